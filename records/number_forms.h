@@ -1,0 +1,44 @@
+// The text forms of numbers and the rules for reading number words.
+//
+// Pure functions: the streams and the screen both use them, so that one value
+// always gives the same characters.
+//
+//   IntegerForm(-5)            -> "-5"
+//   ExponentForm(25)           -> " 2.50000000000000E+0001"   (23 characters)
+//   ExponentForm(-5)           -> "-5.00000000000000E+0000"
+//   FixedForm(25, 3)           -> "25.000"
+//   FixedForm(2.5, 0)          -> "3"        FixedForm(-2.5, 0) -> "-3"
+//   FixedForm(0.0006, 3)       -> "0.001"    FixedForm(-0.4, 0) -> "-0"
+//   FixedForm(1e37, 0)         -> " 1.00000000000000000E+0037"   (26 characters)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The decimal digits without leading zeros, "-" in front of a negative value.
+std::string IntegerForm(int64_t n);
+// 15 significant digits, sign place, "E", sign and four exponent digits.
+std::string ExponentForm(long double x);
+// Fixed form with n decimals (0 to 18); from 10^36 on, the 26-character
+// exponent layout with 18 significant digits.
+std::string FixedForm(long double x, int decimals);
+
+// A whole-number word: optional sign, then decimal digits (-2147483648 to
+// 2147483647) or "$" and hexadecimal digits (at most 32 significant bits, the
+// 32-bit pattern of the value). Nothing when the word is refused.
+std::optional<int32_t> ParseWholeWord(std::string_view word);
+// A real word: optional sign, digits with an optional point (not both empty;
+// a lone point is 0), optional E/e and a whole-number exponent word from
+// -4998 to 4998. Nothing when refused, also when beyond the extended range.
+std::optional<long double> ParseRealWord(std::string_view word);
+
+// The two conversions of a real to a 32-bit signed integer (out-of-range
+// values are clamped to the 32-bit range):
+// rounded to the nearest whole number, a tie to the even neighbour (2.5 -> 2);
+int32_t RoundedToInt32(long double x);
+// truncated toward zero (9.99 -> 9, -0.5 -> 0).
+int32_t TruncatedToInt32(long double x);
+// The decimal text of a 32-bit signed integer: the same characters as IntegerForm.
+std::string IntegerText(int32_t n);

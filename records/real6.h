@@ -1,0 +1,36 @@
+// The 6-byte real in which every real quantity of a record is held between
+// steps: pieces sold, share, balance.
+//
+// Byte 0 is the exponent e (0 means the value 0); bytes 1 to 5 are one 40-bit
+// little-endian number whose bits 0-38 are the fraction f and bit 39 the sign s.
+// The value is (-1)^s * (1 + f / 2^39) * 2^(e - 129).
+//   10      -> 84 00 00 00 00 20
+//   33.333  -> 86 B6 F3 FD 54 05
+//   0       -> 00 00 00 00 00 00
+#pragma once
+
+#include <array>
+#include <cfloat>
+#include <cstdint>
+#include <optional>
+#include <source_location>
+
+// Every real computation runs in the 80-bit extended format; on this platform
+// that is long double. Other digits would come out anywhere else.
+static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384,
+              "long double must be the 80-bit extended format (64-bit mantissa)");
+
+struct Real6 {
+  std::array<uint8_t, 6> bytes{};
+
+  // The exact value, in extended precision (always representable).
+  long double Value() const;
+  bool operator==(const Real6&) const = default;
+};
+
+// The Real6 value of x: half up on the magnitude at the 40th bit, no gradual
+// underflow (a result under 2^-128 is 0), and a magnitude that reaches 2^128
+// after rounding is refused. ToReal6 then ends the program at once with error
+// 205 (at the caller's location); TryToReal6 gives nothing instead.
+std::optional<Real6> TryToReal6(long double x);
+Real6 ToReal6(long double x, const std::source_location& where = std::source_location::current());

@@ -1,0 +1,83 @@
+// Text streams: record files, the TempFile, print.txt, and the console's line
+// input and screen output, all read and written through the same operations.
+//
+// Lines end with CR LF; byte 26 ends the readable text. A failing operation
+// leaves its error pending (console/io_error.h); while one is pending every
+// operation below does nothing, and the caller decides with TakeError or
+// CheckError what the failure means.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/real6.h"
+
+class TextStream {
+ public:
+  enum class Kind { File, ConsoleInput, ConsoleOutput };
+
+  TextStream() = default;
+  explicit TextStream(Kind kind) : kind_(kind) {}
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+  ~TextStream();  // closes an open file without writing it out (no error is raised)
+
+  // --- files: each failure replaces the pending error ----------------------
+  void Bind(std::string path);          // binds the handle to a path; opens nothing
+  const std::string& Path() const { return path_; }
+  void OpenRead();                      // open for reading from the start
+  void Create();                        // create, or cut an existing file to length 0
+  void CreateExclusive();               // create; fails (error 5) when the name exists
+  void Close();                         // writes out the buffer, then closes
+  void Reset();                         // closes without writing out, forgets the path
+  void Flush();                         // writes out the buffer
+  void Sync();                          // writes out the buffer and syncs the file to the disk
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+
+  // --- byte level, for the text operations and the record rewrite ----------
+  int PeekByte();                       // the next byte without taking it, -1 at the end
+  int TakeByte();                       // the next byte, -1 at the end
+  void PutBytes(std::string_view bytes);
+
+ private:
+  Kind kind_ = Kind::File;
+  std::string path_;
+  int fd_ = -1;
+  bool writing_ = false;
+  std::string buffer_;  // read: the bytes fetched; write: the bytes not yet written
+  size_t position_ = 0; // read position in buffer_
+  bool atEnd_ = false;  // the file has no more bytes to fetch
+  bool Fill();          // fetches more bytes for reading; false at the end
+};
+
+// The console's line input (each line is one ReadLine, given with CR LF) and
+// its screen output (the current window, colours and cursor).
+extern TextStream ConsoleInput;
+extern TextStream ConsoleOutput;
+
+// The characters up to, not including, the next CR or byte 26, at most max;
+// the rest of the line stays unread. At the end it gives the empty text.
+std::string ReadText(TextStream& s, size_t max = 255);
+// Consumes everything up to and including the next CR and one LF directly
+// after it; stops in front of a byte 26 and at the end.
+void SkipLine(TextStream& s);
+// Reads a whole-number word (skipping bytes 0-32 except 26 across lines);
+// error 106 and 0 when it is refused; 0 without error at the end.
+int32_t ReadWhole(TextStream& s);
+// Reads a real-number word, as ReadWhole; words of at most 64 bytes.
+long double ReadReal(TextStream& s);
+// True when no byte is left or the next byte is 26 (and while an error is pending).
+bool AtEnd(TextStream& s);
+
+void WriteText(TextStream& s, std::string_view text);
+void WriteWhole(TextStream& s, int64_t n);
+void WriteExponent(TextStream& s, long double x);
+void WriteFixed(TextStream& s, long double x, int decimals);
+void EndLine(TextStream& s);
+
+// The error number the program reports for a failed Linux file call (errno),
+// as documented in the README: 2 file not found, 3 path not found, 4 too many
+// open files, 5 access denied, 101 a write the disk took only in part.
+int ErrorNumberFor(int err);
