@@ -1,0 +1,84 @@
+#include "shell/dialogs.h"
+
+#include "console/console.h"
+#include "shell/program_state.h"
+#include "shell/shell.h"
+
+namespace {
+constexpr uint8_t DoubleTopLeft = 201, DoubleTopRight = 187, DoubleBottomLeft = 200,
+                  DoubleBottomRight = 188, DoubleHorizontal = 205, DoubleVertical = 186;
+
+void PutCharAt(int column, int row, uint8_t c) {
+  MoveCursor(column, row);
+  PutChar(c);
+}
+}  // namespace
+
+void FrameBox(int left, int top, int right, int bottom) {
+  SetBackColor(7);
+  for (int column = left; column <= right; ++column)
+    for (int row = top; row <= bottom; ++row) PutCharAt(column, row, ' ');
+  SetTextColor(15);
+  for (int column = left + 1; column <= right - 1; ++column) {
+    PutCharAt(column, top, DoubleHorizontal);
+    PutCharAt(column, bottom, DoubleHorizontal);
+  }
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    PutCharAt(right, row, DoubleVertical);
+    PutCharAt(left, row, DoubleVertical);
+  }
+  PutCharAt(left, top, DoubleTopLeft);
+  PutCharAt(right, bottom, DoubleBottomRight);
+  PutCharAt(right, top, DoubleTopRight);
+  PutCharAt(left, bottom, DoubleBottomLeft);
+}
+
+void Button(std::string_view label, bool selected, int column, int row) {
+  MoveCursor(column, row);
+  SetBackColor(2);
+  SetTextColor(selected ? 15 : 0);
+  PutText(" ");
+  PutText(label);
+  PutText(" ");
+}
+
+// Ends on the LastKey it finds, also on a pass that read no key: a caller
+// must not enter it while LastKey is ENTER.
+void YesNoChooser(int row) {
+  Answer = true;
+  for (;;) {
+    ClockDisplay();
+    Button("Ano", Answer, 34, row);
+    Button("Ne", !Answer, 43, row);
+    if (KeyWaiting()) {
+      LastKey = GetKey();
+      if (LastKey == 9) Answer = !Answer;
+    } else if (LastKey != 13) {
+      IdleUntilKeyOrTick();
+    }
+    if (LastKey == 13) return;
+  }
+}
+
+void ErrorBox(std::string_view message) {
+  // A key already waiting is dropped; of an extended key only its 0, so its
+  // scan code closes the box at once and the main loop then drops it.
+  if (KeyWaiting()) GetKey();
+  FrameBox(25, 10, 55, 12);
+  SetTextColor(4);
+  MoveCursor(26, 11);
+  PutText(message);
+  ClockDisplay();
+  HintBar(5);
+  GetKey();
+}
+
+uint8_t WaitKeyWithClock() {
+  for (;;) {
+    ClockDisplay();
+    if (KeyWaiting()) break;
+    IdleUntilKeyOrTick();
+  }
+  LastKey = GetKey();
+  return LastKey;
+}

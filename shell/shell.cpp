@@ -1,0 +1,173 @@
+#include "shell/shell.h"
+
+#include "console/console.h"
+#include "console/io_error.h"
+#include "records/text_stream.h"
+#include "shell/dialogs.h"
+#include "shell/program_state.h"
+
+const char* const DayNames[7] = {"Nedele", "Pondeli", "Utery", "Streda", "Ctvrtek", "Patek", "Sobota"};
+
+const char* const HintTexts[12] = {
+    "F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec",
+    "TAB Vyber moznosti   ENTER Potvrzeni moznosti",
+    "Vlozte znaky a cisla   ENTER Dalsi radek",
+    "Vlozte jen cisla [Kc]   ENTER Dalsi radek",
+    "Zadejte nazev souboru (pismena,cisla,tecka)   ENTER Potvrzeni",
+    "Stiskni ENTER pro navrat do hl.menu",
+    "Zadejte pojmenovani pomoci pismen",
+    "Zadejte udaj v procentech (i s desetinnymi misty)",
+    "Dalsi autor?   TAB Vyber   ENTER Potvrzeni",
+    "MEZERNIK Dalsi soubor   ENTER Otevreni souboru",
+    "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk",
+    "Zadejte pocet prodanych kusu",
+};
+
+// ---------------------------------------------------------------------------
+// Start-up and the main loop
+// ---------------------------------------------------------------------------
+
+ProgramExit RunProgram(ConsoleDevice& device) {
+  TheScreen = CellScreen();
+  ResetProgramState();
+  TakeError();
+  try {
+    ConnectConsole(device);
+    ClearWindow();
+    SetCursorShape(false);
+    MainScreen();
+    MainLoop();
+  } catch (ProgramExit& end) {
+    RecordFile.Reset();
+    TakeError();
+    return end;
+  }
+}
+
+void MainLoop() {
+  for (;;) {
+    ClockDisplay();
+    if (!KeyWaiting()) {
+      // Nothing to do until a key comes or the clock's second turns.
+      IdleUntilKeyOrTick();
+      continue;
+    }
+    uint8_t c = GetKey();
+    LastKey = c;
+    if (c != 0) continue;  // a plain key is dropped
+    uint8_t scan = GetKey();
+    LastKey = scan;
+    switch (scan) {
+      case Scan::F2:
+        NewRecord();
+        break;
+      case Scan::F10:
+        QuitDialog();
+        break;
+      case Scan::F3:
+        RecordView();
+        break;
+      case Scan::F4:
+        SalesEntry();
+        break;
+      default:
+        break;  // every other extended key is dropped
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The main screen: title bar, shaded work area, hint bar
+// ---------------------------------------------------------------------------
+
+void MainScreen() {
+  TitleBar();
+  SetBackColor(0);
+  SetTextColor(8);
+  // Column by column, each from top to bottom; the last cell wraps the cursor
+  // to row 25 and nothing scrolls.
+  for (int column = 1; column <= 80; ++column)
+    for (int row = 2; row <= 24; ++row) {
+      MoveCursor(column, row);
+      PutChar(ShadeChar);
+    }
+  HintBar(0);
+}
+
+void TitleBar() {
+  SetBackColor(15);
+  MoveCursor(1, 1);
+  PutText(std::string(80, ' '));
+  ClockDisplay();
+  SetTextColor(1);
+  MoveCursor(2, 1);
+  PutText("Tivorka platy");
+  NewLine();
+}
+
+std::string TwoDigits(uint16_t v) {
+  std::string text = std::to_string(v);
+  if (text.size() == 1) text.insert(text.begin(), '0');
+  return text;
+}
+
+void ClockDisplay() {
+  SetBackColor(15);
+  SetTextColor(0);
+  ClockReading now = Device().Now();
+  Clock.hour = now.hour;
+  Clock.minute = now.minute;
+  Clock.second = now.second;
+  Clock.hundredths = now.hundredths;
+  MoveCursor(72, 1);
+  PutText(TwoDigits(Clock.hour) + ":" + TwoDigits(Clock.minute) + ":" + TwoDigits(Clock.second));
+  ClockReading date = Device().Now();
+  Clock.year = date.year;
+  Clock.month = date.month;
+  Clock.day = date.day;
+  Clock.dayOfWeek = date.dayOfWeek;
+  // Both fields are written blank-padded to their full width (columns 52-61
+  // and 63-69), so that a shorter text after midnight leaves no tail of the
+  // longer one; the cursor then stands right behind the weekday name.
+  std::string dateText =
+      std::to_string(Clock.day) + "." + std::to_string(Clock.month) + "." + std::to_string(Clock.year);
+  std::string dayText = DayNames[Clock.dayOfWeek % 7];
+  MoveCursor(52, 1);
+  PutText(dateText + std::string(dateText.size() < 10 ? 10 - dateText.size() : 0, ' '));
+  MoveCursor(63, 1);
+  PutText(dayText + std::string(7 - dayText.size(), ' '));
+  MoveCursor(63 + static_cast<int>(dayText.size()), 1);
+}
+
+// Each character is tested before it is written: F, T, E and M turn red, a
+// blank turns black again, so a key name is red up to the next blank.
+void HintBar(int n) {
+  std::string_view text = HintTexts[n];
+  SetBackColor(15);
+  SetTextColor(0);
+  MoveCursor(1, 25);
+  PutText(std::string(79, ' '));
+  MoveCursor(1, 25);
+  for (char c : text) {
+    if (c == 'F' || c == 'T' || c == 'E' || c == 'M') SetTextColor(4);
+    if (c == ' ') SetTextColor(0);
+    PutChar(static_cast<uint8_t>(c));
+  }
+}
+
+void QuitDialog() {
+  FrameBox(30, 10, 50, 15);
+  SetTextColor(0);
+  MoveCursor(34, 11);
+  PutText("Vazne konec ?");
+  HintBar(1);
+  YesNoChooser(13);
+  if (Answer) {
+    SetTextColor(7);
+    SetBackColor(8);
+    SetCursorShape(true);
+    ClearWindow();
+    EndProgram(0);
+  }
+  MainScreen();
+}

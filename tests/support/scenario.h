@@ -1,0 +1,43 @@
+// The fixture of scenario tests: each test runs in a fresh temporary working
+// directory (with DISKY/ unless the test removes it), which is removed after.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "support/scripted_console.h"
+
+class ScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the program on `console` until it ends or waits for a missing key.
+  ScenarioResult Run() { return RunScenario(console); }
+  // Runs it and expects it to end; a run that waits for a key fails the test.
+  ProgramExit RunToEnd();
+  // Runs it and expects it to be waiting for a key when the script runs out.
+  void RunToIdle();
+
+  const CellScreen& Screen() const { return TheScreen; }
+  std::string Row(int row) const { return RowText(TheScreen, row); }
+  std::string Cells(int row, int from, int to) const { return CellsText(TheScreen, row, from, to); }
+
+  std::string directory;  // the temporary working directory
+  ScriptedConsole console;
+
+ private:
+  std::string previousDirectory_;
+};
+
+// Whole-file helpers, relative to the working directory.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+bool FileExists(const std::string& path);
+// The names in a directory, sorted.
+std::vector<std::string> DirectoryNames(const std::string& path);
+// Joins lines, each followed by CR LF.
+std::string CrLfLines(std::initializer_list<std::string_view> lines);

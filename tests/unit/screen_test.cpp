@@ -1,0 +1,145 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scripted_console.h"
+
+namespace {
+
+TEST(CellScreen, ColoursKeepTheOtherHalfOfTheAttribute) {
+  struct Case {
+    int text, back;
+    uint8_t attr;
+  } cases[] = {
+      {0, 0, 0x00}, {15, 7, 0x7F}, {14, 0, 0x0E}, {1, 15, 0x71},  // background 15 is 7
+      {4, 8, 0x04},                                                 // background 8 is 0
+      {20, 2, 0xA4},                                                // above 15: mod 16 with blink
+      {31, 1, 0x9F},
+  };
+  for (const Case& c : cases) {
+    CellScreen s;
+    s.SetTextColor(c.text);
+    s.SetBackColor(c.back);
+    EXPECT_EQ(s.Attribute(), c.attr) << c.text << "," << c.back;
+  }
+  CellScreen s;
+  s.SetTextColor(20);
+  s.SetTextColor(3);  // a colour up to 15 clears blink
+  EXPECT_EQ(s.Attribute() & 0x80, 0);
+}
+
+TEST(CellScreen, InvalidWindowsAreIgnored) {
+  struct Case {
+    int l, t, r, b;
+    bool valid;
+  } cases[] = {
+      {1, 1, 80, 25, true},  {30, 13, 57, 13, true}, {0, 1, 80, 25, false}, {1, 0, 80, 25, false},
+      {5, 1, 4, 25, false},  {1, 5, 80, 4, false},   {1, 1, 81, 25, false}, {1, 1, 80, 26, false},
+  };
+  for (const Case& c : cases) {
+    CellScreen s;
+    s.SetWindow(10, 10, 20, 12);
+    s.MoveCursor(3, 2);
+    s.SetWindow(c.l, c.t, c.r, c.b);
+    if (c.valid) {
+      EXPECT_EQ(s.ActiveWindow().left, c.l);
+      EXPECT_EQ(s.CursorColumn(), 1);
+      EXPECT_EQ(s.CursorRow(), 1);
+    } else {
+      EXPECT_EQ(s.ActiveWindow().left, 10);
+      EXPECT_EQ(s.CursorColumn(), 3) << "an ignored window leaves the cursor";
+    }
+  }
+}
+
+TEST(CellScreen, MoveCursorOutsideTheWindowIsIgnored) {
+  CellScreen s;
+  s.SetWindow(10, 5, 19, 6);  // 10 columns, 2 rows
+  s.MoveCursor(10, 2);
+  EXPECT_EQ(s.CursorScreenColumn(), 19);
+  EXPECT_EQ(s.CursorScreenRow(), 6);
+  for (auto [c, r] : {std::pair{0, 1}, {11, 1}, {1, 0}, {1, 3}}) {
+    s.MoveCursor(c, r);
+    EXPECT_EQ(s.CursorColumn(), 10);
+    EXPECT_EQ(s.CursorRow(), 2);
+  }
+}
+
+TEST(CellScreen, WritingIntoTheLastColumnWrapsAndTheLastRowScrollsTheWindowAlone) {
+  CellScreen s;
+  s.SetTextColor(7);
+  s.SetBackColor(0);
+  s.MoveCursor(1, 1);
+  s.PutText("outside");
+  s.SetWindow(3, 2, 6, 3);  // 4 columns, 2 rows
+  s.SetBackColor(1);
+  s.PutText("abcdefgh");  // fills both rows; the last glyph wraps and scrolls
+  EXPECT_EQ(CellsText(s, 2, 1, 8), "  efgh  ");
+  EXPECT_EQ(CellsText(s, 3, 3, 6), "    ");
+  EXPECT_EQ(s.At(3, 3).attr, 0x17) << "the new row takes the current attribute";
+  EXPECT_EQ(CellsText(s, 1, 1, 7), "outside") << "nothing outside the window moves";
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 2);
+}
+
+TEST(CellScreen, ControlCodes) {
+  CellScreen s;
+  s.SetWindow(5, 5, 14, 7);
+  s.PutText("ab");
+  s.PutChar(7);
+  EXPECT_EQ(s.Bells(), 1u);
+  EXPECT_EQ(s.CursorColumn(), 3) << "the bell does not move";
+  s.PutChar(8);
+  EXPECT_EQ(s.CursorColumn(), 2);
+  s.PutChar(8);
+  s.PutChar(8);
+  EXPECT_EQ(s.CursorColumn(), 1) << "backspace stops at the left edge";
+  s.PutText("xyz");
+  s.PutChar(13);
+  EXPECT_EQ(s.CursorColumn(), 1);
+  s.PutChar(10);
+  EXPECT_EQ(s.CursorRow(), 2);
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(CellsText(s, 5, 5, 8), "xyz ");
+  s.PutChar(10);
+  s.PutChar(10);  // from the last row: the window scrolls
+  EXPECT_EQ(s.CursorRow(), 3);
+  EXPECT_EQ(CellsText(s, 5, 5, 8), "    ");
+  s.NewLine();
+  EXPECT_EQ(s.CursorColumn(), 1);
+}
+
+TEST(CellScreen, OneRowWindowIsBlankAfterItsLastColumnIsWritten) {
+  CellScreen s;
+  s.SetWindow(30, 13, 57, 13);
+  s.SetBackColor(0);
+  s.ClearWindow();
+  s.PutText(std::string(27, 'x'));
+  EXPECT_EQ(CellsText(s, 13, 30, 56), std::string(27, 'x'));
+  s.PutChar('y');
+  EXPECT_EQ(CellsText(s, 13, 30, 57), std::string(28, ' '));
+  EXPECT_EQ(s.CursorColumn(), 1);
+}
+
+TEST(CellScreen, TheLastCellOfTheWholeScreenScrollsIt) {
+  CellScreen s;
+  s.MoveCursor(1, 1);
+  s.PutText("top");
+  s.MoveCursor(80, 25);
+  s.PutChar('z');
+  EXPECT_EQ(CellsText(s, 24, 80, 80), "z");
+  EXPECT_EQ(CellsText(s, 1, 1, 3), "   ");
+}
+
+TEST(CellScreen, ChangeMarksFollowRealChangesOnly) {
+  CellScreen s;
+  s.ClearChanges();
+  s.MoveCursor(1, 1);
+  s.PutChar(' ');  // the same blank in the same attribute
+  EXPECT_FALSE(s.AnyChanged());
+  s.PutChar('a');
+  EXPECT_TRUE(s.Changed(2, 1));
+  EXPECT_FALSE(s.Changed(1, 1));
+}
+
+}  // namespace
