@@ -1,0 +1,4 @@
+#include "operations/payout.h"
+
+// Not built yet: F7 writes nothing.
+void WritePayoutStatement() {}

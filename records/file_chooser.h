@@ -1,0 +1,22 @@
+// Picking one record out of the records directory, one name at a time.
+#pragma once
+
+#include <string>
+
+struct ChosenFile {
+  bool found = false;
+  std::string name;  // the file name alone, exactly as the directory gave it
+};
+
+// The box "Jmeno souboru": SPACE (any key but ENTER) shows the next name,
+// ENTER takes the one shown; past the last name the red "Zadne dalsi soubory"
+// and found false. Leaves the box on the screen.
+ChosenFile FileChooser();
+
+// The chooser and the steps after it that the record view and the sales
+// entry share: the chosen name turns green, the record is opened once as a
+// test. Gives true when the record can be read: RecordFile is then bound to
+// its path and closed, HintBar(hint) is shown and LastKey is 1. Gives false
+// when nothing was chosen or the record cannot be opened (after the ErrorBox);
+// the main screen has then been drawn and the operation ends.
+bool ChooseRecord(int hint);

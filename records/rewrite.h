@@ -1,0 +1,40 @@
+// Replacing a record with its new content, so that nothing is ever lost.
+//
+// An operation that changes a record reads it from its first line to its end
+// and writes the new content to the TempFile; the TempFile then replaces the
+// record in one atomic step. At every moment the record is either its complete
+// old content or its complete new content.
+//
+//   BeginRecordRewrite(RecordFile);      // lock, read-only check: before anything is written
+//   CreateTempFile(temp);                // a stale TempFile removed, the new one created
+//   ... read RecordFile, write temp ...
+//   RewriteRecordFromTemp(RecordFile, temp);
+//
+// Every failure ends the program through ErrorStop with its error number,
+// leaving the record unchanged.
+#pragma once
+
+#include <string_view>
+
+#include "records/text_stream.h"
+
+// Whether a file has the read-only mark: no write permission for its owner.
+// Honoured for every user, root included.
+bool HasReadOnlyMark(const char* path);
+
+// Whether a chosen file name is the TempFile itself, which no operation may
+// rewrite while it reads it.
+bool IsTempFile(std::string_view name);
+
+// Takes the records directory's lock (waiting a few seconds for another
+// program; error 5 when it does not come free) and checks that the record
+// (bound, not open) has no read-only mark (error 5).
+void BeginRecordRewrite(TextStream& record);
+// Binds temp to the TempFile and creates it anew for writing.
+void CreateTempFile(TextStream& temp);
+// Closes the record, writes out, syncs and closes the TempFile, and puts it in
+// the record's place; the directory is synced and the lock released.
+void RewriteRecordFromTemp(TextStream& record, TextStream& temp);
+// Called when the program ends in the middle of a rewrite: removes a TempFile
+// this program created and releases the lock. Does nothing otherwise.
+void AbandonRecordRewrite();
