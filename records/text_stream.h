@@ -5,6 +5,12 @@
 // leaves its error pending (console/io_error.h); while one is pending every
 // operation below does nothing, and the caller decides with TakeError or
 // CheckError what the failure means.
+//
+// Files are read and written through a buffer of 64 KiB: a write failure shows
+// at the write that fills the buffer, or at Flush, Sync or Close, so a caller
+// that checks after those steps catches every failure. The first file opened
+// for writing makes the program ignore SIGXFSZ, so that a write beyond the
+// file size limit fails with error 101 instead of ending the program.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +30,14 @@ class TextStream {
   ~TextStream();  // closes an open file without writing it out (no error is raised)
 
   // --- files: each failure replaces the pending error ----------------------
+  // Paths are Linux paths, opened as given ("DISKY/name"). A stream is open
+  // either for reading or for writing; the console streams ignore these calls.
   void Bind(std::string path);          // binds the handle to a path; opens nothing
   const std::string& Path() const { return path_; }
   void OpenRead();                      // open for reading from the start
-  void Create();                        // create, or cut an existing file to length 0
+  void Create();                        // create (mode 0666 less the umask), or cut an existing file to length 0
   void CreateExclusive();               // create; fails (error 5) when the name exists
-  void Close();                         // writes out the buffer, then closes
+  void Close();                         // writes out the buffer (also while an error is pending), then closes
   void Reset();                         // closes without writing out, forgets the path
   void Flush();                         // writes out the buffer
   void Sync();                          // writes out the buffer and syncs the file to the disk
@@ -78,6 +86,21 @@ void WriteFixed(TextStream& s, long double x, int decimals);
 void EndLine(TextStream& s);
 
 // The error number the program reports for a failed Linux file call (errno),
-// as documented in the README: 2 file not found, 3 path not found, 4 too many
-// open files, 5 access denied, 101 a write the disk took only in part.
+// as documented in the README:
+//
+//   ENOENT                                    2   file not found
+//     (a failed open or create whose directory does not exist gives 3)
+//   ENOTDIR, ENAMETOOLONG, ELOOP              3   path not found
+//   EMFILE, ENFILE                            4   too many open files
+//   ENOSPC, EDQUOT, EFBIG                   101   the disk took a write only in part
+//   EIO                                      29   write fault (a write, close or sync)
+//     (a read that fails with EIO gives 30, read fault)
+//   EACCES, EPERM, EROFS, EISDIR, EEXIST,
+//   ETXTBSY and every other errno             5   access denied
+//
+// The streams add: 5 for a directory, a pipe or a socket opened as a file and
+// for Create over a file without write permission for its owner (the
+// read-only mark, honoured for root too); 5 for CreateExclusive over an
+// existing name; 103 for a read or write on a stream not open in that
+// direction; 106 for a refused number word.
 int ErrorNumberFor(int err);
