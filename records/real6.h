@@ -29,8 +29,9 @@ struct Real6 {
 };
 
 // The Real6 value of x: half up on the magnitude at the 40th bit, no gradual
-// underflow (a result under 2^-128 is 0), and a magnitude that reaches 2^128
-// after rounding is refused. ToReal6 then ends the program at once with error
+// underflow (a magnitude under 2^-128 is 0, decided before rounding), and a
+// magnitude that reaches 2^127 after rounding (the exponent byte would pass
+// 255; the largest value is (2 - 2^-39) * 2^126) is refused. ToReal6 then ends the program at once with error
 // 205 (at the caller's location); TryToReal6 gives nothing instead.
 std::optional<Real6> TryToReal6(long double x);
 Real6 ToReal6(long double x, const std::source_location& where = std::source_location::current());
