@@ -1,4 +1,217 @@
+#include "operations/new_record.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/ending.h"
+#include "console/io_error.h"
+#include "records/real6.h"
+#include "records/record_layout.h"
+#include "records/text_stream.h"
+#include "shell/dialogs.h"
+#include "shell/field_input.h"
+#include "shell/program_state.h"
 #include "shell/shell.h"
 
-// F2: not built yet; the main screen is drawn again.
-void NewRecord() { MainScreen(); }
+namespace {
+
+constexpr const char* NameRefusal = "Toto neni platny nazev!";
+constexpr const char* CannotCreate = "CHYBA! Soubor nelze vytvorit!";
+
+// A price is an unsigned 16-bit number: a typed number outside 0 to 65535 is
+// refused like a word that is no number, instead of keeping its low 16 bits.
+bool PriceInRange(const FieldValue& value) { return value.whole >= 0 && value.whole <= 65535; }
+
+// A share whose magnitude reaches 2^128 cannot be stored; it is refused in
+// the field instead of ending the program.
+bool ShareStorable(const FieldValue& value) { return TryToReal6(value.real).has_value(); }
+
+// Writes a value back into its field in the given colour, with the field as
+// the window (so a text as wide as the field wraps and leaves it blank), and
+// sets the whole screen back.
+void EchoInField(int left, int right, int row, int color, const std::string& text) {
+  SetTextColor(color);
+  SetWindow(left, row, right, row);
+  PutText(text);
+  SetWindow(1, 1, 80, 25);
+}
+
+// Reads the file name until it keeps the character rule; every offending
+// character shows the refusal once, from the cursor, and pauses.
+std::string ReadRecordFileName() {
+  for (;;) {
+    std::string name = FieldInput(30, 57, 17, 7, FieldKind::Text).text;
+    bool valid = true;
+    for (char c : name) {
+      if (!BreaksNameRule(c)) continue;
+      valid = false;
+      SetTextColor(4);
+      PutText(NameRefusal);
+      Pause(999);
+      SetTextColor(7);
+    }
+    if (valid) return name;
+  }
+}
+
+// The file this run created for the new record, while it is being written:
+// if the program ends before the record is complete (a failed write, the
+// break key), the half record is removed, so the chooser never offers it.
+// Only the very file we created is removed: the path must still name it.
+void RemoveUnfinishedRecord(const std::string& path, const struct stat& created) {
+  RecordFile.Reset();
+  struct stat named {};
+  if (lstat(path.c_str(), &named) == 0 && named.st_dev == created.st_dev && named.st_ino == created.st_ino)
+    unlink(path.c_str());
+}
+
+void WriteAuthorBlocks() {
+  for (;;) {
+    LastKey = 1;
+    ClockDisplay();
+    FrameBox(20, 10, 60, 19);
+    SetTextColor(0);
+    MoveCursor(25, 11);
+    PutText("Vlozte udaje o (spolu)autorovi:");
+    MoveCursor(22, 13);
+    PutText("Jmeno, Prijmeni:");
+    MoveCursor(22, 15);
+    PutText("    Podil v [%]:");
+    Button("Ano", false, 34, 17);
+    Button("Ne", false, 43, 17);
+    SetBackColor(0);
+    MoveCursor(39, 13);
+    PutText(std::string(20, ' '));
+    MoveCursor(39, 15);
+    PutText(std::string(20, ' '));
+
+    HintBar(6);
+    ClockDisplay();
+    const std::string name = FieldInput(39, 58, 13, 7, FieldKind::Text).text;
+    EchoInField(39, 58, 13, 15, name);
+
+    HintBar(7);
+    ClockDisplay();
+    const long double typed = FieldInput(39, 58, 15, 7, FieldKind::Real, "Vlozte realne cislo!", ShareStorable).real;
+    const Real6 share = ToReal6(typed);
+    SetTextColor(15);
+    SetWindow(39, 15, 58, 15);
+    WriteFixed(ConsoleOutput, share.Value(), 3);
+    SetWindow(1, 1, 80, 25);
+
+    WriteSeparatorLine(RecordFile);
+    WriteNameLine(RecordFile, name);
+    WriteExponentLine(RecordFile, share.Value());
+    WriteIntegerLine(RecordFile, 0);
+
+    HintBar(8);
+    YesNoChooser(17);
+    if (!Answer) return;
+  }
+}
+
+}  // namespace
+
+bool BreaksNameRule(char c) {
+  const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return !((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '.');
+}
+
+bool ReservedRecordName(const std::string& name) { return name.empty() || name[0] == '.' || name == TempFileName; }
+
+void NewRecord() {
+  FrameBox(20, 10, 60, 21);
+  MoveCursor(30, 11);
+  SetTextColor(0);
+  PutText("Vytvorit novou polozku");
+  MoveCursor(22, 13);
+  PutText(" Nazev:");
+  MoveCursor(22, 15);
+  PutText("  Cena:");
+  MoveCursor(22, 17);
+  PutText("Soubor:");
+  Button("Ano", false, 34, 19);
+  Button("Ne", false, 43, 19);
+  SetBackColor(0);
+  for (int row : {13, 15, 17}) {
+    MoveCursor(30, row);
+    PutText(std::string(28, ' '));
+  }
+
+  HintBar(2);
+  ClockDisplay();
+  const std::string ProjectName = FieldInput(30, 57, 13, 7, FieldKind::Text).text;
+  EchoInField(30, 57, 13, 14, ProjectName);
+
+  HintBar(3);
+  ClockDisplay();
+  const auto PricePerPiece =
+      static_cast<uint16_t>(FieldInput(30, 57, 15, 7, FieldKind::Whole, "Vlozte cele cislo!", PriceInRange).whole);
+  SetTextColor(14);
+  SetWindow(30, 15, 57, 15);
+  WriteWhole(ConsoleOutput, PricePerPiece);
+  SetWindow(1, 1, 80, 25);
+
+  HintBar(4);
+  ClockDisplay();
+  const std::string RecordFileName = ReadRecordFileName();
+  EchoInField(30, 57, 17, 14, RecordFileName);
+
+  HintBar(1);
+  YesNoChooser(19);
+  if (!Answer) {
+    MainScreen();
+    return;
+  }
+
+  // Written with the whole screen as the window: a long text runs on over
+  // the box border and wraps at column 80.
+  SetTextColor(10);
+  SetBackColor(0);
+  MoveCursor(30, 13);
+  PutText(ProjectName);
+  MoveCursor(30, 15);
+  WriteWhole(ConsoleOutput, PricePerPiece);
+  MoveCursor(30, 17);
+  PutText(RecordFileName);
+  Pause(333);
+  MainScreen();
+  WriteNewRecord(ProjectName, PricePerPiece, RecordFileName);
+  MainScreen();
+}
+
+void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, const std::string& RecordFileName) {
+  // The name reaches the file system only here, after the character rule,
+  // joined to the records directory. The create is exclusive: an existing
+  // record of that name is never replaced, and the check and the create are
+  // one step.
+  int error = 5;
+  if (!ReservedRecordName(RecordFileName)) {
+    RecordFile.Bind(RecordPath(RecordFileName));
+    RecordFile.CreateExclusive();
+    error = TakeError();
+  }
+  if (error != 0) {
+    ErrorBox(CannotCreate);
+    return;
+  }
+
+  const std::string path = RecordFile.Path();
+  struct stat created {};
+  const bool known = fstat(RecordFile.Descriptor(), &created) == 0;
+  try {
+    WriteNameLine(RecordFile, ProjectName);
+    WriteIntegerLine(RecordFile, PricePerPiece);
+    WriteIntegerLine(RecordFile, 0);
+    WriteAuthorBlocks();
+    // The record is complete only once it is on the disk.
+    RecordFile.Sync();
+    CheckError();
+    RecordFile.Close();
+    CheckError();
+  } catch (ProgramExit&) {
+    if (known) RemoveUnfinishedRecord(path, created);
+    throw;
+  }
+}
