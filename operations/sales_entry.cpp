@@ -1,4 +1,111 @@
+// F4: sold pieces added to a record.
+//
+// The user picks a record and types the number of pieces sold; the record's
+// pieces sold grow by that number and every author's balance is credited with
+// the author's share of the net amount, pieces x (price - 20 Kc). The whole
+// record is read from its first line to its end and written anew, in the
+// record's standard forms, to the TempFile, which then takes its place.
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "console/io_error.h"
+#include "records/file_chooser.h"
+#include "records/real6.h"
+#include "records/record_layout.h"
+#include "records/rewrite.h"
+#include "records/text_stream.h"
+#include "shell/dialogs.h"
+#include "shell/field_input.h"
+#include "shell/program_state.h"
 #include "shell/shell.h"
 
-// F4: not built yet; the main screen is drawn again.
-void SalesEntry() { MainScreen(); }
+namespace {
+
+// Kc kept back from the price of every piece sold.
+constexpr int64_t PieceCost = 20;
+
+// The file name the chooser gave, from the path RecordFile is bound to.
+std::string ChosenName() {
+  const std::string& path = RecordFile.Path();
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// The box "Pocet kusu": the number typed in white, then echoed in yellow.
+int32_t AskPieceCount() {
+  ClockDisplay();
+  FrameBox(33, 10, 47, 13);
+  SetTextColor(0);
+  MoveCursor(34, 11);
+  PutText("Pocet kusu");
+  int32_t count = FieldInput(34, 46, 12, 15, FieldKind::Whole, "Cele cislo!").whole;
+  SetTextColor(14);
+  ClearWindow();
+  WriteWhole(ConsoleOutput, count);
+  Pause(333);
+  SetWindow(1, 1, 80, 25);
+  return count;
+}
+
+// Reads the record and writes its new content to temp. Every line is checked
+// as it is read or written, so the first failure stops before anything more.
+void WriteSoldRecord(TextStream& temp, int32_t count) {
+  LineBuffer = ReadNameLine(RecordFile);
+  WriteNameLine(temp, LineBuffer);
+
+  const int32_t price = ReadWholeLine(RecordFile);
+  WriteIntegerLine(temp, price);
+
+  CurrentValue = ReadRealLine(RecordFile);
+  const Real6 piecesSold = ToReal6(CurrentValue.Value() + static_cast<long double>(count));
+  WriteFixedLine(temp, piecesSold.Value(), 0);
+
+  // Exact for every 32-bit count and price: the product needs at most 63 bits,
+  // which the 64-bit mantissa of the extended format holds without rounding.
+  const int64_t net = static_cast<int64_t>(count) * (static_cast<int64_t>(price) - PieceCost);
+  const long double netAmount = static_cast<long double>(net);
+
+  do {
+    SkipSeparatorLine(RecordFile);
+    WriteSeparatorLine(temp);
+
+    LineBuffer = ReadNameLine(RecordFile);
+    WriteNameLine(temp, LineBuffer);
+
+    CurrentValue = ReadRealLine(RecordFile);
+    WriteExponentLine(temp, CurrentValue.Value());
+
+    const Real6 balance = ReadRealLine(RecordFile);
+    // In exactly this order, each step rounded to extended: share / 100,
+    // times the net amount, plus the balance; rounded to Real6 once.
+    long double credit = CurrentValue.Value() / 100.0L;
+    credit = credit * netAmount;
+    const long double sum = credit + balance.Value();
+    WriteExponentLine(temp, ToReal6(sum).Value());
+  } while (!NoMoreBlocks(RecordFile));
+}
+
+}  // namespace
+
+void SalesEntry() {
+  if (!ChooseRecord(11)) return;
+  // A TempFile left in the records directory is offered like a record, but
+  // the rewrite would cut the very file it reads: it is refused as a file
+  // that cannot be opened, and left as it is.
+  if (IsTempFile(ChosenName())) {
+    ErrorBox("CHYBA! Soubor nelze otevrit !");
+    MainScreen();
+    return;
+  }
+  const int32_t count = AskPieceCount();
+
+  BeginRecordRewrite(RecordFile);
+  TextStream temp;
+  CreateTempFile(temp);
+  RecordFile.OpenRead();
+  CheckError();
+  WriteSoldRecord(temp, count);
+  RewriteRecordFromTemp(RecordFile, temp);
+  MainScreen();
+}

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/io_error.h"
+#include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/program_state.h"
@@ -38,6 +39,7 @@ ProgramExit RunProgram(ConsoleDevice& device) {
     MainScreen();
     MainLoop();
   } catch (ProgramExit& end) {
+    AbandonRecordRewrite();  // a rewrite cut short leaves no TempFile and no lock
     RecordFile.Reset();
     TakeError();
     return end;

@@ -1,0 +1,221 @@
+#include "records/rewrite.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <source_location>
+#include <string>
+
+#include "console/ending.h"
+#include "console/io_error.h"
+#include "records/record_layout.h"
+
+// The order of a rewrite, and why:
+//
+//   1. the read-only mark of the record is looked at before anything is
+//      created, so a refused record leaves the records directory untouched;
+//   2. the lock on DISKY/.tvkplaty.lock is taken (flock: it belongs to the
+//      open file and vanishes with the process, so a killed program never
+//      leaves a stale lock). The lock file is never replaced, so a program
+//      waiting on it and a program renaming the record cannot miss each other;
+//   3. the caller opens the record for reading only after that, so what it
+//      reads is the newest content;
+//   4. the TempFile is written completely, synced and closed, each step
+//      checked, and takes the record's mode and owner;
+//   5. rename puts it in the record's place in one step: the record is at
+//      every moment its complete old or its complete new content;
+//   6. the directory is synced, so that the new name survives a crash too;
+//   7. the lock is released.
+//
+// A failed sync is final: the data it was given may already be dropped, so the
+// program stops and never tries the same again.
+
+namespace {
+
+// How long a program waits for another one to finish its rewrite.
+constexpr int LockWaitMs = 3000;
+constexpr int LockPollMs = 20;
+
+// The state of the one rewrite that may be running.
+int lockFd = -1;                // the lock file, open and locked
+bool tempCreated = false;       // the TempFile is ours and not yet renamed
+dev_t tempDevice = 0;           // which file it is, so that only ours is removed
+ino_t tempInode = 0;
+std::string recordTarget;       // the file the record's path leads to
+
+int Retried(auto call) {
+  int r;
+  do r = call();
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+void ReleaseLock() {
+  if (lockFd >= 0) ::close(lockFd);  // closing the file ends its flock
+  lockFd = -1;
+}
+
+// Ends the program with error n, after putting the records directory back as
+// it was: our TempFile removed, the lock released.
+[[noreturn]] void Fail(int n, const std::source_location& where = std::source_location::current()) {
+  AbandonRecordRewrite();
+  ErrorStop(n, where);
+}
+
+// Fail when an error is pending.
+void Check(const std::source_location& where = std::source_location::current()) {
+  if (ErrorPending()) Fail(TakeError(), where);
+}
+
+// The directory a path lies in ("." for a bare name).
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void SleepMs(int ms) {
+  timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+int64_t NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Opens the lock file (creating it the first time) and waits for its lock.
+void TakeLock(const std::source_location& where) {
+  int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
+  if (fd < 0 && errno == EACCES)  // a lock file of another user; flock needs no write access
+    fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) ErrorStop(ErrorNumberFor(errno), where);
+  const int64_t deadline = NowMs() + LockWaitMs;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    int err = errno;
+    if (err != EWOULDBLOCK && err != EINTR) {
+      ::close(fd);
+      ErrorStop(ErrorNumberFor(err), where);
+    }
+    if (NowMs() >= deadline) {
+      ::close(fd);
+      ErrorStop(5, where);  // another program holds the records directory
+    }
+    SleepMs(LockPollMs);
+  }
+  lockFd = fd;
+}
+
+// Syncs the directory that holds the record's new name.
+void SyncDirectory(const std::string& directory) {
+  int fd = Retried([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) Fail(ErrorNumberFor(errno));
+  // EINVAL: a file system that has nothing to sync for a directory.
+  if (Retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
+    int err = errno;
+    ::close(fd);
+    Fail(ErrorNumberFor(err));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+bool HasReadOnlyMark(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return false;  // a missing file fails later, at its open
+  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+// The name itself, and any other name that leads to the same file (a link to
+// the TempFile), since the TempFile is cut when a rewrite starts.
+bool IsTempFile(std::string_view name) {
+  if (name == TempFileName) return true;
+  struct stat chosen, temp;
+  if (::stat(RecordPath(name).c_str(), &chosen) != 0 || ::stat(TempFilePath, &temp) != 0) return false;
+  return chosen.st_dev == temp.st_dev && chosen.st_ino == temp.st_ino;
+}
+
+void BeginRecordRewrite(TextStream& record) {
+  const auto where = std::source_location::current();
+  AbandonRecordRewrite();  // nothing is left of an earlier run
+  // The file the record's path leads to: a symbolic link stays a link, and its
+  // target gets the new content.
+  char resolved[PATH_MAX];
+  if (::realpath(record.Path().c_str(), resolved) == nullptr) ErrorStop(ErrorNumberFor(errno), where);
+  if (HasReadOnlyMark(resolved)) ErrorStop(5, where);
+  TakeLock(where);
+  recordTarget = resolved;
+}
+
+void CreateTempFile(TextStream& temp) {
+  temp.Bind(TempFilePath);
+  // A TempFile left by a program that was killed holds nothing anyone needs:
+  // the record it was for is whole.
+  if (::unlink(TempFilePath) != 0 && errno != ENOENT) Fail(ErrorNumberFor(errno));
+  temp.CreateExclusive();
+  Check();
+  struct stat st;
+  if (::fstat(temp.Descriptor(), &st) != 0) Fail(ErrorNumberFor(errno));
+  tempCreated = true;
+  tempDevice = st.st_dev;
+  tempInode = st.st_ino;
+  // Nobody but the owner reads the new content before it has the record's mode.
+  if (::fchmod(temp.Descriptor(), 0600) != 0) Fail(ErrorNumberFor(errno));
+}
+
+void RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
+  // The mode and owner of the file that was read, which the new content keeps.
+  struct stat old;
+  bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;
+  if (!haveOld) Fail(ErrorNumberFor(errno));
+  record.Close();
+  Check();
+
+  // The owner first: changing it clears the set-id bits that the mode then
+  // sets again. Only root may give a file away; for anyone else the new file
+  // is theirs, as any file they write.
+  struct stat now;
+  if (::fstat(temp.Descriptor(), &now) != 0) Fail(ErrorNumberFor(errno));
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      ::fchown(temp.Descriptor(), old.st_uid, old.st_gid) != 0 && errno != EPERM)
+    Fail(ErrorNumberFor(errno));
+  if (::fchmod(temp.Descriptor(), old.st_mode & 07777) != 0) Fail(ErrorNumberFor(errno));
+  temp.Sync();
+  Check();
+  temp.Close();
+  Check();
+
+  if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0) Fail(ErrorNumberFor(errno));
+  tempCreated = false;  // the TempFile is the record now
+  // The new name is in the target's directory; when a link led elsewhere, the
+  // records directory lost the TempFile's name and is synced too.
+  const std::string targetDirectory = DirectoryOf(recordTarget);
+  SyncDirectory(targetDirectory);
+  char records[PATH_MAX];
+  if (::realpath(RecordsDirectory, records) == nullptr) Fail(ErrorNumberFor(errno));
+  if (targetDirectory != records) SyncDirectory(records);
+  ReleaseLock();
+  recordTarget.clear();
+}
+
+void AbandonRecordRewrite() {
+  if (tempCreated) {
+    struct stat st;
+    if (::lstat(TempFilePath, &st) == 0 && st.st_dev == tempDevice && st.st_ino == tempInode)
+      (void)::unlink(TempFilePath);
+    tempCreated = false;
+  }
+  ReleaseLock();
+  recordTarget.clear();
+}
