@@ -1,0 +1,53 @@
+#include "records/directory_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+
+namespace {
+
+// Whether the entry is offered: an ordinary file, or a link that leads to one.
+bool IsOrdinaryFile(DIR* dir, const dirent& entry) {
+  if (entry.d_name[0] == '.') return false;  // hidden, and "." and ".."
+  switch (entry.d_type) {
+    case DT_REG:
+      return true;
+    case DT_DIR:
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK:
+      return false;
+    default:  // a link, or a file system that does not tell the type
+      break;
+  }
+  struct stat st;
+  // Follows links: a link counts by what it points to, a dangling one not at all.
+  if (fstatat(dirfd(dir), entry.d_name, &st, 0) != 0) return false;
+  return S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+DirectorySearch::~DirectorySearch() { End(); }
+
+void DirectorySearch::End() {
+  if (dir_ != nullptr) closedir(dir_);
+  dir_ = nullptr;
+}
+
+std::optional<std::string> DirectorySearch::FindFirst(const std::string& directory) {
+  End();
+  dir_ = opendir(directory.c_str());
+  return FindNext();
+}
+
+std::optional<std::string> DirectorySearch::FindNext() {
+  while (dir_ != nullptr) {
+    const dirent* entry = readdir(dir_);
+    if (entry == nullptr) break;  // the end of the list, or a failed read: both end it
+    if (IsOrdinaryFile(dir_, *entry)) return std::string(entry->d_name);
+  }
+  End();
+  return std::nullopt;
+}

@@ -1,0 +1,33 @@
+// A search through one directory's ordinary files, one name at a time, the
+// way the file chooser steps through the records directory.
+//
+// Offered: every entry that is an ordinary file, and every symbolic link that
+// leads to one. Never offered: directories (with "." and ".."), links to
+// directories, dangling links, devices, pipes and sockets, and names that
+// begin with a dot (hidden on Linux). Names come in the directory's own order,
+// exactly as stored; nothing is sorted, changed in case or filtered further.
+#pragma once
+
+#include <dirent.h>
+
+#include <optional>
+#include <string>
+
+class DirectorySearch {
+ public:
+  DirectorySearch() = default;
+  DirectorySearch(const DirectorySearch&) = delete;
+  DirectorySearch& operator=(const DirectorySearch&) = delete;
+  ~DirectorySearch();
+
+  // Starts a new search of the directory and gives its first name. Nothing
+  // when the directory has no such entry, or does not exist or cannot be read.
+  std::optional<std::string> FindFirst(const std::string& directory);
+  // The next name of the same search; nothing at the end of the list (and for
+  // good after that, also when reading the directory fails).
+  std::optional<std::string> FindNext();
+
+ private:
+  void End();
+  DIR* dir_ = nullptr;
+};

@@ -1,0 +1,100 @@
+#include "records/file_chooser.h"
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/io_error.h"
+#include "records/directory_search.h"
+#include "records/record_layout.h"
+#include "shell/dialogs.h"
+#include "shell/program_state.h"
+#include "shell/shell.h"
+
+namespace {
+
+// The black bar of the chooser: columns 32 to 48 of row 12; names start at 33.
+constexpr int BarLeft = 32, BarWidth = 17, NameColumn = 33, NameRow = 12;
+constexpr size_t NameWidth = BarLeft + BarWidth - NameColumn;  // 16
+
+// The name as it stands on the bar: cut to the bar, so that a long name never
+// reaches the box border, and with the bytes the console treats as moves (bell,
+// backspace, line feed, carriage return) shown as "?". The name itself, the
+// one opened, is not changed.
+std::string ShownName(std::string_view name) {
+  std::string shown(name.substr(0, NameWidth));
+  for (char& c : shown)
+    if (c == 7 || c == 8 || c == 10 || c == 13) c = '?';
+  return shown;
+}
+
+}  // namespace
+
+ChosenFile FileChooser() {
+  ChosenFile result;
+  ClockDisplay();
+  HintBar(9);
+  FrameBox(30, 10, 50, 13);
+  result.found = true;
+  bool chosen = false;
+  SetTextColor(0);
+  MoveCursor(34, 11);
+  PutText("Jmeno souboru");
+
+  DirectorySearch search;
+  std::optional<std::string> entry = search.FindFirst(RecordsDirectory);
+  while (entry && !chosen) {
+    SetTextColor(15);
+    SetBackColor(0);
+    MoveCursor(BarLeft, NameRow);
+    PutText(std::string(BarWidth, ' '));
+    MoveCursor(NameColumn, NameRow);
+    PutText(ShownName(*entry));
+    NewLine();
+    WaitKeyWithClock();
+    if (LastKey == 13)
+      chosen = true;
+    else
+      entry = search.FindNext();
+  }
+  if (entry) {
+    result.name = *entry;
+    return result;
+  }
+
+  result.found = false;
+  MoveCursor(31, NameRow);
+  SetTextColor(4);
+  SetBackColor(0);
+  PutText("Zadne dalsi soubory");
+  Pause(999);
+  return result;
+}
+
+bool ChooseRecord(int hint) {
+  ChosenFile chosen = FileChooser();
+  if (!chosen.found) {
+    MainScreen();
+    return false;
+  }
+  MoveCursor(NameColumn, NameRow);
+  SetTextColor(2);
+  SetBackColor(0);
+  PutText(ShownName(chosen.name));
+  Pause(999);
+  ClockDisplay();
+
+  // Opened once as a test: whatever keeps it from being read is the user's
+  // to mend, and the program goes on.
+  RecordFile.Bind(RecordPath(chosen.name));
+  RecordFile.OpenRead();
+  if (TakeError() != 0) {
+    ErrorBox("CHYBA! Soubor nelze otevrit !");
+    MainScreen();
+    return false;
+  }
+  HintBar(hint);
+  LastKey = 1;
+  RecordFile.Close();
+  CheckError();
+  return true;
+}
