@@ -1,4 +1,191 @@
+// F7 in the record view: the payout statement and the balance reset.
+//
+// One reading of the record writes two files at once: the statement print.txt
+// for printing, and the record's new content in the TempFile, which then
+// replaces the record. Every author whose balance is 10 Kc or more is paid its
+// whole crowns less the postage fee, and the balance starts again from 0. An
+// author with less than 10 Kc (nothing due, or a debt) is paid 0 and keeps the
+// balance as it is: a payout never creates money and never forgets a debt.
+//
+// The record's lock and its read-only mark, and the read-only mark of
+// print.txt, are checked before anything is written: a statement never
+// exists for a payout whose balance reset cannot be made.
 #include "operations/payout.h"
 
-// Not built yet: F7 writes nothing.
-void WritePayoutStatement() {}
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/ending.h"
+#include "console/io_error.h"
+#include "records/number_forms.h"
+#include "records/record_layout.h"
+#include "records/rewrite.h"
+#include "shell/program_state.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr const char* StatementPath = "print.txt";
+constexpr std::string_view StatementTitle = "Tivorka platy";
+constexpr std::string_view ColumnTitles = "Jmeno a prijmeni                 Podil          Prijem";
+constexpr std::string_view TotalTitle = "Celkem vyplaceno [bez postovneho]";
+const std::string EqualsRule(54, '=');
+const std::string HyphenRule(54, '-');
+
+// The sum of the payouts written. Wider than one payout, so that the sum of
+// many large payouts can never wrap into a wrong total.
+int64_t PaidTotal = 0;
+
+// The postage deducted from a payout, by the balance rounded.
+uint16_t PostageFee(int32_t rounded) {
+  if (rounded <= 210) return 10;
+  if (rounded <= 1020) return 20;
+  if (rounded <= 5030) return 30;
+  return 50;
+}
+
+// A balance is paid out when it holds 10 Kc or more and its whole crowns fit
+// the 32-bit payout; any other balance is carried over unchanged.
+bool Payable(long double balance) { return balance >= 10 && balance < 2147483648.0L; }
+
+int Length(const std::string& text) { return static_cast<int>(text.size()); }
+
+void WriteBlanks(TextStream& s, int n) {
+  if (n > 0) WriteText(s, std::string(static_cast<size_t>(n), ' '));
+}
+
+void WriteStatementLine(TextStream& s, std::string_view text, const Where& where = Where::current()) {
+  WriteText(s, text);
+  EndLine(s);
+  CheckError(where);
+}
+
+// The name of the record RecordFile is bound to, without the records directory.
+std::string_view ChosenName() {
+  std::string_view path = RecordFile.Path();
+  const std::string prefix = RecordPath("");
+  if (path.substr(0, prefix.size()) == prefix) path.remove_prefix(prefix.size());
+  return path;
+}
+
+void ReadClock() {
+  const ClockReading now = Device().Now();
+  Clock.hour = now.hour;
+  Clock.minute = now.minute;
+  Clock.second = now.second;
+  Clock.hundredths = now.hundredths;
+  Clock.year = now.year;
+  Clock.month = now.month;
+  Clock.day = now.day;
+  Clock.dayOfWeek = now.dayOfWeek;
+}
+
+// One author: the block copied to the TempFile with its new balance, and the
+// author's line of the statement.
+void PayOutAuthor(TextStream& statement, TextStream& temp) {
+  SkipSeparatorLine(RecordFile);
+  WriteSeparatorLine(temp);
+
+  LineBuffer = ReadNameLine(RecordFile);
+  WriteNameLine(temp, LineBuffer);
+  WriteText(statement, LineBuffer);
+  WriteText(statement, "      ");
+
+  CurrentValue = ReadRealLine(RecordFile);
+  const long double share = CurrentValue.Value();
+  WriteExponentLine(temp, share);
+  WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(LineBuffer)));
+  WriteFixed(statement, share, 3);
+  WriteText(statement, " %");
+  CheckError();
+
+  CurrentValue = ReadRealLine(RecordFile);
+  const long double balance = CurrentValue.Value();
+  int32_t payout = 0;
+  if (Payable(balance)) {
+    payout = TruncatedToInt32(balance) - PostageFee(RoundedToInt32(balance));
+    WriteIntegerLine(temp, 0);
+  } else {
+    WriteExponentLine(temp, balance);
+  }
+  const std::string amount = IntegerText(payout);
+  WriteBlanks(statement, 13 - Length(amount));
+  WriteText(statement, amount);
+  WriteStatementLine(statement, " Kc");
+  PaidTotal += payout;
+}
+
+}  // namespace
+
+bool PayoutAllowed() { return !IsTempFile(ChosenName()); }
+
+void WritePayoutStatement() {
+  if (!PayoutAllowed()) return;
+  PaidTotal = 0;
+
+  // Nothing is written unless the record can be replaced and the statement
+  // can be written: the lock and both read-only marks come first.
+  BeginRecordRewrite(RecordFile);
+  if (HasReadOnlyMark(StatementPath)) ErrorStop(5);
+
+  RecordFile.OpenRead();
+  CheckError();
+  TextStream statement;
+  statement.Bind(StatementPath);
+  statement.Create();
+  CheckError();
+  TextStream temp;
+  CreateTempFile(temp);
+
+  LineBuffer = ReadNameLine(RecordFile);
+  const std::string project = LineBuffer;
+  CurrentValue = ReadRealLine(RecordFile);
+  const Real6 price = CurrentValue;
+
+  WriteStatementLine(statement, StatementTitle);
+  ReadClock();
+  WriteStatementLine(statement, "Dne: " + IntegerForm(Clock.day) + "." + IntegerForm(Clock.month) + "." +
+                                    IntegerForm(Clock.year) + " (" + DayNames[Clock.dayOfWeek % 7] + ")");
+  WriteStatementLine(statement,
+                     "Cas: " + TwoDigits(Clock.hour) + ":" + TwoDigits(Clock.minute) + ":" + TwoDigits(Clock.second));
+  WriteStatementLine(statement, EqualsRule);
+  WriteStatementLine(statement, "Projekt: " + project);
+  WriteStatementLine(statement, "Cena/kus: " + FixedForm(price.Value(), 0) + ",- Kc");
+
+  WriteNameLine(temp, project);
+  WriteFixedLine(temp, price.Value(), 0);
+  CurrentValue = ReadRealLine(RecordFile);
+  const long double sold = CurrentValue.Value();
+  WriteFixedLine(temp, sold, 0);
+
+  WriteStatementLine(statement, "Prodano: " + FixedForm(sold, 0) + " ks");
+  WriteStatementLine(statement, "Hruby zisk: " + FixedForm(price.Value() * sold, 0) + ",- Kc");
+  WriteStatementLine(statement, HyphenRule);
+  WriteStatementLine(statement, ColumnTitles);
+  WriteStatementLine(statement, HyphenRule);
+
+  do PayOutAuthor(statement, temp);
+  while (!NoMoreBlocks(RecordFile));
+
+  WriteStatementLine(statement, HyphenRule);
+  const std::string total = IntegerForm(PaidTotal);
+  WriteText(statement, TotalTitle);
+  WriteBlanks(statement, 15 - Length(total));
+  WriteText(statement, total);
+  WriteStatementLine(statement, ",- Kc");
+  WriteText(statement, HyphenRule);
+  CheckError();
+
+  // The record's new content goes to the disk before the statement does, so
+  // that a full disk there leaves no finished statement behind.
+  temp.Sync();
+  CheckError();
+  statement.Sync();
+  CheckError();
+  statement.Close();
+  CheckError();
+
+  RewriteRecordFromTemp(RecordFile, temp);
+}
