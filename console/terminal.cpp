@@ -797,6 +797,10 @@ void TerminalDevice::TakeCode(int code) {
     keys_.push_back(PcKey{13, 0});
     return;
   }
+  if (code == KEY_SUSPEND) {  // Ctrl-Z, where terminfo names it a key
+    keys_.push_back(PcKey{26, 0});
+    return;
+  }
   KeyMeaning meaning;
   if (!MeaningOfCode(code, meaning) || meaning.mod == Dropped) return;
   keys_.push_back(PcKey{0, ScanOf[meaning.key][meaning.mod]});
