@@ -244,31 +244,21 @@ wchar_t glyphChar[256];
 attr_t glyphAttr[256];
 
 // Line drawing, shades, blocks and a few symbols, for a locale that cannot
-// encode them: the terminal's own line drawing set.
+// encode them: the terminal's own line drawing set. It has single lines only,
+// which stand for the double ones too.
 const cchar_t* LineFallback(uint8_t b) {
   switch (b) {
-    case 0xB3: return WACS_VLINE;
-    case 0xB4: case 0xB5: return WACS_RTEE;
-    case 0xB6: case 0xB9: return WACS_D_RTEE;
-    case 0xB7: case 0xBB: return WACS_D_URCORNER;
-    case 0xB8: case 0xBF: return WACS_URCORNER;
-    case 0xBA: return WACS_D_VLINE;
-    case 0xBC: case 0xBD: return WACS_D_LRCORNER;
-    case 0xBE: case 0xD9: return WACS_LRCORNER;
-    case 0xC0: case 0xD4: return WACS_LLCORNER;
-    case 0xC1: case 0xD0: return WACS_BTEE;
-    case 0xC2: case 0xD2: return WACS_TTEE;
-    case 0xC3: case 0xC6: return WACS_LTEE;
-    case 0xC4: return WACS_HLINE;
-    case 0xC5: case 0xD8: return WACS_PLUS;
-    case 0xC7: case 0xCC: return WACS_D_LTEE;
-    case 0xC8: case 0xD3: return WACS_D_LLCORNER;
-    case 0xC9: case 0xD6: return WACS_D_ULCORNER;
-    case 0xCA: case 0xCF: return WACS_D_BTEE;
-    case 0xCB: case 0xD1: return WACS_D_TTEE;
-    case 0xCD: return WACS_D_HLINE;
-    case 0xCE: case 0xD7: return WACS_D_PLUS;
-    case 0xD5: case 0xDA: return WACS_ULCORNER;
+    case 0xB3: case 0xBA: return WACS_VLINE;
+    case 0xB4: case 0xB5: case 0xB6: case 0xB9: return WACS_RTEE;
+    case 0xB7: case 0xB8: case 0xBB: case 0xBF: return WACS_URCORNER;
+    case 0xBC: case 0xBD: case 0xBE: case 0xD9: return WACS_LRCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return WACS_LLCORNER;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
+    case 0xC3: case 0xC6: case 0xC7: case 0xCC: return WACS_LTEE;
+    case 0xC4: case 0xCD: return WACS_HLINE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
+    case 0xC9: case 0xD5: case 0xD6: case 0xDA: return WACS_ULCORNER;
     case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
     case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return WACS_BLOCK;
     case 0x07: case 0xF9: case 0xFA: return WACS_BULLET;

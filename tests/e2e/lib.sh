@@ -102,7 +102,7 @@ EOF
     printf 'env %s sh -c %q program %s\n' "$E2E_ENV" "echo \$\$ > '$E2E_STATE/pid'; exec \"\$@\"" "$quoted"
     printf 'echo $? > %q\n' "$E2E_STATE/exit"
     printf 'stty -g > %q\n' "$E2E_STATE/stty_after"
-    printf 'tmux -L %q wait-for -S exited\n' "$E2E_SERVER"
+    printf 'TERM=screen tmux -L %q wait-for -S exited\n' "$E2E_SERVER"
     printf "PS1='$ ' exec sh\n"
   } >"$E2E_STATE/run.sh"
   e2e_tmux -f "$E2E_STATE/tmux.conf" new-session -d -x "$E2E_COLS" -y "$E2E_ROWS" "bash --norc $E2E_STATE/run.sh" ||
@@ -128,52 +128,59 @@ e2e_cells() {
   printf '%s\n' "${line:$(($2 - 1)):$(($3 - $2 + 1))}"
 }
 
-# The look of one cell, from the colour escapes of its row.
+# The look of one cell, from the colour escapes of the capture (tmux writes
+# an escape only where the look changes, so the rows above count too).
 e2e_cell_look() {
-  local row=$1 col=$2 line i=0 column=0 c params p
-  local fg=default bg=default bold="" blink="" reverse=""
-  line=$(e2e_tmux capture-pane -p -e -N | sed -n "${row}p")
-  local esc=$'\e'
-  while ((i < ${#line})); do
-    c=${line:i:1}
-    if [[ "$c" == "$esc" && "${line:i+1:1}" == "[" ]]; then
-      params=${line:i+2}
-      params=${params%%m*}
-      i=$((i + 3 + ${#params}))
-      local -a list
-      IFS=';' read -r -a list <<<"${params:-0}"
-      local k=0
-      while ((k < ${#list[@]})); do
-        p=${list[k]}
-        case "$p" in
-          0 | "") fg=default bg=default bold="" blink="" reverse="" ;;
-          1) bold=" bold" ;;
-          5) blink=" blink" ;;
-          7) reverse=" reverse" ;;
-          22) bold="" ;;
-          25) blink="" ;;
-          27) reverse="" ;;
-          3[0-7]) fg=$((p - 30)) ;;
-          39) fg=default ;;
-          4[0-7]) bg=$((p - 40)) ;;
-          49) bg=default ;;
-          9[0-7]) fg=$((p - 90 + 8)) ;;
-          10[0-7]) bg=$((p - 100 + 8)) ;;
-          38) fg=${list[k + 2]}; k=$((k + 2)) ;;
-          48) bg=${list[k + 2]}; k=$((k + 2)) ;;
-        esac
-        k=$((k + 1))
-      done
-      continue
-    fi
-    column=$((column + 1))
-    if ((column == col)); then
-      echo "fg=$fg bg=$bg$bold$blink$reverse"
+  local row=$1 col=$2 line i column r=0 c params p k
+  local fg=default bg=default bold="" blink="" reverse="" esc=$'\e'
+  local -a list
+  while IFS= read -r line; do
+    r=$((r + 1))
+    i=0
+    column=0
+    while ((i < ${#line})); do
+      c=${line:i:1}
+      if [[ "$c" == "$esc" && "${line:i+1:1}" == "[" ]]; then
+        params=${line:i+2}
+        params=${params%%m*}
+        i=$((i + 3 + ${#params}))
+        IFS=';' read -r -a list <<<"${params:-0}"
+        k=0
+        while ((k < ${#list[@]})); do
+          p=${list[k]}
+          case "$p" in
+            0 | "") fg=default bg=default bold="" blink="" reverse="" ;;
+            1) bold=" bold" ;;
+            5) blink=" blink" ;;
+            7) reverse=" reverse" ;;
+            22) bold="" ;;
+            25) blink="" ;;
+            27) reverse="" ;;
+            3[0-7]) fg=$((p - 30)) ;;
+            39) fg=default ;;
+            4[0-7]) bg=$((p - 40)) ;;
+            49) bg=default ;;
+            9[0-7]) fg=$((p - 90 + 8)) ;;
+            10[0-7]) bg=$((p - 100 + 8)) ;;
+            38) fg=${list[k + 2]}; k=$((k + 2)) ;;
+            48) bg=${list[k + 2]}; k=$((k + 2)) ;;
+          esac
+          k=$((k + 1))
+        done
+        continue
+      fi
+      column=$((column + 1))
+      if ((r == row && column == col)); then
+        echo "fg=$fg bg=$bg$bold$blink$reverse"
+        return 0
+      fi
+      i=$((i + 1))
+    done
+    if ((r == row)); then
+      echo "fg=$fg bg=$bg$bold$blink$reverse"  # past the row's last character
       return 0
     fi
-    i=$((i + 1))
-  done
-  echo "fg=$fg bg=$bg$bold$blink$reverse"  # past the last character: a blank
+  done < <(e2e_tmux capture-pane -p -e -N)
 }
 
 # Waits until TEXT is on the screen (or on row N) and two captures agree.
