@@ -1,0 +1,107 @@
+// The number text forms and the real-word reader, per value, against the C
+// library's formatting and reading of the same values in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/number_forms.h"
+#include "records/real6.h"
+
+namespace {
+
+// Real6 values from the whole range, and a share of small everyday ones.
+const std::vector<long double>& Values() {
+  static const std::vector<long double> values = [] {
+    std::vector<long double> v;
+    std::mt19937_64 random(1234);
+    for (int i = 0; i < 4096; ++i) {
+      uint64_t bits = random();
+      Real6 r;
+      if (i % 2) {
+        r.bytes[0] = static_cast<uint8_t>(1 + bits % 255);
+        for (size_t j = 1; j < 6; ++j) r.bytes[j] = static_cast<uint8_t>(bits >> (8 * j));
+      } else {
+        r = ToReal6(static_cast<long double>(bits % 10000000) / 1000.0L);
+      }
+      v.push_back(r.Value());
+    }
+    return v;
+  }();
+  return values;
+}
+
+// The words the readers meet: exponent forms as written in records, and typed numbers.
+const std::vector<std::string>& Words() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> w;
+    for (long double x : Values()) {
+      std::string text = ExponentForm(x);
+      w.push_back(text.front() == ' ' ? text.substr(1) : text);
+      w.push_back(FixedForm(x, 3));
+    }
+    return w;
+  }();
+  return words;
+}
+
+void BM_ExponentForm(benchmark::State& state) {
+  const auto& values = Values();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ExponentForm(values[i++ % values.size()]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FixedForm(benchmark::State& state) {
+  const auto& values = Values();
+  const int decimals = static_cast<int>(state.range(0));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FixedForm(values[i++ % values.size()], decimals));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SnprintfExponent(benchmark::State& state) {
+  const auto& values = Values();
+  size_t i = 0;
+  char text[64];
+  for (auto _ : state) {
+    std::snprintf(text, sizeof text, "%.14Le", values[i++ % values.size()]);
+    benchmark::DoNotOptimize(std::string(text));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ParseRealWord(benchmark::State& state) {
+  const auto& words = Words();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseRealWord(words[i++ % words.size()]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Strtold(benchmark::State& state) {
+  const auto& words = Words();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::strtold(words[i++ % words.size()].c_str(), nullptr));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExponentForm);
+BENCHMARK(BM_FixedForm)->Arg(0)->Arg(3);
+BENCHMARK(BM_SnprintfExponent);
+BENCHMARK(BM_ParseRealWord);
+BENCHMARK(BM_Strtold);
+
+BENCHMARK_MAIN();
