@@ -1,4 +1,110 @@
+// F3: one record on the screen, with its gross profit, shares and balances,
+// until ENTER; F7 pays the authors out and shows the rewritten record.
+#include <string>
+
+#include "console/console.h"
+#include "console/io_error.h"
+#include "operations/payout.h"
+#include "records/file_chooser.h"
+#include "records/number_forms.h"
+#include "records/record_layout.h"
+#include "records/text_stream.h"
+#include "shell/dialogs.h"
+#include "shell/program_state.h"
 #include "shell/shell.h"
 
-// F3: not built yet; the main screen is drawn again.
-void RecordView() { MainScreen(); }
+namespace {
+
+constexpr int ViewHint = 10;
+
+// The digit count of a value: the characters of its rounded integer text
+// (at most 11, "-2147483648").
+int DigitCount(const Real6& x) { return static_cast<int>(IntegerText(RoundedToInt32(x.Value())).size()); }
+
+// One line of the author list, at the cursor of the list window. The share
+// and the balance are placed by the digit count of their rounded values, so
+// that the whole parts end under "Podil" and "Vydelek".
+void AuthorLine() {
+  SkipSeparatorLine(RecordFile);
+  LineBuffer = ReadNameLine(RecordFile);
+  PutText(LineBuffer);
+
+  CurrentValue = ReadRealLine(RecordFile);
+  MoveCursor(50 - DigitCount(CurrentValue), CursorRow());
+  WriteFixed(ConsoleOutput, CurrentValue.Value(), 3);
+  PutText(" %");
+
+  CurrentValue = ReadRealLine(RecordFile);
+  MoveCursor(72 - DigitCount(CurrentValue), CursorRow());
+  WriteFixed(ConsoleOutput, CurrentValue.Value(), 0);
+  PutText(" Kc");
+  NewLine();
+}
+
+// The whole view, drawn anew from the record file.
+void DrawRecordView() {
+  FrameBox(2, 3, 79, 23);  // leaves white on light grey
+  MoveCursor(2, 5);
+  PutChar(204);
+  MoveCursor(79, 5);
+  PutChar(185);
+  MoveCursor(3, 5);
+  PutText(std::string(76, static_cast<char>(205)));
+
+  RecordFile.OpenRead();
+  CheckError();
+  LineBuffer = ReadNameLine(RecordFile);
+  SetTextColor(5);
+  CurrentValue = ReadRealLine(RecordFile);
+
+  // The header: one row of 74 columns, which wraps (and so clears itself)
+  // whenever a character reaches its last column.
+  SetWindow(4, 4, 77, 4);
+  PutText(LineBuffer);
+  PutText(" (");
+  WriteFixed(ConsoleOutput, CurrentValue.Value(), 0);
+  PutText(",- Kc/kus) ");
+  const Real6 price = CurrentValue;
+  SetTextColor(14);
+  CurrentValue = ReadRealLine(RecordFile);
+  WriteFixed(ConsoleOutput, CurrentValue.Value(), 0);
+  PutText("ks -> ZISK: ");
+  // The gross profit, in extended precision, never stored.
+  WriteFixed(ConsoleOutput, price.Value() * CurrentValue.Value(), 0);
+  PutText(",- Kc");
+
+  SetWindow(1, 1, 80, 25);
+  SetTextColor(0);
+  MoveCursor(3, 6);
+  PutText("Jmeno a prijmeni");
+  MoveCursor(51, 6);
+  PutText("Podil");
+  MoveCursor(70, 6);
+  PutText("Vydelek");
+
+  // The author list: 76 columns by 16 rows; past its last row it scrolls.
+  SetWindow(3, 7, 78, 22);
+  SetTextColor(6);
+  do {
+    AuthorLine();
+  } while (!NoMoreBlocks(RecordFile));
+  SetWindow(1, 1, 80, 25);
+  RecordFile.Close();
+  CheckError();
+}
+
+}  // namespace
+
+void RecordView() {
+  if (!ChooseRecord(ViewHint)) return;
+  for (;;) {
+    DrawRecordView();
+    WaitKeyWithClock();
+    if (LastKey == 0) {
+      LastKey = GetKey();
+      if (LastKey == Scan::F7) WritePayoutStatement();
+    }
+    if (LastKey == 13) break;  // every other key draws the view anew
+  }
+  MainScreen();
+}
