@@ -43,6 +43,7 @@ if command -v clang++ >/dev/null && [ -e tests/fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets, bounded =="
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTVK_FUZZ=ON -DTVK_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs"
+  # Only the fuzz targets are built with clang: they compile their own sources.
+  cmake --build build-fuzz -j "$jobs" --target fuzz_targets
   ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
 fi
