@@ -9,8 +9,9 @@
 // Files are read and written through a buffer of 64 KiB: a write failure shows
 // at the write that fills the buffer, or at Flush, Sync or Close, so a caller
 // that checks after those steps catches every failure. The first file opened
-// for writing makes the program ignore SIGXFSZ, so that a write beyond the
-// file size limit fails with error 101 instead of ending the program.
+// for writing makes the process ignore SIGXFSZ, so that a write beyond the
+// file size limit fails with error 101 instead of ending the program, in the
+// program and in every test that runs it in-process.
 #pragma once
 
 #include <cstdint>
