@@ -49,7 +49,8 @@ make_record() {
 sell() {
   local name=$1 pieces=$2
   shift 2
-  "$@" "$DRIVER" F4 "PICK:$name" "=$pieces" ENTER F10 ENTER >"$FAULT_DIR/out" 2>"$FAULT_DIR/err"
+  # In a subshell, so that the shell's note on a killed program stays quiet.
+  ("$@" "$DRIVER" F4 "PICK:$name" "=$pieces" ENTER F10 ENTER >"$FAULT_DIR/out" 2>"$FAULT_DIR/err"; exit $?) 2>/dev/null
   CODE=$?
 }
 
