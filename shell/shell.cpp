@@ -31,6 +31,7 @@ const char* const HintTexts[12] = {
 ProgramExit RunProgram(ConsoleDevice& device) {
   TheScreen = CellScreen();
   ResetProgramState();
+  ConsoleInput.Reset();
   TakeError();
   try {
     ConnectConsole(device);
