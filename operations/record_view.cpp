@@ -102,7 +102,15 @@ void RecordView() {
     WaitKeyWithClock();
     if (LastKey == 0) {
       LastKey = GetKey();
-      if (LastKey == Scan::F7) WritePayoutStatement();
+      if (LastKey == Scan::F7) {
+        // A TempFile left in the records directory can be looked at, never
+        // paid out: the payout would rewrite the very file it reads.
+        if (!PayoutAllowed()) {
+          ErrorBox("CHYBA! Soubor nelze otevrit !");
+          break;
+        }
+        WritePayoutStatement();
+      }
     }
     if (LastKey == 13) break;  // every other key draws the view anew
   }

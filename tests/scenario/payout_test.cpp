@@ -218,6 +218,20 @@ TEST_F(PayoutTest, FillsOfLongNamesOddSharesAndAnExtraBlankLine) {
                        "", "", " 0.00000000000000E+0000", " 0.00000000000000E+0000"}));
 }
 
+TEST_F(PayoutTest, LeftoverTempFileIsNotPaidOut) {
+  WriteFileBytes("DISKY/tvkplaty.tmp", HraRecord);
+  std::string message, afterKey;
+  console.F(3).Enter().Then([this] { console.SetClock(1998, 3, 5, 9, 7, 3); }).F(7).Wait(50);
+  console.Then([&] { message = Cells(11, 26, 54); }).Space().Then([&] { afterKey = Row(12); });
+  RunToIdle();
+  EXPECT_EQ(message, "CHYBA! Soubor nelze otevrit !");
+  std::string shade;
+  for (int i = 0; i < 80; ++i) shade += "\u2592";
+  EXPECT_EQ(afterKey, shade) << "the main screen follows the key";
+  EXPECT_EQ(ReadFileBytes("DISKY/tvkplaty.tmp"), HraRecord);
+  EXPECT_FALSE(FileExists("print.txt"));
+}
+
 TEST_F(PayoutTest, ReadOnlyStatementStopsBeforeTheRecordIsTouched) {
   WriteFileBytes("DISKY/HRA", HraRecord);
   WriteFileBytes("print.txt", "earlier statement");
