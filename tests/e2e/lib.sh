@@ -32,6 +32,7 @@
 #                          colours as terminal colour numbers (0-255)
 #   e2e_wait_text TEXT [N] waits until TEXT is on the screen (or on row N) and
 #                          two captures agree; fails the test after E2E_TIMEOUT s
+#   e2e_wait_row N TEXT    waits until row N is exactly TEXT (trailing blanks count)
 #   e2e_wait_gone TEXT     waits until TEXT is no longer on the screen
 # Sending:
 #   e2e_keys KEY...        tmux key names (F1-F12, Enter, Tab, Space, Escape,
@@ -190,6 +191,18 @@ e2e_wait_text() {
     if [[ -n "$row" ]]; then now=$(e2e_row "$row"); else now=$(e2e_screen); fi
     if [[ "$now" == *"$text"* && "$now" == "$previous" ]]; then return 0; fi
     ((SECONDS < deadline)) || e2e_fail "timed out waiting for '$text'${row:+ on row $row}"
+    previous=$now
+    sleep 0.05
+  done
+}
+
+# Waits until row N is exactly TEXT (trailing blanks count) and stays so.
+e2e_wait_row() {
+  local row=$1 text=$2 deadline=$((SECONDS + E2E_TIMEOUT)) previous="" now
+  while :; do
+    now=$(e2e_row "$row")
+    if [[ "$now" == "$text" && "$now" == "$previous" ]]; then return 0; fi
+    ((SECONDS < deadline)) || e2e_fail "timed out waiting for row $row to be '$text'; it is '$now'"
     previous=$now
     sleep 0.05
   done

@@ -18,9 +18,8 @@ e2e_wait_gone "Vazne konec ?"
 
 # Larger than needed: the screen at the top left, the rest blank.
 e2e_resize 100 30
-e2e_wait_text "F10 Konec" 25
-e2e_expect_eq "$(e2e_cells 2 1 80)" "$(printf '▒%.0s' {1..80})" "work area at 100x30"
-e2e_expect_eq "$(e2e_cells 2 81 100)" "$(printf '%20s' '')" "columns beyond 80 blank"
+e2e_wait_row 2 "$(printf '▒%.0s' {1..80})$(printf '%20s' '')"
+e2e_expect_eq "$(e2e_row 25)" "$(printf '%-100s' 'F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec')" "hint bar at 100x30"
 e2e_expect_eq "$(e2e_row 26)" "$(printf '%100s' '')" "rows beyond 25 blank"
 
 # Too narrow again, then back to 80x25.
