@@ -1,7 +1,7 @@
 // F3: the record view, drawn from the record file, and its keys.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,18 @@ std::string ListRow(std::initializer_list<std::pair<int, std::string>> texts) {
   std::string row(76, ' ');
   for (const auto& [column, text] : texts) row.replace(static_cast<size_t>(column - 3), text.size(), text);
   return row;
+}
+
+// "Runtime error NNN at XXXX:XXXX." and CR LF, with upper-case hexadecimal digits.
+bool IsErrorLine(const std::string& line, int code) {
+  const std::string start = "Runtime error " + std::to_string(code) + " at ";
+  if (line.size() != start.size() + 12 || line.compare(0, start.size(), start) != 0) return false;
+  const std::string location = line.substr(start.size(), 9);
+  for (size_t i = 0; i < location.size(); ++i) {
+    const auto c = static_cast<unsigned char>(location[i]);
+    if (i == 4 ? c != ':' : !std::isxdigit(c) || std::islower(c)) return false;
+  }
+  return line.substr(start.size() + 9) == ".\r\n";
 }
 
 class RecordViewTest : public ScenarioTest {
@@ -256,9 +268,7 @@ TEST_F(RecordViewTest, ARefusedNumberEndsTheProgramAndWritesNothing) {
     OpenView(c.record);
     ProgramExit end = RunToEnd();
     EXPECT_EQ(end.code, c.code);
-    EXPECT_TRUE(std::regex_match(end.output, std::regex("Runtime error " + std::to_string(c.code) +
-                                                        " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << end.output;
+    EXPECT_TRUE(IsErrorLine(end.output, c.code)) << end.output;
     EXPECT_EQ(ReadFileBytes("DISKY/ATLAS"), c.record);
     EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"ATLAS"});
     EXPECT_FALSE(FileExists("print.txt"));
