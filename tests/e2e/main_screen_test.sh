@@ -44,6 +44,8 @@ e2e_expect_eq "$(e2e_cell_look 12 40)" "fg=240 bg=16" "shade dark grey on black"
 e2e_expect_eq "$(e2e_cell_look 25 1)" "fg=124 bg=248" "key name red"
 e2e_expect_eq "$(e2e_cell_look 25 4)" "fg=16 bg=248" "hint text black"
 e2e_expect_eq "$(e2e_cell_look 25 80)" "fg=248 bg=16" "column 80 of row 25 in the start attribute"
+e2e_expect_eq "$(e2e_pane_flag cursor_flag)" 0 "cursor hidden while the program runs"
+e2e_expect_eq "$(e2e_pane_flag alternate_on)" 1 "program on the alternate screen"
 
 # The clock goes on by itself.
 before=$(e2e_cells 1 72 79)
