@@ -811,6 +811,16 @@ PcKey TerminalDevice::TakeKey() {
 
 namespace {
 
+// Whether standard input is at its end: still readable after everything was
+// read, with nothing to read (a closed terminal, or input that ended).
+bool InputAtEnd() {
+  pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0) return false;
+  if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
 // Ends the program when the terminal hung up or a SIGTERM came.
 void EndOnSignal(bool& hungUp) {
   if (gotHangUp) {
@@ -843,14 +853,9 @@ void TerminalDevice::WaitKeyOrTick() {
   EndOnSignal(hungUp_);
   CheckSignals();
   ReadInput();
-  if (ready > 0 && (fds[0].revents & POLLIN) && keys_.empty() && !breakPressed_) {
-    // Input that gives nothing, again and again, is a terminal at its end.
-    if (++emptyReads_ > 100) {
-      hungUp_ = true;
-      EndProgram(129);
-    }
-  } else {
-    emptyReads_ = 0;
+  if (ready > 0 && (fds[0].revents & POLLIN) && keys_.empty() && !breakPressed_ && InputAtEnd()) {
+    hungUp_ = true;  // end of input: nothing more will ever come
+    EndProgram(129);
   }
 }
 

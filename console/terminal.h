@@ -92,7 +92,6 @@ class TerminalDevice : public ConsoleDevice {
   bool active_ = false;
   bool hungUp_ = false;
   bool hasAlternateScreen_ = true;
-  int emptyReads_ = 0;
   bool tooSmall_ = false;
   bool repaint_ = true;
   int lines_ = 0, columns_ = 0;
