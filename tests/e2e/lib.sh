@@ -18,8 +18,9 @@
 # Set before e2e_start (each has a default):
 #   E2E_TERM      TERM inside the pane (tmux-256color; screen is the 8-colour path)
 #   E2E_COLS, E2E_ROWS   pane size (80, 25)
-#   E2E_ENV       extra "NAME=value" words for the program's environment, e.g.
-#                 E2E_ENV="FAKETIME=@1998-03-05\ 09:07:03 LD_PRELOAD=..." (eval'd)
+#   E2E_ENV       extra "NAME=value" words for the program's environment, put
+#                 into the pane's script as they are (quote as for the shell):
+#                 E2E_ENV="LANG=C" or E2E_ENV="FAKETIME='@1998-03-05 09:07:03' LD_PRELOAD=..."
 # The program runs with LANG=C.UTF-8 and TZ=UTC in $E2E_WORK, which has an
 # empty DISKY/ (put record files there before e2e_start). e2e_start with
 # arguments runs that command instead of the program (e.g. the key probe).
@@ -41,7 +42,7 @@
 #                          not read as Alt with it
 #   e2e_type TEXT          the text literally
 #   e2e_hex XX...          raw bytes in hex (sequences tmux has no name for)
-#   e2e_signal SIG         sends SIG to the program
+#   e2e_signal SIG         sends SIG to the program (e2e_pid gives its pid)
 #   e2e_resize COLS ROWS   resizes the pane
 # After the end:
 #   e2e_wait_exit, e2e_exit_code, e2e_expect_restored, e2e_pane_flag NAME
