@@ -96,8 +96,10 @@ int64_t NowMs() {
 // Opens the lock file (creating it the first time) and waits for its lock.
 void TakeLock(const std::source_location& where) {
   int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
-  if (fd < 0 && errno == EACCES)  // a lock file of another user; flock needs no write access
+  if (fd < 0 && errno == EACCES) {  // a lock file of another user; flock needs no write access
     fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) errno = EACCES;  // a directory we may not write to: access denied, as for the record
+  }
   if (fd < 0) ErrorStop(ErrorNumberFor(errno), where);
   const int64_t deadline = NowMs() + LockWaitMs;
   for (;;) {
