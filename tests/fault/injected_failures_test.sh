@@ -4,7 +4,8 @@
 # failure ends the program with its error number and leaves the record exactly
 # as it was (only a failed sync of the directory, after the record has been
 # replaced, leaves the new content), and no TempFile; the next sale succeeds.
-# Then a read-only record, and a record of mode 640.
+# Then a read-only record, a records directory the user may not write to,
+# and a record of mode 640.
 source "$(dirname "$0")/lib.sh"
 fault_init "$1"
 command -v strace >/dev/null || { echo "fault: strace is needed" >&2; exit 2; }
@@ -86,6 +87,16 @@ expect_eq "$(head -c 21 "$FAULT_DIR/out")" "Runtime error 005 at " "a read-only 
 expect_same DISKY/R OLD "a read-only record is unchanged"
 expect_eq "$(disky_names)" "R " "a read-only record: nothing created in DISKY"
 expect_eq "$(stat -c %a DISKY/R)" 444 "a read-only record keeps its mode"
+
+# A user who may not write in DISKY/ (not root): error 5, nothing created.
+if command -v setpriv >/dev/null; then
+  chmod 644 DISKY/R
+  chmod 755 "$FAULT_DIR" "$FAULT_DIR/work" DISKY
+  sell R 3 setpriv --reuid=65534 --regid=65534 --clear-groups
+  expect_eq "$CODE" 5 "a records directory the user may not write to: the exit code"
+  expect_same DISKY/R OLD "a records directory the user may not write to: the record is unchanged"
+  expect_eq "$(disky_names)" "R " "a records directory the user may not write to: nothing created"
+fi
 
 # A record of mode 640 keeps it.
 chmod 640 DISKY/R
