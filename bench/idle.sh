@@ -4,7 +4,8 @@
 #   - CPU used while idling at the main menu (utime + stime from /proc);
 #   - bytes sent to the terminal per idle second (tmux pipe-pane);
 #   - how late after the second boundary the clock is written (strace);
-#   - bytes of one full redraw (a resize repaints the whole screen).
+#   - bytes of one full redraw (a resize repaints the whole screen);
+#   - time from a key to its answer on screen.
 # Usage: bash bench/idle.sh path/to/tvkplaty [idle seconds, default 10]
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 e2e_init "$1"
@@ -57,7 +58,12 @@ sleep 0.2
 e2e_tmux pipe-pane
 echo "one full redraw (resize to 80x26): $(wc -c <"$E2E_STATE/redraw.out") bytes"
 
+# --- answer to a key while idle ------------------------------------------------------
+sleep 0.5
+t0=$(now_ms)
 e2e_keys F10
-e2e_wait_text "Vazne konec ?"
+until e2e_screen | grep -qF "Vazne konec ?"; do sleep 0.002; done
+t1=$(now_ms)
+echo "F10 to the quit dialog on screen: $((t1 - t0)) ms (tmux and polling included)"
 e2e_keys Enter
 e2e_wait_exit
