@@ -7,6 +7,7 @@
 #include "console/ending.h"
 #include "console/io_error.h"
 #include "records/real6.h"
+#include "records/rewrite.h"
 #include "records/record_layout.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
@@ -23,7 +24,7 @@ constexpr const char* CannotCreate = "CHYBA! Soubor nelze vytvorit!";
 // refused like a word that is no number, instead of keeping its low 16 bits.
 bool PriceInRange(const FieldValue& value) { return value.whole >= 0 && value.whole <= 65535; }
 
-// A share whose magnitude reaches 2^128 cannot be stored; it is refused in
+// A share too large for the 6-byte real cannot be stored; it is refused in
 // the field instead of ending the program.
 bool ShareStorable(const FieldValue& value) { return TryToReal6(value.real).has_value(); }
 
@@ -214,4 +215,6 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
     if (known) RemoveUnfinishedRecord(path, created);
     throw;
   }
+  // The record is complete; its name in the directory goes to the disk too.
+  SyncRecordsDirectory();
 }

@@ -221,3 +221,5 @@ void AbandonRecordRewrite() {
   ReleaseLock();
   recordTarget.clear();
 }
+
+void SyncRecordsDirectory() { SyncDirectory(RecordsDirectory); }

@@ -35,6 +35,9 @@ void CreateTempFile(TextStream& temp);
 // Closes the record, writes out, syncs and closes the TempFile, and puts it in
 // the record's place; the directory is synced and the lock released.
 void RewriteRecordFromTemp(TextStream& record, TextStream& temp);
+// Syncs the records directory, so that a record just created there stays
+// after a power cut (error through ErrorStop when that fails).
+void SyncRecordsDirectory();
 // Called when the program ends in the middle of a rewrite: removes a TempFile
 // this program created and releases the lock. Does nothing otherwise.
 void AbandonRecordRewrite();
