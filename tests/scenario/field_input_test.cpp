@@ -12,37 +12,13 @@
 
 namespace {
 
-// A scripted console that keeps a copy of the screen at every pause.
-class WatchedConsole : public ScriptedConsole {
- public:
-  struct Shot {
-    int ms;
-    CellScreen screen;
-  };
-  std::vector<Shot> pauses;
-  void Sleep(int ms) override {
-    pauses.push_back({ms, TheScreen});
-    ScriptedConsole::Sleep(ms);
-  }
-  int Refusals() const {
-    int n = 0;
-    for (const Shot& shot : pauses) n += shot.ms == 999;
-    return n;
-  }
-};
-
 class FieldInputTest : public ScenarioTest {
  protected:
-  WatchedConsole watched;
-  void RunWatchedToIdle() { RunIdle(watched); }
-  static void RunIdle(WatchedConsole& c) {
-    ScenarioResult r = RunScenario(c);
-    ASSERT_TRUE(r.waitingForKey) << "ended with " << r.exit.code << " " << r.exit.output << "\n"
-                                 << ScreenDump(TheScreen);
-  }
+  ScriptedConsole watched;
+  void RunWatchedToIdle() { RunToIdle(watched); }
 };
 
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Chars(char c, size_t n) { return std::string(n, c); }
 
 // The price field of F2, as a user meets it: every case types its lines into
 // the field, then a file name, and answers "Ne".
@@ -69,16 +45,16 @@ TEST_F(FieldInputTest, PriceFieldReadsOneWholeNumberPerLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
-    WatchedConsole run;
+    ScriptedConsole run;
     run.F(2).Line("Atlas");
     for (const std::string& line : c.lines) run.Line(line);
     run.Then([&] {
-      EXPECT_EQ(Cells(15, 30, 57), c.echo + Repeat(' ', 28 - c.echo.size()));
-      EXPECT_EQ(FgRow(Screen(), 15).substr(29, c.echo.size()), Repeat('E', c.echo.size())) << "yellow";
-      EXPECT_EQ(BgRow(Screen(), 15).substr(29, 28), Repeat('0', 28));
+      EXPECT_EQ(Cells(15, 30, 57), c.echo + Chars(' ', 28 - c.echo.size()));
+      EXPECT_EQ(FgRow(Screen(), 15).substr(29, c.echo.size()), Chars('E', c.echo.size())) << "yellow";
+      EXPECT_EQ(BgRow(Screen(), 15).substr(29, 28), Chars('0', 28));
     });
     run.Line("x").Tab().Enter();
-    RunIdle(run);
+    RunToIdle(run);
     EXPECT_EQ(run.Refusals(), c.refusals);
     EXPECT_EQ(run.ElapsedMs(), 999 * c.refusals) << "nothing else pauses before the confirmation";
     EXPECT_TRUE(DirectoryNames("DISKY").empty());
@@ -89,14 +65,14 @@ TEST_F(FieldInputTest, RefusalShowsTheMessageInRedForTheWholePause) {
   watched.F(2).Line("Atlas").Line("abc");
   RunWatchedToIdle();
   ASSERT_EQ(watched.pauses.size(), 1u);
-  const WatchedConsole::Shot& shot = watched.pauses[0];
+  const ScriptedConsole::Shot& shot = watched.pauses[0];
   EXPECT_EQ(shot.ms, 999);
-  EXPECT_EQ(CellsText(shot.screen, 15, 30, 57), "Vlozte cele cislo!" + Repeat(' ', 10))
+  EXPECT_EQ(CellsText(shot.screen, 15, 30, 57), "Vlozte cele cislo!" + Chars(' ', 10))
       << "the typed line has scrolled away; the message stands alone";
-  EXPECT_EQ(FgRow(shot.screen, 15).substr(29, 18), Repeat('4', 18));
-  EXPECT_EQ(BgRow(shot.screen, 15).substr(29, 28), Repeat('0', 28));
+  EXPECT_EQ(FgRow(shot.screen, 15).substr(29, 18), Chars('4', 18));
+  EXPECT_EQ(BgRow(shot.screen, 15).substr(29, 28), Chars('0', 28));
   // After the pause the field is blank again and waits for a new line.
-  EXPECT_EQ(Cells(15, 30, 57), Repeat(' ', 28));
+  EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28));
   EXPECT_EQ(Cells(25, 1, 41), "Vlozte jen cisla [Kc]   ENTER Dalsi radek");
 }
 
@@ -105,10 +81,10 @@ TEST_F(FieldInputTest, EmptyLineShowsNoMessageAndWaitsOnABlankField) {
     EXPECT_EQ(Cells(15, 30, 31), "12");
     EXPECT_EQ(FgRow(Screen(), 15).substr(29, 2), "77") << "typed in light grey";
   });
-  watched.Key(8).Key(8).Enter().Then([&] { EXPECT_EQ(Cells(15, 30, 57), Repeat(' ', 28)); });
+  watched.Key(8).Key(8).Enter().Then([&] { EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28)); });
   RunWatchedToIdle();
   EXPECT_TRUE(watched.pauses.empty());
-  EXPECT_EQ(Cells(15, 30, 57), Repeat(' ', 28));
+  EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28));
 }
 
 // The share field is 20 columns wide, exactly the width of its message.
@@ -117,12 +93,12 @@ TEST_F(FieldInputTest, ShareMessageFillsItsFieldForTheWholePause) {
   RunWatchedToIdle();
   ASSERT_EQ(watched.pauses.size(), 2u);
   EXPECT_EQ(watched.pauses[0].ms, 333);
-  const WatchedConsole::Shot& shot = watched.pauses[1];
+  const ScriptedConsole::Shot& shot = watched.pauses[1];
   EXPECT_EQ(shot.ms, 999);
   EXPECT_EQ(CellsText(shot.screen, 15, 39, 58), "Vlozte realne cislo!");
-  EXPECT_EQ(FgRow(shot.screen, 15).substr(38, 20), Repeat('4', 20));
+  EXPECT_EQ(FgRow(shot.screen, 15).substr(38, 20), Chars('4', 20));
   EXPECT_EQ(CellsText(shot.screen, 15, 59, 60), " \u2551") << "nothing beyond the field";
-  EXPECT_EQ(Cells(15, 39, 58), Repeat(' ', 20));
+  EXPECT_EQ(Cells(15, 39, 58), Chars(' ', 20));
 }
 
 // Shares: echoed in fixed form with 3 decimals, written in exponent form; a
@@ -145,17 +121,17 @@ TEST_F(FieldInputTest, ShareFieldEchoesAndWritesTheStoredValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
-    WatchedConsole run;
+    ScriptedConsole run;
     std::filesystem::remove("DISKY/r");
     run.F(2).Line("Atlas").Line("150").Line("r").Enter().Line("Autor");
     for (const std::string& line : c.lines) run.Line(line);
     run.Then([&] {
       if (c.echo.empty()) return;
-      EXPECT_EQ(Cells(15, 39, 58), c.echo + Repeat(' ', 20 - c.echo.size()));
-      EXPECT_EQ(FgRow(Screen(), 15).substr(38, c.echo.size()), Repeat('F', c.echo.size())) << "white";
+      EXPECT_EQ(Cells(15, 39, 58), c.echo + Chars(' ', 20 - c.echo.size()));
+      EXPECT_EQ(FgRow(Screen(), 15).substr(38, c.echo.size()), Chars('F', c.echo.size())) << "white";
     });
     run.Tab().Enter();
-    RunIdle(run);
+    RunToIdle(run);
     EXPECT_EQ(run.Refusals(), c.refusals);
     EXPECT_EQ(ReadFileBytes("DISKY/r"), CrLfLines({"Atlas", "150", "0", "", "Autor", c.written, "0"}));
   }
@@ -167,20 +143,20 @@ TEST_F(FieldInputTest, TextFieldsKeepTheWholeLineAndShowTheLastWrap) {
   const std::string exact(28, 'n');
   const std::string longer = std::string(28, 'm') + "xy";
   const std::string author(20, 'a');
-  watched.F(2).Line(exact).Then([&] { EXPECT_EQ(Cells(13, 30, 57), Repeat(' ', 28)); });
-  watched.Line("1").Line("r").Then([&] { EXPECT_EQ(Cells(13, 30, 57), Repeat(' ', 28)) << "echo wrapped too"; });
-  watched.Enter().Line(author).Then([&] { EXPECT_EQ(Cells(13, 39, 58), Repeat(' ', 20)); });
+  watched.F(2).Line(exact).Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)); });
+  watched.Line("1").Line("r").Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)) << "echo wrapped too"; });
+  watched.Enter().Line(author).Then([&] { EXPECT_EQ(Cells(13, 39, 58), Chars(' ', 20)); });
   watched.Line("1").Tab().Enter();
   RunWatchedToIdle();
   EXPECT_EQ(ReadFileBytes("DISKY/r"), CrLfLines({exact, "1", "0", "", author, " 1.00000000000000E+0000", "0"}));
 
-  WatchedConsole second;
+  ScriptedConsole second;
   second.F(2).Line(longer).Then([&] {
-    EXPECT_EQ(Cells(13, 30, 57), "xy" + Repeat(' ', 26));
+    EXPECT_EQ(Cells(13, 30, 57), "xy" + Chars(' ', 26));
     EXPECT_EQ(FgRow(Screen(), 13).substr(29, 2), "EE");
   });
   second.Line("1").Line("r2").Enter().Line("").Line("1").Tab().Enter();
-  RunIdle(second);
+  RunToIdle(second);
   EXPECT_EQ(ReadFileBytes("DISKY/r2"), CrLfLines({longer, "1", "0", "", "", " 1.00000000000000E+0000", "0"}))
       << "an empty author name is an empty line";
 }

@@ -23,18 +23,6 @@ std::string VisibleScreen(const CellScreen& screen) {
   return text;
 }
 
-// The foreground row of the hint bar: the listed key names red (4), all else black (0).
-std::string HintColours(std::string_view text, std::initializer_list<std::string_view> red) {
-  std::string colours(text.size(), '0');
-  size_t from = 0;
-  for (auto word : red) {
-    size_t at = text.find(word, from);
-    colours.replace(at, word.size(), std::string(word.size(), '4'));
-    from = at + word.size();
-  }
-  return colours;
-}
-
 TEST_F(MainScreenTest, StartUpDrawsTitleClockShadeAndHints) {
   console.SetClock(2025, 3, 5, 9, 5, 3);
   RunToIdle();
@@ -105,7 +93,7 @@ TEST_F(MainScreenTest, KeysThatAreNotMenuKeysChangeNothing) {
 
 TEST_F(MainScreenTest, QuitDialogAnsweredAnoEndsOnABlankScreen) {
   console.F(10).Then([&] {
-    EXPECT_EQ(Cells(10, 30, 50), "\u2554" + [] { std::string s; for (int i = 0; i < 19; ++i) s += "\u2550"; return s; }() + "\u2557");
+    EXPECT_EQ(Cells(10, 30, 50), BoxTop(21));
     EXPECT_EQ(Cells(11, 34, 46), "Vazne konec ?");
     EXPECT_EQ(Cells(13, 34, 38), " Ano ");
     EXPECT_EQ(Cells(13, 43, 46), " Ne ");

@@ -11,60 +11,7 @@
 
 namespace {
 
-// A scripted console that keeps a copy of the screen at every pause.
-class WatchedConsole : public ScriptedConsole {
- public:
-  struct Shot {
-    int ms;
-    CellScreen screen;
-  };
-  std::vector<Shot> pauses;
-  void Sleep(int ms) override {
-    pauses.push_back({ms, TheScreen});
-    ScriptedConsole::Sleep(ms);
-  }
-  int Refusals() const {
-    int n = 0;
-    for (const Shot& shot : pauses) n += shot.ms == 999;
-    return n;
-  }
-};
-
-class NewRecordTest : public ScenarioTest {
- protected:
-  static void RunIdle(WatchedConsole& c) {
-    ScenarioResult r = RunScenario(c);
-    ASSERT_TRUE(r.waitingForKey) << "ended with " << r.exit.code << " " << r.exit.output << "\n"
-                                 << ScreenDump(TheScreen);
-  }
-  static ProgramExit RunEnd(WatchedConsole& c) {
-    ScenarioResult r = RunScenario(c);
-    EXPECT_TRUE(r.ended) << ScreenDump(TheScreen);
-    return r.exit;
-  }
-};
-
-std::string Repeat(std::string_view s, int n) {
-  std::string text;
-  for (int i = 0; i < n; ++i) text += s;
-  return text;
-}
-
-// The text of a box's top and bottom rows.
-std::string BoxTop(int width) { return "\u2554" + Repeat("\u2550", width - 2) + "\u2557"; }
-std::string BoxBottom(int width) { return "\u255A" + Repeat("\u2550", width - 2) + "\u255D"; }
-
-// The foreground row of a hint: the listed key names red (4), all else black (0).
-std::string HintColours(std::string_view text, std::initializer_list<std::string_view> red) {
-  std::string colours(text.size(), '0');
-  size_t from = 0;
-  for (auto word : red) {
-    size_t at = text.find(word, from);
-    colours.replace(at, word.size(), std::string(word.size(), '4'));
-    from = at + word.size();
-  }
-  return colours;
-}
+class NewRecordTest : public ScenarioTest {};
 
 void ExpectHint(const CellScreen& screen, std::string_view text, std::initializer_list<std::string_view> red) {
   EXPECT_EQ(CellsText(screen, 25, 1, 79), std::string(text) + std::string(79 - text.size(), ' '));
@@ -85,11 +32,11 @@ const std::string WorkedExample = CrLfLines({"Atlas", "150", "0", "", "Autor Jed
                                              "Autor Dva", " 3.33329999999842E+0001", "0"});
 
 TEST_F(NewRecordTest, WorkedExampleByteForByte) {
-  WatchedConsole c;
+  ScriptedConsole c;
   c.F(2).Line("Atlas").Line("150").Line("atlas").Enter();
   c.Line("Autor Jedna").Line("25").Enter();
   c.Line("Autor Dva").Line("33.333").Tab().Enter();
-  RunIdle(c);
+  RunToIdle(c);
   const std::string bytes = ReadFileBytes("DISKY/atlas");
   EXPECT_EQ(bytes, WorkedExample);
   EXPECT_EQ(bytes.size(), 99u);
@@ -100,7 +47,7 @@ TEST_F(NewRecordTest, WorkedExampleByteForByte) {
 }
 
 TEST_F(NewRecordTest, DialogBoxLabelsFieldsAndEchoes) {
-  WatchedConsole c;
+  ScriptedConsole c;
   c.F(2).Then([&] {
     const CellScreen& s = Screen();
     EXPECT_EQ(Cells(10, 20, 60), BoxTop(41));
@@ -184,7 +131,7 @@ TEST_F(NewRecordTest, DialogBoxLabelsFieldsAndEchoes) {
     EXPECT_EQ(Cells(15, 39, 58), std::string(20, ' '));
     ExpectColours(Screen(), 17, 34, 38, '0', '2');
   });
-  RunIdle(c);
+  RunToIdle(c);
 
   // The confirmed values, light green on black, for the 333 ms pause.
   ASSERT_EQ(c.pauses.size(), 1u);
@@ -200,9 +147,9 @@ TEST_F(NewRecordTest, DialogBoxLabelsFieldsAndEchoes) {
 // long one runs over the border and wraps at column 80.
 TEST_F(NewRecordTest, ConfirmedLongNameRunsOverTheBorder) {
   const std::string name = std::string(51, 'p') + "123456789";
-  WatchedConsole c;
+  ScriptedConsole c;
   c.F(2).Line(name).Line("1").Line("r").Enter();
-  RunIdle(c);
+  RunToIdle(c);
   ASSERT_EQ(c.pauses.size(), 1u);
   const CellScreen& shot = c.pauses[0].screen;
   EXPECT_EQ(CellsText(shot, 13, 30, 80), std::string(51, 'p'));
@@ -231,11 +178,11 @@ TEST_F(NewRecordTest, FileNameRuleOneMessagePerOffendingCharacter) {
     SCOPED_TRACE(k.names.front());
     std::filesystem::remove_all("DISKY");
     std::filesystem::create_directory("DISKY");
-    WatchedConsole c;
+    ScriptedConsole c;
     c.F(2).Line("P").Line("1");
     for (const std::string& name : k.names) c.Line(name);
     c.Enter().Line("A").Line("1").Tab().Enter();
-    RunIdle(c);
+    RunToIdle(c);
     EXPECT_EQ(c.Refusals(), k.messages);
     EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{k.names.back()}) << "used exactly as typed";
     if (k.messages > 0) {
@@ -271,7 +218,7 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
       WriteFileBytes("DISKY/atlas", old);
     }
     const std::vector<std::string> before = DirectoryNames("DISKY");
-    WatchedConsole c;
+    ScriptedConsole c;
     c.F(2).Line("Novy").Line("7").Line(k.name).Enter();
     const bool created = k.name == "ATLAS";
     if (created) {
@@ -288,7 +235,7 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
       });
       c.Key('x');
     }
-    RunIdle(c);
+    RunToIdle(c);
     EXPECT_EQ(Cells(25, 1, 14), "F2 Novy Zaznam");
     EXPECT_EQ(Row(11), Repeat("\u2592", 80));
     EXPECT_EQ(DirectoryNames("."), k.withDirectory ? std::vector<std::string>{"DISKY"} : std::vector<std::string>{});
@@ -303,9 +250,9 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
 
 TEST_F(NewRecordTest, NeAtTheConfirmationWritesNothing) {
   WriteFileBytes("DISKY/jiny", "x\r\n");
-  WatchedConsole c;
+  ScriptedConsole c;
   c.F(2).Line("Atlas").Line("150").Line("atlas").Tab().Enter();
-  RunIdle(c);
+  RunToIdle(c);
   EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"jiny"});
   EXPECT_EQ(ReadFileBytes("DISKY/jiny"), "x\r\n");
   EXPECT_TRUE(c.pauses.empty()) << "no confirmed echo";
@@ -314,16 +261,16 @@ TEST_F(NewRecordTest, NeAtTheConfirmationWritesNothing) {
 }
 
 TEST_F(NewRecordTest, EveryFurtherAuthorAddsFourLines) {
-  WatchedConsole one;
+  ScriptedConsole one;
   one.F(2).Line("").Line("0").Line("one").Enter().Line("Sam").Line("100").Tab().Enter();
-  RunIdle(one);
+  RunToIdle(one);
   EXPECT_EQ(ReadFileBytes("DISKY/one"), CrLfLines({"", "0", "0", "", "Sam", " 1.00000000000000E+0002", "0"}))
       << "seven lines; an empty project name is an empty line 1";
 
-  WatchedConsole three;
+  ScriptedConsole three;
   three.F(2).Line("Trio").Line("65535").Line("three").Enter();
   three.Line("A").Line("50").Enter().Line("B").Line("30").Enter().Line("C").Line("20").Tab().Enter();
-  RunIdle(three);
+  RunToIdle(three);
   EXPECT_EQ(ReadFileBytes("DISKY/three"),
             CrLfLines({"Trio", "65535", "0", "", "A", " 5.00000000000000E+0001", "0", "", "B",
                        " 3.00000000000000E+0001", "0", "", "C", " 2.00000000000000E+0001", "0"}));
@@ -334,10 +281,10 @@ TEST_F(NewRecordTest, EveryFurtherAuthorAddsFourLines) {
 // A record is complete only after its last author; when the program ends
 // before that, the half record this run created is removed.
 TEST_F(NewRecordTest, BreakKeyDuringTheAuthorsLeavesNoHalfRecord) {
-  WatchedConsole c;
+  ScriptedConsole c;
   c.F(2).Line("Atlas").Line("150").Line("atlas").Enter().Line("Autor Jedna").Line("25").Enter();
   c.Line("Autor Dva").Type("3").Break();
-  ProgramExit end = RunEnd(c);
+  ProgramExit end = RunToEnd(c);
   EXPECT_EQ(end.code, 255);
   EXPECT_TRUE(DirectoryNames("DISKY").empty());
 }
@@ -345,7 +292,7 @@ TEST_F(NewRecordTest, BreakKeyDuringTheAuthorsLeavesNoHalfRecord) {
 TEST_F(NewRecordTest, WriteFailureEndsTheProgramAndRemovesTheHalfRecord) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  WatchedConsole c;
+  ScriptedConsole c;
   c.F(2).Line("Atlas").Line("150").Line("atlas").Enter().Line("Autor Jedna").Line("25");
   // A full disk: from here on no file may grow beyond 20 bytes.
   c.Then([&] {

@@ -25,12 +25,6 @@ std::string RecordText(const std::string& project, const std::string& price, con
 
 const std::vector<Author> JanNovak = {{"Jan Novak", " 6.00000000000000E+0001", "16560"}};
 
-std::string Repeat(const char* glyph, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += glyph;
-  return s;
-}
-
 // Columns 3 to 78 of a list row: texts placed at screen columns, blanks elsewhere.
 std::string ListRow(std::initializer_list<std::pair<int, std::string>> texts) {
   std::string row(76, ' ');

@@ -34,15 +34,19 @@ void ScenarioTest::TearDown() {
   }
 }
 
-ProgramExit ScenarioTest::RunToEnd() {
-  ScenarioResult r = Run();
+ProgramExit ScenarioTest::RunToEnd() { return RunToEnd(console); }
+
+void ScenarioTest::RunToIdle() { RunToIdle(console); }
+
+ProgramExit ScenarioTest::RunToEnd(ScriptedConsole& other) {
+  ScenarioResult r = RunScenario(other);
   EXPECT_TRUE(r.ended) << "the program waits for a key the script does not have; screen:\n"
                        << ScreenDump(TheScreen);
   return r.exit;
 }
 
-void ScenarioTest::RunToIdle() {
-  ScenarioResult r = Run();
+void ScenarioTest::RunToIdle(ScriptedConsole& other) {
+  ScenarioResult r = RunScenario(other);
   EXPECT_TRUE(r.waitingForKey) << "the program ended with code " << r.exit.code << " and output "
                                << r.exit.output << "; screen:\n"
                                << ScreenDump(TheScreen);

@@ -21,6 +21,9 @@ class ScenarioTest : public ::testing::Test {
   ProgramExit RunToEnd();
   // Runs it and expects it to be waiting for a key when the script runs out.
   void RunToIdle();
+  // The same, on another console.
+  static ProgramExit RunToEnd(ScriptedConsole& other);
+  static void RunToIdle(ScriptedConsole& other);
 
   const CellScreen& Screen() const { return TheScreen; }
   std::string Row(int row) const { return RowText(TheScreen, row); }

@@ -105,7 +105,16 @@ void ScriptedConsole::WaitKeyOrTick() {
   Advance(std::min(toTick, next.ms));
 }
 
-void ScriptedConsole::Sleep(int ms) { Advance(ms); }
+void ScriptedConsole::Sleep(int ms) {
+  pauses.push_back({ms, TheScreen});
+  Advance(ms);
+}
+
+int ScriptedConsole::Refusals() const {
+  int n = 0;
+  for (const Shot& shot : pauses) n += shot.ms == 999;
+  return n;
+}
 
 ClockReading ScriptedConsole::Now() {
   int64_t totalMs = startMs_ + elapsedMs_;
@@ -200,4 +209,24 @@ std::string ScreenDump(const CellScreen& screen) {
   for (int row = 1; row <= ScreenRows; ++row) dump += FgRow(screen, row) + "\n";
   for (int row = 1; row <= ScreenRows; ++row) dump += BgRow(screen, row) + "\n";
   return dump;
+}
+
+std::string Repeat(std::string_view s, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += s;
+  return text;
+}
+
+std::string BoxTop(int width) { return "\u2554" + Repeat("\u2550", width - 2) + "\u2557"; }
+std::string BoxBottom(int width) { return "\u255A" + Repeat("\u2550", width - 2) + "\u255D"; }
+
+std::string HintColours(std::string_view text, std::initializer_list<std::string_view> red) {
+  std::string colours(text.size(), '0');
+  size_t from = 0;
+  for (auto word : red) {
+    size_t at = text.find(word, from);
+    colours.replace(at, word.size(), std::string(word.size(), '4'));
+    from = at + word.size();
+  }
+  return colours;
 }

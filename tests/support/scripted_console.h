@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,16 @@ class ScriptedConsole : public ConsoleDevice {
   ScriptedConsole& Then(std::function<void()> action);
 
   bool ScriptDone() const { return script_.empty(); }
+
+  // A copy of the screen at every Pause, with its length: what stood on the
+  // screen while the program paused (a refusal message, an echo).
+  struct Shot {
+    int ms;
+    CellScreen screen;
+  };
+  std::vector<Shot> pauses;
+  // How many refusal pauses (999 ms) the program made.
+  int Refusals() const;
   // How many times the program waited for a key or a tick (a sign it idles).
   int Waits() const { return waits_; }
 
@@ -104,3 +115,12 @@ std::string FgRow(const CellScreen& screen, int row);
 std::string BgRow(const CellScreen& screen, int row);
 // The whole screen: 25 text rows, then 25 foreground rows, then 25 background rows.
 std::string ScreenDump(const CellScreen& screen);
+
+// --- expected texts -----------------------------------------------------------
+// s repeated n times (for glyphs such as "\u2550").
+std::string Repeat(std::string_view s, int n);
+// A box's top and bottom row of the given width, with its double-line corners.
+std::string BoxTop(int width);
+std::string BoxBottom(int width);
+// The foreground row of a hint text: the listed key names red (4), all else black (0).
+std::string HintColours(std::string_view text, std::initializer_list<std::string_view> red);
