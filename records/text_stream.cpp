@@ -127,6 +127,15 @@ TextStream::~TextStream() {
 
 void TextStream::Bind(std::string path) { path_ = std::move(path); }
 
+// Takes an open descriptor as the stream's file, with an empty buffer.
+void TextStream::Adopt(int fd, bool writing) {
+  fd_ = fd;
+  writing_ = writing;
+  buffer_.clear();
+  position_ = 0;
+  atEnd_ = false;
+}
+
 void TextStream::OpenRead() {
   if (kind_ != Kind::File) return;
   if (IsOpen()) Close();
@@ -141,11 +150,7 @@ void TextStream::OpenRead() {
     return;
   }
   MakeBlocking(fd);
-  fd_ = fd;
-  writing_ = false;
-  buffer_.clear();
-  position_ = 0;
-  atEnd_ = false;
+  Adopt(fd, false);
 }
 
 // A file without write permission for its owner has the read-only mark: it is
@@ -180,11 +185,7 @@ void TextStream::Create() {
     ReplacePendingError(OpenErrorNumber(errno, path_));
     return;
   }
-  fd_ = fd;
-  writing_ = true;
-  buffer_.clear();
-  position_ = 0;
-  atEnd_ = false;
+  Adopt(fd, true);
 }
 
 void TextStream::CreateExclusive() {
@@ -196,11 +197,7 @@ void TextStream::CreateExclusive() {
     ReplacePendingError(OpenErrorNumber(errno, path_));
     return;
   }
-  fd_ = fd;
-  writing_ = true;
-  buffer_.clear();
-  position_ = 0;
-  atEnd_ = false;
+  Adopt(fd, true);
 }
 
 // Writes out the buffer even while an error is pending; the first failure of

@@ -59,6 +59,7 @@ class TextStream {
   size_t position_ = 0; // read position in buffer_
   bool atEnd_ = false;  // the file has no more bytes to fetch
   bool Fill();          // fetches more bytes for reading; false at the end
+  void Adopt(int fd, bool writing);
 };
 
 // The console's line input (each line is one ReadLine, given with CR LF) and

@@ -145,12 +145,8 @@ class RunWriter {
   GlyphRun run_;
 };
 
-// The whole cell screen as an SVG picture: one rectangle for each run of
-// equal background in a row, then one text for each run of glyphs of equal
-// foreground in a row, every glyph placed at its own cell. Blank cells show
-// only their background. The cursor is not drawn (the program hides it).
-std::string ScreenSvg(const CellScreen& screen, std::string_view title) {
-  const int width = ScreenColumns * CellWidth, height = ScreenRows * CellHeight;
+// The start of an SVG document of the given size, with its title.
+std::string SvgHead(int width, int height, std::string_view title) {
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
@@ -159,6 +155,16 @@ std::string ScreenSvg(const CellScreen& screen, std::string_view title) {
   out += "<title>";
   out += title;
   out += "</title>\n";
+  return out;
+}
+
+// The whole cell screen as an SVG picture: one rectangle for each run of
+// equal background in a row, then one text for each run of glyphs of equal
+// foreground in a row, every glyph placed at its own cell. Blank cells show
+// only their background. The cursor is not drawn (the program hides it).
+std::string ScreenSvg(const CellScreen& screen, std::string_view title) {
+  const int width = ScreenColumns * CellWidth, height = ScreenRows * CellHeight;
+  std::string out = SvgHead(width, height, title);
   out += "<g shape-rendering=\"crispEdges\">\n";
   for (int row = 1; row <= ScreenRows; ++row) {
     int column = 1;
@@ -208,14 +214,7 @@ std::string PageSvg(std::string_view bytes, std::string_view title) {
   const int margin = 2;
   const int width = (static_cast<int>(longest) + 2 * margin) * CellWidth;
   const int height = (static_cast<int>(lines.size()) + 2 * margin) * CellHeight;
-  std::string out;
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-         std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-         "\">\n";
-  out += "<title>";
-  out += title;
-  out += "</title>\n";
+  std::string out = SvgHead(width, height, title);
   out += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
          "\" fill=\"#FFFFFF\" stroke=\"#AAAAAA\"/>\n";
   out += "<g style=\"";
