@@ -5,6 +5,19 @@
 
 CellScreen TheScreen;
 
+ClockReading ClockReadingOf(const std::tm& tm, uint16_t hundredths) {
+  ClockReading r;
+  r.hour = static_cast<uint16_t>(tm.tm_hour);
+  r.minute = static_cast<uint16_t>(tm.tm_min);
+  r.second = static_cast<uint16_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+  r.hundredths = hundredths;
+  r.year = static_cast<uint16_t>(tm.tm_year + 1900);
+  r.month = static_cast<uint16_t>(tm.tm_mon + 1);
+  r.day = static_cast<uint16_t>(tm.tm_mday);
+  r.dayOfWeek = static_cast<uint16_t>(tm.tm_wday);
+  return r;
+}
+
 namespace {
 
 ConsoleDevice* device = nullptr;

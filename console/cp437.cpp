@@ -63,3 +63,19 @@ int Cp437FromUnicode(char32_t u) {
   if (it != reverse.end() && it->first == u) return it->second;
   return -1;
 }
+
+std::string Cp437Utf8(uint8_t b) {
+  const char32_t u = Cp437Glyph(b);
+  std::string out;
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {  // every glyph of the code page lies below 10000h
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}

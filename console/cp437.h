@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The Unicode character that shows byte b on screen. Codes 01h-1Fh and 7Fh
 // show their screen glyphs (smileys, card suits, arrows, the house), not
 // control characters; 00h shows as a blank and FFh as a no-break space.
 char32_t Cp437Glyph(uint8_t b);
+
+// The same glyph encoded in UTF-8.
+std::string Cp437Utf8(uint8_t b);
 
 // The code page 437 byte of a typed Unicode character, 20h to FFh, or -1 when
 // the code page lacks it. The glyphs of the control codes 01h-1Fh are not

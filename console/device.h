@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "console/screen.h"
 
@@ -12,6 +13,10 @@ struct ClockReading {
   uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
   uint16_t year = 0, month = 0, day = 0, dayOfWeek = 0;  // dayOfWeek: 0 is Sunday
 };
+
+// The reading of a broken-down time (localtime_r, gmtime_r); a leap second
+// reads as 59.
+ClockReading ClockReadingOf(const std::tm& tm, uint16_t hundredths);
 
 // A key as the PC keyboard delivers it: a plain key has its character in ch
 // (scan unused); an extended key has ch == 0 and its scan code in scan.

@@ -877,16 +877,7 @@ ClockReading TerminalDevice::Now() {
   time_t seconds = now.tv_sec;
   struct tm local;
   localtime_r(&seconds, &local);
-  ClockReading r;
-  r.hour = static_cast<uint16_t>(local.tm_hour);
-  r.minute = static_cast<uint16_t>(local.tm_min);
-  r.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-  r.hundredths = static_cast<uint16_t>(now.tv_nsec / 10000000L);
-  r.year = static_cast<uint16_t>(local.tm_year + 1900);
-  r.month = static_cast<uint16_t>(local.tm_mon + 1);
-  r.day = static_cast<uint16_t>(local.tm_mday);
-  r.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
-  return r;
+  return ClockReadingOf(local, static_cast<uint16_t>(now.tv_nsec / 10000000L));
 }
 
 bool TerminalDevice::TakeBreak() {

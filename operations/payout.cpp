@@ -70,17 +70,6 @@ std::string_view ChosenName() {
   return path;
 }
 
-void ReadClock() {
-  const ClockReading now = Device().Now();
-  Clock.hour = now.hour;
-  Clock.minute = now.minute;
-  Clock.second = now.second;
-  Clock.hundredths = now.hundredths;
-  Clock.year = now.year;
-  Clock.month = now.month;
-  Clock.day = now.day;
-  Clock.dayOfWeek = now.dayOfWeek;
-}
 
 // One author: the block copied to the TempFile with its new balance, and the
 // author's line of the statement.
@@ -145,7 +134,7 @@ void WritePayoutStatement() {
   const Real6 price = CurrentValue;
 
   WriteStatementLine(statement, StatementTitle);
-  ReadClock();
+  Clock = Device().Now();  // one reading: time and date of the same moment
   WriteStatementLine(statement, "Dne: " + IntegerForm(Clock.day) + "." + IntegerForm(Clock.month) + "." +
                                     IntegerForm(Clock.year) + " (" + DayNames[Clock.dayOfWeek % 7] + ")");
   WriteStatementLine(statement,

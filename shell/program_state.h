@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/device.h"
 #include "records/real6.h"
 #include "records/text_stream.h"
 
@@ -15,11 +16,9 @@ extern uint8_t LastKey;
 // The result of the last YesNoChooser: true is "Ano", false is "Ne".
 extern bool Answer;
 
-// The clock fields, filled by ClockDisplay and by the payout statement.
-struct ClockFields {
-  uint16_t hour, minute, second, hundredths;
-  uint16_t year, month, day, dayOfWeek;  // dayOfWeek: 0 is Sunday
-};
+// The clock fields (hour, minute, second, hundredths, year, month, day, day
+// of week with 0 for Sunday), filled by ClockDisplay and by the payout statement.
+using ClockFields = ClockReading;
 extern ClockFields Clock;
 
 // The one record file handle, shared by every operation.

@@ -117,14 +117,15 @@ std::string TwoDigits(uint16_t v) {
 void ClockDisplay() {
   SetBackColor(15);
   SetTextColor(0);
-  ClockReading now = Device().Now();
-  Clock.hour = now.hour;
-  Clock.minute = now.minute;
-  Clock.second = now.second;
-  Clock.hundredths = now.hundredths;
+  // The time is read before the date.
+  const ClockReading time = Device().Now();
+  Clock.hour = time.hour;
+  Clock.minute = time.minute;
+  Clock.second = time.second;
+  Clock.hundredths = time.hundredths;
   MoveCursor(72, 1);
   PutText(TwoDigits(Clock.hour) + ":" + TwoDigits(Clock.minute) + ":" + TwoDigits(Clock.second));
-  ClockReading date = Device().Now();
+  const ClockReading date = Device().Now();
   Clock.year = date.year;
   Clock.month = date.month;
   Clock.day = date.day;

@@ -60,27 +60,13 @@ constexpr int Baseline = 15;  // from the top of the cell
 constexpr const char* FontStyle =
     "font-family:'DejaVu Sans Mono','Liberation Mono',Menlo,Consolas,monospace;font-size:16.6px";
 
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {  // every glyph of the code page lies below 10000h
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 // The glyph of a byte as SVG text: XML's own signs escaped.
 void AppendGlyph(std::string& out, uint8_t b) {
-  char32_t u = Cp437Glyph(b);
-  switch (u) {
-    case U'&': out += "&amp;"; break;
-    case U'<': out += "&lt;"; break;
-    case U'>': out += "&gt;"; break;
-    default: AppendUtf8(out, u);
+  switch (b) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    default: out += Cp437Utf8(b);
   }
 }
 

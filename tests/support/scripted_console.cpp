@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "shell/shell.h"
 
 ScriptedConsole::ScriptedConsole() { SetClock(2025, 3, 5, 9, 5, 3); }
@@ -121,16 +122,7 @@ ClockReading ScriptedConsole::Now() {
   std::time_t t = static_cast<std::time_t>(startEpoch_ + totalMs / 1000);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  ClockReading r;
-  r.hour = static_cast<uint16_t>(tm.tm_hour);
-  r.minute = static_cast<uint16_t>(tm.tm_min);
-  r.second = static_cast<uint16_t>(tm.tm_sec);
-  r.hundredths = static_cast<uint16_t>((totalMs % 1000) / 10);
-  r.year = static_cast<uint16_t>(tm.tm_year + 1900);
-  r.month = static_cast<uint16_t>(tm.tm_mon + 1);
-  r.day = static_cast<uint16_t>(tm.tm_mday);
-  r.dayOfWeek = static_cast<uint16_t>(tm.tm_wday);
-  return r;
+  return ClockReadingOf(tm, static_cast<uint16_t>((totalMs % 1000) / 10));
 }
 
 // The break is seen only once the actions before it have run (they run when
@@ -160,30 +152,10 @@ ScenarioResult RunScenario(ScriptedConsole& console) {
 
 // --- reading the screen -------------------------------------------------------
 
-namespace {
-std::string Glyph(uint8_t c) {
-  switch (c) {
-    case 0: return " ";
-    case 177: return "\u2592";
-    case 185: return "\u2563";
-    case 186: return "\u2551";
-    case 187: return "\u2557";
-    case 188: return "\u255D";
-    case 200: return "\u255A";
-    case 201: return "\u2554";
-    case 204: return "\u2560";
-    case 205: return "\u2550";
-    default: break;
-  }
-  if (c >= 32 && c < 127) return std::string(1, static_cast<char>(c));
-  static const char hex[] = "0123456789ABCDEF";
-  return std::string("\\x") + hex[c >> 4] + hex[c & 15];
-}
-}  // namespace
 
 std::string CellsText(const CellScreen& screen, int row, int from, int to) {
   std::string text;
-  for (int column = from; column <= to; ++column) text += Glyph(screen.At(column, row).ch);
+  for (int column = from; column <= to; ++column) text += Cp437Utf8(screen.At(column, row).ch);
   return text;
 }
 

@@ -104,8 +104,8 @@ struct ScenarioResult {
 ScenarioResult RunScenario(ScriptedConsole& console);
 
 // --- reading the screen -------------------------------------------------------
-// Row text of the cell screen: printable ASCII as it is, the program's box and
-// shade glyphs as their Unicode characters, any other byte as "\xNN".
+// Row text of the cell screen, each byte as its code page 437 glyph in UTF-8
+// (0 as a blank, FFh as a no-break space).
 std::string RowText(const CellScreen& screen, int row);
 // The text of columns from..to of a row.
 std::string CellsText(const CellScreen& screen, int row, int from, int to);
