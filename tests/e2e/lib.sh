@@ -44,6 +44,11 @@
 #   e2e_hex XX...          raw bytes in hex (sequences tmux has no name for)
 #   e2e_signal SIG         sends SIG to the program (e2e_pid gives its pid)
 #   e2e_resize COLS ROWS   resizes the pane
+# The program's own steps, as a user types them:
+#   e2e_new_record PROJECT PRICE FILE   F2 on the main screen, the three fields
+#                                       and "Ano": the author entry follows
+#   e2e_author NAME SHARE               one author, until "Dalsi autor?"
+#   e2e_quit                            F10 and "Ano": exit code 0 expected
 # After the end:
 #   e2e_wait_exit, e2e_exit_code, e2e_expect_restored, e2e_pane_flag NAME
 #   ('alternate_on', 'cursor_flag', ...), e2e_shell_usable
@@ -235,6 +240,36 @@ e2e_hex() { e2e_tmux send-keys -H "$@"; }
 e2e_signal() { kill -s "$1" "$(e2e_pid)"; }
 
 e2e_resize() { e2e_tmux resize-window -x "$1" -y "$2"; }
+
+# --- the program's own steps --------------------------------------------------------
+
+e2e_new_record() {
+  e2e_keys F2
+  e2e_wait_text "Vlozte znaky a cisla"
+  e2e_type "$1"; e2e_keys Enter
+  e2e_wait_text "Vlozte jen cisla"
+  e2e_type "$2"; e2e_keys Enter
+  e2e_wait_text "Zadejte nazev souboru"
+  e2e_type "$3"; e2e_keys Enter
+  e2e_wait_text "TAB Vyber moznosti"
+  e2e_keys Enter
+}
+
+e2e_author() {
+  e2e_wait_text "Zadejte pojmenovani pomoci pismen"
+  e2e_type "$1"; e2e_keys Enter
+  e2e_wait_text "Zadejte udaj v procentech"
+  e2e_type "$2"; e2e_keys Enter
+  e2e_wait_text "Dalsi autor?"
+}
+
+e2e_quit() {
+  e2e_keys F10
+  e2e_wait_text "Vazne konec ?"
+  e2e_keys Enter
+  e2e_wait_exit
+  e2e_expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
+}
 
 # --- after the end ------------------------------------------------------------------
 

@@ -43,11 +43,7 @@ author "Autor Dva" 33.333 "33.333"
 e2e_keys Tab Enter
 e2e_wait_text "F10 Konec"
 
-e2e_keys F10
-e2e_wait_text "Vazne konec ?"
-e2e_keys Enter
-e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
+e2e_quit
 
 expected=$(printf '%s\r\n' "Atlas" "150" "0" "" "Autor Jedna" " 2.50000000000000E+0001" "0" "" \
   "Autor Dva" " 3.33329999999842E+0001" "0" | od -An -tx1)

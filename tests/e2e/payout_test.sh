@@ -7,26 +7,11 @@ e2e_start
 e2e_wait_text "F10 Konec"
 
 # F2: project Hra at 250 Kc in DISKY/HRA, authors Jan Novak (60 %) and Eva Mala (0.03 %).
-e2e_keys F2
-e2e_wait_text "Vlozte znaky a cisla"
-e2e_type "Hra"; e2e_keys Enter
-e2e_wait_text "Vlozte jen cisla"
-e2e_type "250"; e2e_keys Enter
-e2e_wait_text "Zadejte nazev souboru"
-e2e_type "HRA"; e2e_keys Enter
-e2e_wait_text "TAB Vyber moznosti"
-e2e_keys Enter
-author() {
-  e2e_wait_text "Zadejte pojmenovani pomoci pismen"
-  e2e_type "$1"; e2e_keys Enter
-  e2e_wait_text "Zadejte udaj v procentech"
-  e2e_type "$2"; e2e_keys Enter
-  e2e_wait_text "Dalsi autor?"
-}
-author "Jan Novak" 60
+e2e_new_record "Hra" 250 HRA
+e2e_author "Jan Novak" 60
 e2e_keys Enter
 e2e_wait_gone "Dalsi autor?"
-author "Eva Mala" 0.03
+e2e_author "Eva Mala" 0.03
 e2e_keys Tab Enter
 e2e_wait_text "F10 Konec"
 [[ -f "$E2E_WORK/DISKY/HRA" ]] || e2e_fail "F2 made no record"
@@ -55,11 +40,7 @@ e2e_expect_match "$(e2e_row 7)" "Jan Novak .* 0 Kc" "the view shows Jan Novak pa
 e2e_expect_match "$(e2e_row 8)" "Eva Mala .* 8 Kc" "the view shows Eva Mala's balance carried over"
 e2e_keys Enter
 e2e_wait_text "F10 Konec"
-e2e_keys F10
-e2e_wait_text "Vazne konec ?"
-e2e_keys Enter
-e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
+e2e_quit
 
 # The date and time lines name a moment of the payout, in the program's
 # forms: the date without leading zeros, the time with two digits each.

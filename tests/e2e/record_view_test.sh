@@ -7,26 +7,11 @@ e2e_init "$1"
 e2e_start
 e2e_wait_text "F10 Konec"
 
-e2e_keys F2
-e2e_wait_text "Vlozte znaky a cisla"
-e2e_type "Atlas"; e2e_keys Enter
-e2e_wait_text "Vlozte jen cisla"
-e2e_type "150"; e2e_keys Enter
-e2e_wait_text "Zadejte nazev souboru"
-e2e_type "atlas"; e2e_keys Enter
-e2e_wait_text "TAB Vyber moznosti"
-e2e_keys Enter
-author() {
-  e2e_wait_text "Zadejte pojmenovani pomoci pismen"
-  e2e_type "$1"; e2e_keys Enter
-  e2e_wait_text "Zadejte udaj v procentech"
-  e2e_type "$2"; e2e_keys Enter
-  e2e_wait_text "Dalsi autor?"
-}
-author "Jan Novak" 60
+e2e_new_record "Atlas" 150 atlas
+e2e_author "Jan Novak" 60
 e2e_keys Enter
 e2e_wait_gone "Dalsi autor?"
-author "Eva Mala" 9.5
+e2e_author "Eva Mala" 9.5
 e2e_keys Tab Enter
 e2e_wait_text "F10 Konec"
 [[ -f "$E2E_WORK/DISKY/atlas" ]] || e2e_fail "F2 made no record"
@@ -81,11 +66,7 @@ e2e_wait_text "F2 Novy Zaznam   F3 Prohledni Zaznam" 25
 e2e_wait_gone "Vydelek"
 e2e_expect_eq "$(e2e_cells 7 1 80)" "$(printf '▒%.0s' $(seq 80))" "the main screen's shade is back"
 
-e2e_keys F10
-e2e_wait_text "Vazne konec ?"
-e2e_keys Enter
-e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
+e2e_quit
 e2e_expect_eq "$(od -An -tx1 <"$E2E_WORK/DISKY/atlas")" "$record" "the view left the record as it was"
 e2e_expect_eq "$(ls -A "$E2E_WORK/DISKY")" "atlas" "nothing else in DISKY"
 e2e_finish

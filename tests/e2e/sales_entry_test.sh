@@ -23,11 +23,7 @@ e2e_type "2"; e2e_keys Enter
 e2e_wait_text "F2 Novy Zaznam" 25
 e2e_wait_gone "Pocet kusu"
 
-e2e_keys F10
-e2e_wait_text "Vazne konec ?"
-e2e_keys Enter
-e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
+e2e_quit
 
 expected=$(printf '%s\r\n' "Atlas" "150" "2" "" "Autor Jedna" " 2.50000000000000E+0001" " 6.50000000000000E+0001" "" \
   "Autor Dva" " 3.33329999999842E+0001" " 8.66657999999588E+0001" | od -An -tx1)
