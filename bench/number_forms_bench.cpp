@@ -78,6 +78,18 @@ void BM_SnprintfExponent(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_SnprintfFixed(benchmark::State& state) {
+  const auto& values = Values();
+  const int decimals = static_cast<int>(state.range(0));
+  size_t i = 0;
+  char text[128];  // the largest Real6 has 39 digits before the point
+  for (auto _ : state) {
+    std::snprintf(text, sizeof text, "%.*Lf", decimals, values[i++ % values.size()]);
+    benchmark::DoNotOptimize(std::string(text));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_ParseRealWord(benchmark::State& state) {
   const auto& words = Words();
   size_t i = 0;
@@ -101,6 +113,7 @@ void BM_Strtold(benchmark::State& state) {
 BENCHMARK(BM_ExponentForm);
 BENCHMARK(BM_FixedForm)->Arg(0)->Arg(3);
 BENCHMARK(BM_SnprintfExponent);
+BENCHMARK(BM_SnprintfFixed)->Arg(0)->Arg(3);
 BENCHMARK(BM_ParseRealWord);
 BENCHMARK(BM_Strtold);
 
