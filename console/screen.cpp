@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 CellScreen::CellScreen() { changed_.fill(true); }
 
 void CellScreen::SetTextColor(int c) {
@@ -101,11 +103,18 @@ void CellScreen::LineFeed() {
 }
 
 // Moves the window's rows up by one; the new bottom row is blank in the
-// current attribute. Nothing outside the window moves.
+// current attribute. Nothing outside the window moves. A whole row of the
+// window moves at once, and only a row whose cells change is marked.
 void CellScreen::ScrollWindowUp() {
-  for (int row = window_.top; row < window_.bottom; ++row)
-    for (int column = window_.left; column <= window_.right; ++column)
-      Set(column, row, At(column, row + 1));
+  const size_t width = static_cast<size_t>(window_.Width());
+  for (int row = window_.top; row < window_.bottom; ++row) {
+    const size_t to = static_cast<size_t>((row - 1) * ScreenColumns + (window_.left - 1));
+    const size_t from = to + ScreenColumns;
+    if (std::equal(cells_.begin() + to, cells_.begin() + to + width, cells_.begin() + from)) continue;
+    std::copy(cells_.begin() + from, cells_.begin() + from + width, cells_.begin() + to);
+    std::fill(changed_.begin() + to, changed_.begin() + to + width, true);
+    anyChanged_ = true;
+  }
   for (int column = window_.left; column <= window_.right; ++column)
     Write(column, window_.bottom, ' ');
 }

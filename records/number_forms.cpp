@@ -49,7 +49,7 @@ long double ScaledToInteger(long double a, int E) {
     // itself overflows: scale in two steps instead.
     y = ScaleByPowerOfTen(ScaleByPowerOfTen(a, p - 4096), 4096);
   }
-  return std::nearbyint(y);  // to nearest, ties to even
+  return std::rint(y);  // to nearest, ties to even
 }
 
 // The 18-digit decimal expansion of a finite magnitude a >= 0.
@@ -68,7 +68,7 @@ Expansion Expand(long double a) {
     y = ScaledToInteger(a, ex.E);
   }
   if (y >= 1e18L) {
-    y = std::nearbyint(y / 10.0L);
+    y = std::rint(y / 10.0L);
     ++ex.E;
   }
   uint64_t v = static_cast<uint64_t>(y);
@@ -279,7 +279,7 @@ std::optional<long double> ParseRealWord(std::string_view word) {
 
 int32_t RoundedToInt32(long double x) {
   if (std::isnan(x)) return 0;
-  const long double r = std::nearbyint(x);  // ties to even
+  const long double r = std::rint(x);  // ties to even
   if (r >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
   if (r <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(r);
