@@ -61,7 +61,9 @@ sell R 3
 duration_us=$((($(date +%s%N) - start) / 1000))
 expect_eq "$CODE" 0 "the large record: a sale"
 seen_old=0 seen_new=0
-for i in $(seq 1 6); do
+# Enough random moments to land in every phase of the sale: reading, writing,
+# syncing and the rename.
+for i in $(seq 1 "${TVK_RANDOM_KILLS:-20}"); do
   cp BIG_OLD DISKY/R
   "$DRIVER" F4 PICK:R =3 ENTER F10 ENTER >/dev/null 2>&1 &
   pid=$!
