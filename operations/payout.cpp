@@ -62,15 +62,6 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
   CheckError(where);
 }
 
-// The name of the record RecordFile is bound to, without the records directory.
-std::string_view ChosenName() {
-  std::string_view path = RecordFile.Path();
-  const std::string prefix = RecordPath("");
-  if (path.substr(0, prefix.size()) == prefix) path.remove_prefix(prefix.size());
-  return path;
-}
-
-
 // One author: the block copied to the TempFile with its new balance, and the
 // author's line of the statement.
 void PayOutAuthor(TextStream& statement, TextStream& temp) {
@@ -108,7 +99,7 @@ void PayOutAuthor(TextStream& statement, TextStream& temp) {
 
 }  // namespace
 
-bool PayoutAllowed() { return !IsTempFile(ChosenName()); }
+bool PayoutAllowed() { return !IsTempFile(RecordFile.Path()); }
 
 void WritePayoutStatement() {
   if (!PayoutAllowed()) return;

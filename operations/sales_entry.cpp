@@ -26,12 +26,6 @@ namespace {
 // Kc kept back from the price of every piece sold.
 constexpr int64_t PieceCost = 20;
 
-// The file name the chooser gave, from the path RecordFile is bound to.
-std::string ChosenName() {
-  const std::string& path = RecordFile.Path();
-  return path.substr(path.find_last_of('/') + 1);
-}
-
 // The box "Pocet kusu": the number typed in white, then echoed in yellow.
 int32_t AskPieceCount() {
   ClockDisplay();
@@ -93,7 +87,7 @@ void SalesEntry() {
   // A TempFile left in the records directory is offered like a record, but
   // the rewrite would cut the very file it reads: it is refused as a file
   // that cannot be opened, and left as it is.
-  if (IsTempFile(ChosenName())) {
+  if (IsTempFile(RecordFile.Path())) {
     ErrorBox("CHYBA! Soubor nelze otevrit !");
     MainScreen();
     return;

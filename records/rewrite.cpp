@@ -49,13 +49,6 @@ dev_t tempDevice = 0;           // which file it is, so that only ours is remove
 ino_t tempInode = 0;
 std::string recordTarget;       // the file the record's path leads to
 
-int Retried(auto call) {
-  int r;
-  do r = call();
-  while (r < 0 && errno == EINTR);
-  return r;
-}
-
 void ReleaseLock() {
   if (lockFd >= 0) ::close(lockFd);  // closing the file ends its flock
   lockFd = -1;
@@ -133,18 +126,12 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-bool HasReadOnlyMark(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return false;  // a missing file fails later, at its open
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
-
 // The name itself, and any other name that leads to the same file (a link to
 // the TempFile), since the TempFile is cut when a rewrite starts.
-bool IsTempFile(std::string_view name) {
-  if (name == TempFileName) return true;
+bool IsTempFile(const std::string& recordPath) {
+  if (recordPath == TempFilePath) return true;
   struct stat chosen, temp;
-  if (::stat(RecordPath(name).c_str(), &chosen) != 0 || ::stat(TempFilePath, &temp) != 0) return false;
+  if (::stat(recordPath.c_str(), &chosen) != 0 || ::stat(TempFilePath, &temp) != 0) return false;
   return chosen.st_dev == temp.st_dev && chosen.st_ino == temp.st_ino;
 }
 

@@ -14,17 +14,15 @@
 // leaving the record unchanged.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "records/text_stream.h"
 
-// Whether a file has the read-only mark: no write permission for its owner.
-// Honoured for every user, root included.
-bool HasReadOnlyMark(const char* path);
-
-// Whether a chosen file name is the TempFile itself, which no operation may
-// rewrite while it reads it.
-bool IsTempFile(std::string_view name);
+// Whether a record's path (as RecordFile is bound to it) leads to the TempFile
+// itself, by its name or through a link: no operation may rewrite the file it
+// reads.
+bool IsTempFile(const std::string& recordPath);
 
 // Takes the records directory's lock (waiting a few seconds for another
 // program; error 5 when it does not come free) and checks that the record

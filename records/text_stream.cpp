@@ -30,12 +30,8 @@ constexpr int EndOfText = 26;  // Ctrl-Z
 // A stream used in a direction it was not opened for (or not opened at all).
 constexpr int NotOpenError = 103;
 
-int Retried(auto call) {
-  int r;
-  do r = call();
-  while (r < 0 && errno == EINTR);
-  return r;
-}
+// The read-only mark, from a file's status.
+bool ReadOnlyMarked(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0; }
 
 // A failed open or create: "path not found" when the directory named in the
 // path does not exist, so that the user is told which of the two is missing.
@@ -153,8 +149,7 @@ void TextStream::OpenRead() {
   Adopt(fd, false);
 }
 
-// A file without write permission for its owner has the read-only mark: it is
-// not cut, for root either (the system itself would let root write it).
+// A file with the read-only mark is not cut.
 void TextStream::Create() {
   if (kind_ != Kind::File) return;
   if (IsOpen()) Close();
@@ -169,7 +164,7 @@ void TextStream::Create() {
       int refused = 0;
       if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
         refused = 5;
-      else if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+      else if (ReadOnlyMarked(st))
         refused = 5;
       else if (S_ISREG(st.st_mode) && Retried([&] { return ::ftruncate(fd, 0); }) != 0)
         refused = ErrorNumberFor(errno);
@@ -418,3 +413,8 @@ void WriteFixed(TextStream& s, long double x, int decimals) {
 }
 
 void EndLine(TextStream& s) { s.PutBytes("\r\n"); }
+
+bool HasReadOnlyMark(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && ReadOnlyMarked(st);
+}

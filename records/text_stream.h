@@ -14,6 +14,7 @@
 // program and in every test that runs it in-process.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,6 +87,20 @@ void WriteWhole(TextStream& s, int64_t n);
 void WriteExponent(TextStream& s, long double x);
 void WriteFixed(TextStream& s, long double x, int decimals);
 void EndLine(TextStream& s);
+
+// Whether a file has the read-only mark: an ordinary file without write
+// permission for its owner. Honoured for every user, root included (the
+// system itself would let root write it). A missing file has no mark.
+bool HasReadOnlyMark(const char* path);
+
+// A file call, made again while a signal interrupts it (EINTR).
+template <typename Call>
+int Retried(Call call) {
+  int r;
+  do r = call();
+  while (r < 0 && errno == EINTR);
+  return r;
+}
 
 // The error number the program reports for a failed Linux file call (errno),
 // as documented in the README:

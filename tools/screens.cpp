@@ -21,17 +21,13 @@
 // Exits with 1 (and writes nothing more) when a run does not reach the screen
 // it is meant to show, so that a broken operation cannot yield a picture of
 // something else.
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +35,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/screen.h"
+#include "support/files.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -223,46 +220,6 @@ std::string PageSvg(std::string_view bytes, std::string_view title) {
   std::exit(1);
 }
 
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) Fail("cannot write " + path);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A fresh working directory with an empty DISKY/, left and removed again.
-class WorkingDirectory {
- public:
-  WorkingDirectory() {
-    std::error_code ignored;
-    std::string pattern = (std::filesystem::temp_directory_path(ignored) / "tvkscreens.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create a temporary directory");
-    path_ = pattern;
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) Fail("cannot read the working directory");
-    previous_ = cwd;
-    if (chdir(path_.c_str()) != 0 || mkdir("DISKY", 0777) != 0) Fail("cannot prepare " + path_);
-  }
-  ~WorkingDirectory() {
-    (void)chdir(previous_.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::string path_, previous_;
-};
-
 // The clock of every picture: Thursday 5 March 1998, 9:07:03.
 void SetPictureClock(ScriptedConsole& console) { console.SetClock(1998, 3, 5, 9, 7, 3); }
 
@@ -280,15 +237,7 @@ void RunToWait(ScriptedConsole& console, const char* what, int row, std::string_
 
 // The record of the pictures: the game Hra at 250 Kc, 120 pieces sold, and
 // three authors with their balances.
-std::string CrLf(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (auto line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-const std::string HraRecord = CrLf({
+const std::string HraRecord = CrLfLines({
     "Hra", "250", "120",
     "", "Jan Novak", " 6.00000000000000E+0001", " 1.65600000000000E+0004",
     "", "Petr Svoboda", " 3.75000000000000E+0001", " 1.03500000000000E+0003",
@@ -296,7 +245,7 @@ const std::string HraRecord = CrLf({
 });
 
 std::string MainScreenPicture() {
-  WorkingDirectory dir;
+  TemporaryWorkingDirectory dir;
   ScriptedConsole console;
   SetPictureClock(console);
   RunToWait(console, "main screen", 25, "F2 Novy Zaznam");
@@ -304,7 +253,7 @@ std::string MainScreenPicture() {
 }
 
 std::string NewRecordPicture() {
-  WorkingDirectory dir;
+  TemporaryWorkingDirectory dir;
   ScriptedConsole console;
   SetPictureClock(console);
   console.F(2).Line("Hra").Line("250").Line("HRA");
@@ -315,8 +264,8 @@ std::string NewRecordPicture() {
 }
 
 std::string RecordViewPicture() {
-  WorkingDirectory dir;
-  WriteFile("DISKY/HRA", HraRecord);
+  TemporaryWorkingDirectory dir;
+  WriteFileBytes("DISKY/HRA", HraRecord);
   ScriptedConsole console;
   SetPictureClock(console);
   console.F(3).Enter();
@@ -325,13 +274,13 @@ std::string RecordViewPicture() {
 }
 
 std::string StatementPicture() {
-  WorkingDirectory dir;
-  WriteFile("DISKY/HRA", HraRecord);
+  TemporaryWorkingDirectory dir;
+  WriteFileBytes("DISKY/HRA", HraRecord);
   ScriptedConsole console;
   SetPictureClock(console);
   console.F(3).Enter().F(7);
   RunToWait(console, "statement", 9, "Eva Mala");
-  std::string statement = ReadFile("print.txt");
+  std::string statement = ReadFileBytes("print.txt");
   if (statement.find("Celkem vyplaceno") == std::string::npos) Fail("statement: print.txt has no total line");
   return PageSvg(statement, "Tivorka platy: the payout statement print.txt");
 }
@@ -359,7 +308,15 @@ int main(int argc, char** argv) {
   };
   // Every picture is made before any is written, so a failure leaves OUTDIR as it was.
   std::vector<std::string> made;
-  for (const Picture& p : pictures) made.push_back(p.make());
-  for (size_t i = 0; i < made.size(); ++i) WriteFile((out / pictures[i].name).string(), made[i]);
+  try {
+    for (const Picture& p : pictures) made.push_back(p.make());
+  } catch (const std::runtime_error& e) {
+    Fail(e.what());
+  }
+  for (size_t i = 0; i < made.size(); ++i) {
+    const std::string path = (out / pictures[i].name).string();
+    WriteFileBytes(path, made[i]);
+    if (ReadFileBytes(path) != made[i]) Fail("cannot write " + path);
+  }
   return 0;
 }

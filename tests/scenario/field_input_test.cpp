@@ -12,11 +12,7 @@
 
 namespace {
 
-class FieldInputTest : public ScenarioTest {
- protected:
-  ScriptedConsole watched;
-  void RunWatchedToIdle() { RunToIdle(watched); }
-};
+class FieldInputTest : public ScenarioTest {};
 
 std::string Chars(char c, size_t n) { return std::string(n, c); }
 
@@ -62,10 +58,10 @@ TEST_F(FieldInputTest, PriceFieldReadsOneWholeNumberPerLine) {
 }
 
 TEST_F(FieldInputTest, RefusalShowsTheMessageInRedForTheWholePause) {
-  watched.F(2).Line("Atlas").Line("abc");
-  RunWatchedToIdle();
-  ASSERT_EQ(watched.pauses.size(), 1u);
-  const ScriptedConsole::Shot& shot = watched.pauses[0];
+  console.F(2).Line("Atlas").Line("abc");
+  RunToIdle();
+  ASSERT_EQ(console.pauses.size(), 1u);
+  const ScriptedConsole::Shot& shot = console.pauses[0];
   EXPECT_EQ(shot.ms, 999);
   EXPECT_EQ(CellsText(shot.screen, 15, 30, 57), "Vlozte cele cislo!" + Chars(' ', 10))
       << "the typed line has scrolled away; the message stands alone";
@@ -77,23 +73,23 @@ TEST_F(FieldInputTest, RefusalShowsTheMessageInRedForTheWholePause) {
 }
 
 TEST_F(FieldInputTest, EmptyLineShowsNoMessageAndWaitsOnABlankField) {
-  watched.F(2).Line("Atlas").Type("12").Then([&] {
+  console.F(2).Line("Atlas").Type("12").Then([&] {
     EXPECT_EQ(Cells(15, 30, 31), "12");
     EXPECT_EQ(FgRow(Screen(), 15).substr(29, 2), "77") << "typed in light grey";
   });
-  watched.Key(8).Key(8).Enter().Then([&] { EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28)); });
-  RunWatchedToIdle();
-  EXPECT_TRUE(watched.pauses.empty());
+  console.Key(8).Key(8).Enter().Then([&] { EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28)); });
+  RunToIdle();
+  EXPECT_TRUE(console.pauses.empty());
   EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28));
 }
 
 // The share field is 20 columns wide, exactly the width of its message.
 TEST_F(FieldInputTest, ShareMessageFillsItsFieldForTheWholePause) {
-  watched.F(2).Line("Atlas").Line("150").Line("r").Enter().Line("Autor").Line("33,3");
-  RunWatchedToIdle();
-  ASSERT_EQ(watched.pauses.size(), 2u);
-  EXPECT_EQ(watched.pauses[0].ms, 333);
-  const ScriptedConsole::Shot& shot = watched.pauses[1];
+  console.F(2).Line("Atlas").Line("150").Line("r").Enter().Line("Autor").Line("33,3");
+  RunToIdle();
+  ASSERT_EQ(console.pauses.size(), 2u);
+  EXPECT_EQ(console.pauses[0].ms, 333);
+  const ScriptedConsole::Shot& shot = console.pauses[1];
   EXPECT_EQ(shot.ms, 999);
   EXPECT_EQ(CellsText(shot.screen, 15, 39, 58), "Vlozte realne cislo!");
   EXPECT_EQ(FgRow(shot.screen, 15).substr(38, 20), Chars('4', 20));
@@ -143,11 +139,11 @@ TEST_F(FieldInputTest, TextFieldsKeepTheWholeLineAndShowTheLastWrap) {
   const std::string exact(28, 'n');
   const std::string longer = std::string(28, 'm') + "xy";
   const std::string author(20, 'a');
-  watched.F(2).Line(exact).Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)); });
-  watched.Line("1").Line("r").Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)) << "echo wrapped too"; });
-  watched.Enter().Line(author).Then([&] { EXPECT_EQ(Cells(13, 39, 58), Chars(' ', 20)); });
-  watched.Line("1").Tab().Enter();
-  RunWatchedToIdle();
+  console.F(2).Line(exact).Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)); });
+  console.Line("1").Line("r").Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)) << "echo wrapped too"; });
+  console.Enter().Line(author).Then([&] { EXPECT_EQ(Cells(13, 39, 58), Chars(' ', 20)); });
+  console.Line("1").Tab().Enter();
+  RunToIdle();
   EXPECT_EQ(ReadFileBytes("DISKY/r"), CrLfLines({exact, "1", "0", "", author, " 1.00000000000000E+0000", "0"}));
 
   ScriptedConsole second;
@@ -165,15 +161,15 @@ TEST_F(FieldInputTest, TextFieldsKeepTheWholeLineAndShowTheLastWrap) {
 // caller's check takes the refusal path, and the field stays the window.
 TEST_F(FieldInputTest, RetryIsLightGreyAndTheCheckRefusesLikeTheReading) {
   TheScreen = CellScreen();
-  ConnectConsole(watched);
-  watched.Type("x").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "F") << "first attempt white"; });
-  watched.Enter().Type("4").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "7") << "retry light grey"; });
-  watched.Enter().Line("9 9");
+  ConnectConsole(console);
+  console.Type("x").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "F") << "first attempt white"; });
+  console.Enter().Type("4").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "7") << "retry light grey"; });
+  console.Enter().Line("9 9");
   const FieldCheck odd = [](const FieldValue& v) { return v.whole % 2 == 1; };
   FieldValue value = FieldInput(34, 46, 12, 15, FieldKind::Whole, "Cele cislo!", odd);
   EXPECT_EQ(value.whole, 9);
-  EXPECT_EQ(watched.Refusals(), 2) << "x by the reading, 4 by the check";
-  EXPECT_EQ(CellsText(watched.pauses[1].screen, 12, 34, 46), "Cele cislo!  ");
+  EXPECT_EQ(console.Refusals(), 2) << "x by the reading, 4 by the check";
+  EXPECT_EQ(CellsText(console.pauses[1].screen, 12, 34, 46), "Cele cislo!  ");
   const Window& w = TheScreen.ActiveWindow();
   EXPECT_EQ(w.left, 34);
   EXPECT_EQ(w.right, 46);
@@ -181,7 +177,7 @@ TEST_F(FieldInputTest, RetryIsLightGreyAndTheCheckRefusesLikeTheReading) {
   EXPECT_EQ(w.bottom, 12);
   EXPECT_EQ((TheScreen.Attribute() >> 4) & 7, 0) << "background black";
   // The next field starts on a new line: the rest of "9 9" was dropped.
-  watched.Line("3");
+  console.Line("3");
   EXPECT_EQ(FieldInput(34, 46, 12, 15, FieldKind::Whole, "Cele cislo!").whole, 3);
 }
 

@@ -16,39 +16,14 @@
 
 namespace {
 
-// Keeps a copy of the screen at the start of every pause, since no key is read
-// (and so no Then action runs) while the chooser pauses.
-class PauseWatchingConsole : public ScriptedConsole {
- public:
-  struct Seen {
-    int ms;
-    CellScreen screen;
-  };
-  std::vector<Seen> pauses;
-  void Sleep(int ms) override {
-    pauses.push_back({ms, TheScreen});
-    ScriptedConsole::Sleep(ms);
-  }
-};
-
 const std::string Record = CrLfLines({"Atlas", "150", "2", "", "Jan Novak", " 6.00000000000000E+0001", "16560"});
 const std::string EndOfList = "Zadne dalsi soubory";
 
 class FileChooserTest : public ScenarioTest {
  protected:
-  void RunWatchedToIdle() {
-    ScenarioResult r = RunScenario(watched);
-    ASSERT_TRUE(r.waitingForKey) << "ended with " << r.exit.code << " " << r.exit.output << "\n"
-                                 << ScreenDump(TheScreen);
-  }
   // The black bar of row 12 as it stands: columns 32 to 48.
   std::string Bar() const { return Cells(12, 32, 48); }
-  bool MainScreenIsBack() const { return Cells(12, 30, 50) == Shade(21) && Cells(25, 1, 14) == "F2 Novy Zaznam"; }
-  static std::string Shade(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += "\u2592";
-    return s;
-  }
+  bool MainScreenIsBack() const { return Cells(12, 30, 50) == Repeat("\u2592", 21) && Cells(25, 1, 14) == "F2 Novy Zaznam"; }
   // The names of DISKY/ in the directory's own order, as the system lists them.
   static std::vector<std::string> ListingOrder() {
     std::vector<std::string> names;
@@ -58,7 +33,6 @@ class FileChooserTest : public ScenarioTest {
     closedir(d);
     return names;
   }
-  PauseWatchingConsole watched;
 };
 
 // What the bar must show for a name of at most 16 characters: nothing else.
@@ -70,12 +44,12 @@ TEST_F(FileChooserTest, EmptyOrMissingDirectoryEndsTheListAtOnce) {
     if (missing) {
       ASSERT_EQ(rmdir("DISKY"), 0);
     }
-    watched.pauses.clear();
-    watched.F(3);
-    RunWatchedToIdle();
-    ASSERT_EQ(watched.pauses.size(), 1u);
-    EXPECT_EQ(watched.pauses[0].ms, 999);
-    const CellScreen& s = watched.pauses[0].screen;
+    console.pauses.clear();
+    console.F(3);
+    RunToIdle();
+    ASSERT_EQ(console.pauses.size(), 1u);
+    EXPECT_EQ(console.pauses[0].ms, 999);
+    const CellScreen& s = console.pauses[0].screen;
     EXPECT_EQ(CellsText(s, 10, 30, 30) + CellsText(s, 13, 50, 50), "\u2554\u255D");
     EXPECT_EQ(CellsText(s, 11, 31, 49), "   Jmeno souboru   ");
     EXPECT_EQ(FgRow(s, 11).substr(33, 13), std::string(13, '0'));
@@ -103,9 +77,9 @@ TEST_F(FileChooserTest, OffersOrdinaryFilesAndLinksToThemOnly) {
   const std::set<std::string> offered = {"ATLAS", "LINKFILE", "READONLY", "tvkplaty.tmp"};
 
   std::vector<std::string> shown;
-  watched.F(3);
+  console.F(3);
   for (size_t i = 0; i < offered.size(); ++i)
-    watched
+    console
         .Then([&] {
           std::string bar = Bar();
           EXPECT_EQ(FgRow(Screen(), 12).substr(31, 17), std::string(17, 'F'));
@@ -114,14 +88,14 @@ TEST_F(FileChooserTest, OffersOrdinaryFilesAndLinksToThemOnly) {
           EXPECT_EQ(bar, BarWith(shown.back())) << "nothing stands beside the name";
         })
         .Space();
-  RunWatchedToIdle();
+  RunToIdle();
   EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), offered);
   EXPECT_EQ(shown.size(), offered.size()) << "each name once";
 
   // SPACE on the last name ends the list although names were shown.
-  ASSERT_EQ(watched.pauses.size(), 1u);
-  EXPECT_EQ(CellsText(watched.pauses[0].screen, 12, 31, 49), EndOfList);
-  EXPECT_EQ(FgRow(watched.pauses[0].screen, 12).substr(30, 19), std::string(19, '4'));
+  ASSERT_EQ(console.pauses.size(), 1u);
+  EXPECT_EQ(CellsText(console.pauses[0].screen, 12, 31, 49), EndOfList);
+  EXPECT_EQ(FgRow(console.pauses[0].screen, 12).substr(30, 19), std::string(19, '4'));
   EXPECT_TRUE(MainScreenIsBack()) << ScreenDump(TheScreen);
 }
 
@@ -140,40 +114,40 @@ TEST_F(FileChooserTest, AShortNameAfterALongOneLeavesNoRemains) {
   }
   ASSERT_EQ(ListingOrder(), (std::vector<std::string>{longName, shortName}));
 
-  watched.F(3)
+  console.F(3)
       .Then([&] { EXPECT_EQ(Bar(), " " + longName); })
       .Space()
       .Then([&] { EXPECT_EQ(Bar(), BarWith(shortName)); })
       .Space();
-  RunWatchedToIdle();
+  RunToIdle();
   EXPECT_TRUE(MainScreenIsBack());
 }
 
 TEST_F(FileChooserTest, AnExtendedKeySkipsOneName) {
   for (const char* name : {"A1", "B2", "C3"}) WriteFileBytes(std::string("DISKY/") + name, Record);
   const std::vector<std::string> order = ListingOrder();
-  watched.F(3)
+  console.F(3)
       .Then([&] { EXPECT_EQ(Bar(), BarWith(order[0])); })
       .Extended(Scan::Right)  // 0 moves on to the second name, the scan code to the third
       .Then([&] { EXPECT_EQ(Bar(), BarWith(order[2])); })
       .Space();
-  RunWatchedToIdle();
+  RunToIdle();
   EXPECT_TRUE(MainScreenIsBack()) << "the third name was the last";
 }
 
 TEST_F(FileChooserTest, ALongNameIsShownCutToTheBarAndOpenedWhole) {
   const std::string name = "Zaznam\rprodeje-2025-brezen.txt";
   WriteFileBytes("DISKY/" + name, CrLfLines({"Dlouhe jmeno", "7", "3", "", "A", " 1.00000000000000E+0001", "0"}));
-  watched.F(3)
+  console.F(3)
       .Then([&] {
         EXPECT_EQ(Bar(), " Zaznam?prodeje-2") << "a carriage return is shown, not obeyed";
         EXPECT_EQ(Cells(12, 49, 50), " \u2551") << "the box's inside and border stay";
         EXPECT_EQ(BgRow(Screen(), 12).substr(48, 2), "77");
       })
       .Enter();
-  RunWatchedToIdle();
-  ASSERT_EQ(watched.pauses.size(), 1u);
-  const CellScreen& echo = watched.pauses[0].screen;
+  RunToIdle();
+  ASSERT_EQ(console.pauses.size(), 1u);
+  const CellScreen& echo = console.pauses[0].screen;
   EXPECT_EQ(CellsText(echo, 12, 33, 48), "Zaznam?prodeje-2");
   EXPECT_EQ(FgRow(echo, 12).substr(32, 16), std::string(16, '2')) << "the chosen name turns green";
   EXPECT_EQ(BgRow(echo, 12).substr(32, 16), std::string(16, '0'));
@@ -183,7 +157,7 @@ TEST_F(FileChooserTest, ALongNameIsShownCutToTheBarAndOpenedWhole) {
 
 TEST_F(FileChooserTest, AFileDeletedBeforeEnterGivesTheErrorBox) {
   WriteFileBytes("DISKY/ATLAS", Record);
-  watched.F(3)
+  console.F(3)
       .Then([] { ASSERT_EQ(unlink("DISKY/ATLAS"), 0); })
       .Enter()
       .Wait(2000)  // outlasts the pause after the echo, so the check below sees the box
@@ -194,7 +168,7 @@ TEST_F(FileChooserTest, AFileDeletedBeforeEnterGivesTheErrorBox) {
         EXPECT_EQ(Cells(25, 1, 35), "Stiskni ENTER pro navrat do hl.menu");
       })
       .Space();
-  RunWatchedToIdle();
+  RunToIdle();
   EXPECT_TRUE(MainScreenIsBack()) << ScreenDump(TheScreen);
   EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{});
   EXPECT_FALSE(FileExists("print.txt"));

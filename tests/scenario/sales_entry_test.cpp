@@ -54,24 +54,9 @@ class SalesEntryTest : public ScenarioTest {
   }
 };
 
-// A console that keeps the screen as it stands at every pause.
-class PauseWatch : public ScriptedConsole {
- public:
-  struct Shot {
-    int ms;
-    CellScreen screen;
-  };
-  std::vector<Shot> shots;
-  void Sleep(int ms) override {
-    shots.push_back({ms, TheScreen});
-    ScriptedConsole::Sleep(ms);
-  }
-};
-
 TEST_F(SalesEntryTest, TheBoxTheWhiteFieldTheRefusalAndTheYellowEcho) {
   WriteFileBytes("DISKY/KNIHA", CrLfLines({"Kniha", "120", "0", "", "Autor", " 5.00000000000000E+0001", "0"}));
-  PauseWatch watch;
-  watch.F(4).Enter().Then([&] {
+  console.F(4).Enter().Then([&] {
     EXPECT_EQ(Cells(10, 33, 47), "\u2554" + [] { std::string s; for (int i = 0; i < 13; ++i) s += "\u2550"; return s; }() + "\u2557");
     EXPECT_EQ(Cells(11, 34, 43), "Pocet kusu");
     EXPECT_EQ(FgRow(Screen(), 11).substr(33, 10), std::string(10, '0'));
@@ -79,23 +64,23 @@ TEST_F(SalesEntryTest, TheBoxTheWhiteFieldTheRefusalAndTheYellowEcho) {
     EXPECT_EQ(BgRow(Screen(), 12).substr(33, 13), std::string(13, '0')) << "the field is black";
     EXPECT_EQ(Cells(25, 1, 28), "Zadejte pocet prodanych kusu");
   });
-  watch.Type("x1").Then([&] {
+  console.Type("x1").Then([&] {
     EXPECT_EQ(Cells(12, 34, 35), "x1");
     EXPECT_EQ(FgRow(Screen(), 12).substr(33, 2), "FF") << "typed in white";
   });
-  watch.Enter().Then([&] { EXPECT_EQ(Cells(12, 34, 46), std::string(13, ' ')) << "blanked for the next try"; });
-  watch.Type("10").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 2), "77") << "the next try is light grey"; });
-  watch.Enter();
-  ScenarioResult r = RunScenario(watch);
+  console.Enter().Then([&] { EXPECT_EQ(Cells(12, 34, 46), std::string(13, ' ')) << "blanked for the next try"; });
+  console.Type("10").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 2), "77") << "the next try is light grey"; });
+  console.Enter();
+  ScenarioResult r = Run();
   EXPECT_TRUE(r.waitingForKey) << "back in the main loop";
 
-  ASSERT_EQ(watch.shots.size(), 3u);  // the green name, the refusal, the echo
-  const CellScreen& refusal = watch.shots[1].screen;
-  EXPECT_EQ(watch.shots[1].ms, 999);
+  ASSERT_EQ(console.pauses.size(), 3u);  // the green name, the refusal, the echo
+  const CellScreen& refusal = console.pauses[1].screen;
+  EXPECT_EQ(console.pauses[1].ms, 999);
   EXPECT_EQ(CellsText(refusal, 12, 34, 46), "Cele cislo!  ");
   EXPECT_EQ(FgRow(refusal, 12).substr(33, 11), std::string(11, '4'));
-  const CellScreen& echo = watch.shots[2].screen;
-  EXPECT_EQ(watch.shots[2].ms, 333);
+  const CellScreen& echo = console.pauses[2].screen;
+  EXPECT_EQ(console.pauses[2].ms, 333);
   EXPECT_EQ(CellsText(echo, 12, 34, 46), "10           ");
   EXPECT_EQ(FgRow(echo, 12).substr(33, 2), "EE") << "the number echoed in yellow";
   EXPECT_EQ(BgRow(echo, 12).substr(33, 13), std::string(13, '0'));

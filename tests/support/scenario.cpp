@@ -1,38 +1,13 @@
 #include "support/scenario.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 void ScenarioTest::SetUp() {
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  previousDirectory_ = cwd;
-  std::string pattern = (std::filesystem::temp_directory_path() / "tvkscenario.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  directory = pattern;
-  ASSERT_EQ(chdir(directory.c_str()), 0);
-  ASSERT_EQ(mkdir("DISKY", 0777), 0);
+  work_ = std::make_unique<TemporaryWorkingDirectory>();
+  directory = work_->Path();
 }
 
-void ScenarioTest::TearDown() {
-  if (!previousDirectory_.empty()) (void)chdir(previousDirectory_.c_str());
-  if (!directory.empty()) {
-    std::error_code ignored;
-    // Make read-only parts removable again before removing the tree.
-    for (auto& entry : std::filesystem::recursive_directory_iterator(directory, ignored))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(directory, ignored);
-  }
-}
+void ScenarioTest::TearDown() { work_.reset(); }
 
 ProgramExit ScenarioTest::RunToEnd() { return RunToEnd(console); }
 
@@ -52,41 +27,3 @@ void ScenarioTest::RunToIdle(ScriptedConsole& other) {
                                << ScreenDump(TheScreen);
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFileBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> DirectoryNames(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(path.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string CrLfLines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (auto line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}

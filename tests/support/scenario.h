@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "support/files.h"
 #include "support/scripted_console.h"
 
 class ScenarioTest : public ::testing::Test {
@@ -33,14 +35,5 @@ class ScenarioTest : public ::testing::Test {
   ScriptedConsole console;
 
  private:
-  std::string previousDirectory_;
+  std::unique_ptr<TemporaryWorkingDirectory> work_;
 };
-
-// Whole-file helpers, relative to the working directory.
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, std::string_view bytes);
-bool FileExists(const std::string& path);
-// The names in a directory, sorted.
-std::vector<std::string> DirectoryNames(const std::string& path);
-// Joins lines, each followed by CR LF.
-std::string CrLfLines(std::initializer_list<std::string_view> lines);

@@ -9,63 +9,42 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/io_error.h"
 #include "records/text_stream.h"
+#include "support/files.h"
 #include "support/scripted_console.h"
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void PutFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Each test runs in its own temporary directory.
 class TextStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TakeError();
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    std::string pattern = (std::filesystem::temp_directory_path() / "tvkstream.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    work_ = std::make_unique<TemporaryWorkingDirectory>(false);
   }
   void TearDown() override {
     s.Reset();
     TakeError();
-    (void)chdir(previous_.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    work_.reset();
   }
   // Writes the bytes to a file and opens it for reading.
   void OpenWith(std::string_view bytes) {
-    PutFile("in.txt", bytes);
+    WriteFileBytes("in.txt", bytes);
     s.Bind("in.txt");
     s.OpenRead();
     ASSERT_EQ(TakeError(), 0);
   }
 
   TextStream s;
-  std::string directory_, previous_;
+  std::unique_ptr<TemporaryWorkingDirectory> work_;
 };
 
 // Reads every line as a record reader does: text, then SkipLine, until AtEnd.
@@ -222,7 +201,7 @@ TEST_F(TextStreamTest, WrittenTextAndNumbers) {
   EndLine(s);
   s.Close();
   EXPECT_EQ(TakeError(), 0);
-  EXPECT_EQ(FileBytes("out.txt"), "Atlas\r\n-5\r\n 2.50000000000000E+0001\r\n25.000\r\n");
+  EXPECT_EQ(ReadFileBytes("out.txt"), "Atlas\r\n-5\r\n 2.50000000000000E+0001\r\n25.000\r\n");
 }
 
 TEST_F(TextStreamTest, APendingErrorBlocksReadsUntilTaken) {
@@ -256,7 +235,7 @@ TEST_F(TextStreamTest, APendingErrorBlocksWritesButCloseStillWritesOut) {
   s.Sync();
   s.Close();
   EXPECT_EQ(TakeError(), 106) << "a successful close leaves the pending error";
-  EXPECT_EQ(FileBytes("out.txt"), "kept");
+  EXPECT_EQ(ReadFileBytes("out.txt"), "kept");
 }
 
 TEST_F(TextStreamTest, OpenAndCloseReplaceThePendingErrorWhenTheyFail) {
@@ -320,7 +299,7 @@ TEST_F(TextStreamTest, AWriteBeyondTheFileSizeLimitGives101) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_EQ(FileBytes("big.txt"), std::string(1000, 'b')) << "the part the limit allowed";
+  EXPECT_EQ(ReadFileBytes("big.txt"), std::string(1000, 'b')) << "the part the limit allowed";
 }
 
 TEST_F(TextStreamTest, ErrorNumberTable) {
@@ -336,7 +315,7 @@ TEST_F(TextStreamTest, ErrorNumberTable) {
 
 TEST_F(TextStreamTest, OpenFailures) {
   ASSERT_EQ(mkdir("dir", 0777), 0);
-  PutFile("plain", "x");
+  WriteFileBytes("plain", "x");
   ASSERT_EQ(mkfifo("pipe", 0666), 0);
   struct Case {
     const char* path;
@@ -366,36 +345,36 @@ TEST_F(TextStreamTest, OpenFailures) {
 }
 
 TEST_F(TextStreamTest, CreateCutsAnExistingFileButNotAReadOnlyOne) {
-  PutFile("rec", "old content");
+  WriteFileBytes("rec", "old content");
   s.Bind("rec");
   s.Create();
   ASSERT_EQ(TakeError(), 0);
-  EXPECT_EQ(FileBytes("rec"), "") << "cut at once";
+  EXPECT_EQ(ReadFileBytes("rec"), "") << "cut at once";
   WriteText(s, "new");
   s.Close();
-  EXPECT_EQ(FileBytes("rec"), "new");
+  EXPECT_EQ(ReadFileBytes("rec"), "new");
 
   ASSERT_EQ(chmod("rec", 0444), 0);
   s.Create();
   EXPECT_EQ(TakeError(), 5);
   EXPECT_FALSE(s.IsOpen());
-  EXPECT_EQ(FileBytes("rec"), "new") << "the read-only file is untouched";
+  EXPECT_EQ(ReadFileBytes("rec"), "new") << "the read-only file is untouched";
 }
 
 TEST_F(TextStreamTest, CreateExclusiveRefusesAnExistingName) {
-  PutFile("taken", "keep");
+  WriteFileBytes("taken", "keep");
   s.Bind("taken");
   s.CreateExclusive();
   EXPECT_EQ(TakeError(), 5);
   EXPECT_FALSE(s.IsOpen());
-  EXPECT_EQ(FileBytes("taken"), "keep");
+  EXPECT_EQ(ReadFileBytes("taken"), "keep");
 
   s.Bind("fresh");
   s.CreateExclusive();
   ASSERT_EQ(TakeError(), 0);
   WriteText(s, "made");
   s.Close();
-  EXPECT_EQ(FileBytes("fresh"), "made");
+  EXPECT_EQ(ReadFileBytes("fresh"), "made");
 }
 
 TEST_F(TextStreamTest, NewFilesGetMode0666LessTheUmask) {
@@ -416,7 +395,7 @@ TEST_F(TextStreamTest, ResetDropsTheBufferAndThePath) {
   s.Reset();
   EXPECT_FALSE(s.IsOpen());
   EXPECT_EQ(s.Path(), "");
-  EXPECT_EQ(FileBytes("out.txt"), "");
+  EXPECT_EQ(ReadFileBytes("out.txt"), "");
   EXPECT_EQ(TakeError(), 0);
 }
 
