@@ -11,6 +11,7 @@
 
 #include "console/ending.h"
 #include "console/terminal.h"
+#include "operations/function_keys.h"
 #include "shell/shell.h"
 
 namespace {
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   try {
     TerminalDevice device;
     try {
-      end = RunProgram(device);
+      end = RunProgram(device, StandardFunctionKeys());
     } catch (const std::exception& e) {
       device.Restore();
       std::fprintf(stderr, "tvkplaty: internal error: %s\n", e.what());

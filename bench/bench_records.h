@@ -33,6 +33,7 @@
 
 #include "console/device.h"
 #include "records/number_forms.h"
+#include "operations/function_keys.h"
 #include "shell/shell.h"
 
 // --- heap accounting --------------------------------------------------------
@@ -107,7 +108,7 @@ inline constexpr PcKey Digit(char c) { return PcKey{static_cast<uint8_t>(c), 0};
 inline int RunWithKeys(std::initializer_list<PcKey> keys) {
   BenchConsole console;
   console.keys = keys;
-  return RunProgram(console).code;
+  return RunProgram(console, StandardFunctionKeys()).code;
 }
 
 // --- files -------------------------------------------------------------------

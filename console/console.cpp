@@ -1,7 +1,7 @@
 #include "console/console.h"
 
+#include "base/pending_error.h"
 #include "console/ending.h"
-#include "console/io_error.h"
 
 CellScreen TheScreen;
 

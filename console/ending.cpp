@@ -1,25 +1,3 @@
 #include "console/ending.h"
 
-#include <cstdio>
-#include <string_view>
-
 void EndProgram(int code, std::string output) { throw ProgramExit{code, std::move(output)}; }
-
-// The first group is a hash of the source file's name, the second its line:
-// the same call site gives the same location in every build.
-std::string ProgramLocation(const std::source_location& where) {
-  std::string_view file = where.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  uint32_t hash = 2166136261u;
-  for (char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((hash ^ (hash >> 16)) & 0xFFFF),
-                static_cast<unsigned>(where.line() & 0xFFFF));
-  return text;
-}
-
-void ErrorStop(int n, const std::source_location& where) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%03d", n % 1000);
-  EndProgram(n, "Runtime error " + std::string(number) + " at " + ProgramLocation(where) + ".\r\n");
-}

@@ -3,11 +3,10 @@
 // Every end (the quit dialog, the break key, a runtime error) throws
 // ProgramExit; RunProgram catches it, the backend restores the terminal, and
 // only then is the exit's text printed on standard output. Tests run the
-// program in-process and see the same ProgramExit as a result.
+// program in-process and see the same ProgramExit as a result. The runtime
+// error stop (ErrorStop, CheckError) is built on it in shell/runtime_error.h.
 #pragma once
 
-#include <cstdint>
-#include <source_location>
 #include <string>
 
 struct ProgramExit {
@@ -17,10 +16,3 @@ struct ProgramExit {
 
 // Ends the program with the exit code and the text for standard output.
 [[noreturn]] void EndProgram(int code, std::string output = {});
-
-// The location of a place in the program as ErrorStop prints it: two groups
-// of four upper-case hexadecimal digits, stable for a given call site.
-std::string ProgramLocation(const std::source_location& where);
-
-// Ends the program with "Runtime error NNN at XXXX:XXXX." and exit code n.
-[[noreturn]] void ErrorStop(int n, const std::source_location& where = std::source_location::current());

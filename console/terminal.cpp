@@ -25,7 +25,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/ending.h"
 
 // ---------------------------------------------------------------------------

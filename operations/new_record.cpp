@@ -3,16 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
-#include "console/io_error.h"
 #include "records/real6.h"
-#include "records/rewrite.h"
 #include "records/record_layout.h"
+#include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/field_input.h"
 #include "shell/program_state.h"
+#include "shell/record_lines.h"
+#include "shell/runtime_error.h"
 #include "shell/shell.h"
 
 namespace {
@@ -216,5 +218,5 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
     throw;
   }
   // The record is complete; its name in the directory goes to the disk too.
-  SyncRecordsDirectory();
+  StopOn(SyncRecordsDirectory());
 }

@@ -16,13 +16,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
-#include "console/io_error.h"
 #include "records/number_forms.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "shell/program_state.h"
+#include "shell/record_lines.h"
+#include "shell/runtime_error.h"
 #include "shell/shell.h"
 
 namespace {
@@ -107,7 +109,7 @@ void WritePayoutStatement() {
 
   // Nothing is written unless the record can be replaced and the statement
   // can be written: the lock and both read-only marks come first.
-  BeginRecordRewrite(RecordFile);
+  StopOn(BeginRecordRewrite(RecordFile));
   if (HasReadOnlyMark(StatementPath)) ErrorStop(5);
 
   RecordFile.OpenRead();
@@ -117,7 +119,7 @@ void WritePayoutStatement() {
   statement.Create();
   CheckError();
   TextStream temp;
-  CreateTempFile(temp);
+  StopOn(CreateTempFile(temp));
 
   LineBuffer = ReadNameLine(RecordFile);
   const std::string project = LineBuffer;
@@ -167,5 +169,5 @@ void WritePayoutStatement() {
   statement.Close();
   CheckError();
 
-  RewriteRecordFromTemp(RecordFile, temp);
+  StopOn(RewriteRecordFromTemp(RecordFile, temp));
 }

@@ -2,15 +2,20 @@
 // until ENTER; F7 pays the authors out and shows the rewritten record.
 #include <string>
 
+#include "operations/record_view.h"
+
+#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/io_error.h"
+#include "shell/runtime_error.h"
+
 #include "operations/payout.h"
-#include "records/file_chooser.h"
 #include "records/number_forms.h"
 #include "records/record_layout.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
+#include "shell/file_chooser.h"
 #include "shell/program_state.h"
+#include "shell/record_lines.h"
 #include "shell/shell.h"
 
 namespace {

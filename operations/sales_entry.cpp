@@ -9,16 +9,20 @@
 #include <cstdint>
 #include <string>
 
+#include "operations/sales_entry.h"
+
+#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/io_error.h"
-#include "records/file_chooser.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/field_input.h"
+#include "shell/file_chooser.h"
 #include "shell/program_state.h"
+#include "shell/record_lines.h"
+#include "shell/runtime_error.h"
 #include "shell/shell.h"
 
 namespace {
@@ -94,12 +98,12 @@ void SalesEntry() {
   }
   const int32_t count = AskPieceCount();
 
-  BeginRecordRewrite(RecordFile);
+  StopOn(BeginRecordRewrite(RecordFile));
   TextStream temp;
-  CreateTempFile(temp);
+  StopOn(CreateTempFile(temp));
   RecordFile.OpenRead();
   CheckError();
   WriteSoldRecord(temp, count);
-  RewriteRecordFromTemp(RecordFile, temp);
+  StopOn(RewriteRecordFromTemp(RecordFile, temp));
   MainScreen();
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-
 namespace {
 
 // Whether the entry is offered: an ordinary file, or a link that leads to one.

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "console/ending.h"
-
 namespace {
 
 constexpr uint64_t kHidden = uint64_t{1} << 39;      // the leading 1 of the 40-bit mantissa
@@ -54,9 +52,4 @@ std::optional<Real6> TryToReal6(long double x) {
     low >>= 8;
   }
   return r;
-}
-
-Real6 ToReal6(long double x, const std::source_location& where) {
-  if (std::optional<Real6> r = TryToReal6(x)) return *r;
-  ErrorStop(205, where);
 }

@@ -13,7 +13,6 @@
 #include <cfloat>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 // Every real computation runs in the 80-bit extended format; on this platform
 // that is long double. Other digits would come out anywhere else.
@@ -31,7 +30,7 @@ struct Real6 {
 // The Real6 value of x: half up on the magnitude at the 40th bit, no gradual
 // underflow (a magnitude under 2^-128 is 0, decided before rounding), and a
 // magnitude that reaches 2^127 after rounding (the exponent byte would pass
-// 255; the largest value is (2 - 2^-39) * 2^126) is refused. ToReal6 then ends the program at once with error
-// 205 (at the caller's location); TryToReal6 gives nothing instead.
+// 255; the largest value is (2 - 2^-39) * 2^126) is refused: TryToReal6 then
+// gives nothing (error 205 to the caller; the screens' ToReal6 in
+// shell/runtime_error.h stops the program with it at once).
 std::optional<Real6> TryToReal6(long double x);
-Real6 ToReal6(long double x, const std::source_location& where = std::source_location::current());

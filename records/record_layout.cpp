@@ -1,66 +1,126 @@
 #include "records/record_layout.h"
 
-#include "console/io_error.h"
+#include "base/pending_error.h"
 
 std::string RecordPath(std::string_view name) { return std::string(RecordsDirectory) + "/" + std::string(name); }
 
-std::string ReadNameLine(TextStream& s, const Where& where) {
+std::string ReadNameText(TextStream& s) {
   std::string text = ReadText(s, 255);
   SkipLine(s);
-  CheckError(where);
   return text;
 }
 
-int32_t ReadWholeLine(TextStream& s, const Where& where) {
+int32_t ReadWholeText(TextStream& s) {
   int32_t n = ReadWhole(s);
   SkipLine(s);
-  CheckError(where);
   return n;
 }
 
-Real6 ReadRealLine(TextStream& s, const Where& where) {
+long double ReadRealText(TextStream& s) {
   long double x = ReadReal(s);
   SkipLine(s);
-  CheckError(where);
-  return ToReal6(x, where);
+  return x;
 }
 
-void SkipSeparatorLine(TextStream& s, const Where& where) {
-  SkipLine(s);
-  CheckError(where);
-}
+void SkipSeparator(TextStream& s) { SkipLine(s); }
 
-bool NoMoreBlocks(TextStream& s, const Where& where) {
-  bool end = AtEnd(s);
-  CheckError(where);
-  return end;
-}
+bool AtRecordEnd(TextStream& s) { return AtEnd(s); }
 
-void WriteNameLine(TextStream& s, std::string_view text, const Where& where) {
+void WriteNameText(TextStream& s, std::string_view text) {
   WriteText(s, text);
   EndLine(s);
-  CheckError(where);
 }
 
-void WriteIntegerLine(TextStream& s, int64_t n, const Where& where) {
+void WriteWholeText(TextStream& s, int64_t n) {
   WriteWhole(s, n);
   EndLine(s);
-  CheckError(where);
 }
 
-void WriteExponentLine(TextStream& s, long double x, const Where& where) {
+void WriteExponentText(TextStream& s, long double x) {
   WriteExponent(s, x);
   EndLine(s);
-  CheckError(where);
 }
 
-void WriteFixedLine(TextStream& s, long double x, int decimals, const Where& where) {
+void WriteFixedText(TextStream& s, long double x, int decimals) {
   WriteFixed(s, x, decimals);
   EndLine(s);
-  CheckError(where);
 }
 
-void WriteSeparatorLine(TextStream& s, const Where& where) {
-  EndLine(s);
-  CheckError(where);
+void WriteSeparator(TextStream& s) { EndLine(s); }
+
+// ---------------------------------------------------------------------------
+// RecordReader
+// ---------------------------------------------------------------------------
+
+RecordReader::RecordReader(std::string path) {
+  error_.path = path;
+  stream_.Bind(std::move(path));
+}
+
+bool RecordReader::Failed(const char* item) {
+  if (!ErrorPending()) return false;
+  error_.code = TakeError();
+  error_.line = line_;
+  error_.item = item;
+  done_ = true;
+  stream_.Reset();
+  return true;
+}
+
+bool RecordReader::Stored(long double x, Real6& into, const char* item) {
+  if (std::optional<Real6> r = TryToReal6(x)) {
+    into = *r;
+    return true;
+  }
+  error_ = RecordError{205, error_.path, line_, item};
+  done_ = true;
+  stream_.Reset();
+  return false;
+}
+
+std::optional<ProjectHeader> RecordReader::Header() {
+  if (done_ || line_ != 0 || Failed("open")) return std::nullopt;
+  stream_.OpenRead();
+  if (Failed("open")) return std::nullopt;
+  ProjectHeader header;
+  line_ = 1;
+  header.name = ReadNameText(stream_);
+  if (Failed("project name")) return std::nullopt;
+  line_ = 2;
+  header.price = ReadWholeText(stream_);
+  if (Failed("price")) return std::nullopt;
+  line_ = 3;
+  const long double sold = ReadRealText(stream_);
+  if (Failed("pieces sold") || !Stored(sold, header.sold, "pieces sold")) return std::nullopt;
+  return header;
+}
+
+std::optional<AuthorBlock> RecordReader::NextAuthor() {
+  if (done_ || line_ == 0) return std::nullopt;
+  // A block follows the header always, and after a block only when the
+  // record does not end there.
+  if (line_ > 3) {
+    const bool end = AtRecordEnd(stream_);
+    if (Failed("end of record")) return std::nullopt;
+    if (end) {
+      done_ = true;
+      stream_.Close();
+      Failed("close");
+      return std::nullopt;
+    }
+  }
+  AuthorBlock author;
+  author.line = ++line_;
+  SkipSeparator(stream_);
+  if (Failed("separator")) return std::nullopt;
+  ++line_;
+  author.name = ReadNameText(stream_);
+  if (Failed("author name")) return std::nullopt;
+  ++line_;
+  const long double share = ReadRealText(stream_);
+  if (Failed("share") || !Stored(share, author.share, "share")) return std::nullopt;
+  ++line_;
+  const long double balance = ReadRealText(stream_);
+  if (Failed("balance") || !Stored(balance, author.balance, "balance")) return std::nullopt;
+  return author;
 }

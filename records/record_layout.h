@@ -10,17 +10,19 @@
 //   d  earnings balance in Kc  real
 //
 // Every line ends with CR LF. Every reader reads lines 1 to 3, then a block,
-// and asks NoMoreBlocks only after a block. Each function below reads or
-// writes one line (the value, then SkipLine or EndLine) and ends the program
-// through ErrorStop at the caller's location when that fails.
+// and asks AtRecordEnd only after a block. The line functions below read or
+// write one line (the value, then SkipLine or EndLine); a failure stays
+// pending (base/pending_error.h) for the caller to check. RecordReader walks a
+// whole record and gives a failure as a RecordError with its line.
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "records/real6.h"
+#include "records/record_error.h"
 #include "records/text_stream.h"
 
 // The records directory, the temporary file of a rewrite, and the lock file
@@ -33,19 +35,62 @@ inline constexpr const char* LockFilePath = "DISKY/.tvkplaty.lock";
 // The path of the record with the given file name: "DISKY/" + name.
 std::string RecordPath(std::string_view name);
 
-using Where = std::source_location;
-
-// --- reading ----------------------------------------------------------------
-std::string ReadNameLine(TextStream& s, const Where& where = Where::current());   // at most 255 characters
-int32_t ReadWholeLine(TextStream& s, const Where& where = Where::current());
-Real6 ReadRealLine(TextStream& s, const Where& where = Where::current());        // stored through ToReal6
-void SkipSeparatorLine(TextStream& s, const Where& where = Where::current());
+// --- one line, the failure left pending --------------------------------------
+std::string ReadNameText(TextStream& s);    // at most 255 characters
+int32_t ReadWholeText(TextStream& s);
+long double ReadRealText(TextStream& s);    // as read; stored through TryToReal6 by the caller
+void SkipSeparator(TextStream& s);
 // Asked after each block: true when the record has no further block.
-bool NoMoreBlocks(TextStream& s, const Where& where = Where::current());
+bool AtRecordEnd(TextStream& s);
 
-// --- writing ----------------------------------------------------------------
-void WriteNameLine(TextStream& s, std::string_view text, const Where& where = Where::current());
-void WriteIntegerLine(TextStream& s, int64_t n, const Where& where = Where::current());
-void WriteExponentLine(TextStream& s, long double x, const Where& where = Where::current());
-void WriteFixedLine(TextStream& s, long double x, int decimals, const Where& where = Where::current());
-void WriteSeparatorLine(TextStream& s, const Where& where = Where::current());
+void WriteNameText(TextStream& s, std::string_view text);
+void WriteWholeText(TextStream& s, int64_t n);
+void WriteExponentText(TextStream& s, long double x);
+void WriteFixedText(TextStream& s, long double x, int decimals);
+void WriteSeparator(TextStream& s);
+
+// --- a whole record, for readers that want the failure as a value ------------
+struct ProjectHeader {
+  std::string name;
+  int32_t price = 0;  // Kc per piece
+  Real6 sold;         // pieces sold
+  int line = 1;       // the line of the name
+};
+
+struct AuthorBlock {
+  std::string name;
+  Real6 share;        // percent
+  Real6 balance;      // Kc
+  int line = 0;       // the line of the separator that opens the block
+};
+
+// Reads one record from its first line to its end:
+//
+//   RecordReader reader(RecordPath("ATLAS"));
+//   if (auto header = reader.Header())
+//     while (auto author = reader.NextAuthor()) ...;
+//   if (reader.Error()) ... reader.Error().code, .line, .item
+//
+// The first failure (a file that cannot be opened or read, a refused number
+// word 106, a value too large for a Real6 205) ends the walk: Header and
+// NextAuthor give nothing from then on and Error() tells what failed where.
+// A pending error found on entry is taken as the failure. The file is closed
+// when the walk ends and when the reader goes.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string path);
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  std::optional<ProjectHeader> Header();     // lines 1 to 3; call once, first
+  std::optional<AuthorBlock> NextAuthor();   // nothing after the last block
+  const RecordError& Error() const { return error_; }
+
+ private:
+  bool Failed(const char* item);             // takes a pending error into error_
+  bool Stored(long double x, Real6& into, const char* item);
+  TextStream stream_;
+  RecordError error_;
+  int line_ = 0;                             // the last line read
+  bool done_ = false;
+};

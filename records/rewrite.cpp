@@ -9,11 +9,10 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <source_location>
 #include <string>
 
-#include "console/ending.h"
-#include "console/io_error.h"
+#include "base/dos_error.h"
+#include "base/pending_error.h"
 #include "records/record_layout.h"
 
 // The order of a rewrite, and why:
@@ -54,16 +53,37 @@ void ReleaseLock() {
   lockFd = -1;
 }
 
-// Ends the program with error n, after putting the records directory back as
-// it was: our TempFile removed, the lock released.
-[[noreturn]] void Fail(int n, const std::source_location& where = std::source_location::current()) {
+// A failed step, thrown inside this file only and caught by the public
+// function that made it, which gives it back as a RecordError: the steps of a
+// rewrite read top to bottom without a check after each.
+struct StepFailure {
+  int code;
+  const char* item;
+};
+
+[[noreturn]] void Stop(int n, const char* item) { throw StepFailure{n, item}; }
+
+// Stops with error n, after putting the records directory back as it was:
+// our TempFile removed, the lock released.
+[[noreturn]] void Fail(int n, const char* item) {
   AbandonRecordRewrite();
-  ErrorStop(n, where);
+  Stop(n, item);
 }
 
 // Fail when an error is pending.
-void Check(const std::source_location& where = std::source_location::current()) {
-  if (ErrorPending()) Fail(TakeError(), where);
+void Check(const char* item) {
+  if (ErrorPending()) Fail(TakeError(), item);
+}
+
+// Runs the steps of one public function; a failure becomes its RecordError.
+template <typename Steps>
+RecordError Guarded(const std::string& path, Steps steps) {
+  try {
+    steps();
+    return {};
+  } catch (const StepFailure& failure) {
+    return RecordError{failure.code, path, 0, failure.item};
+  }
 }
 
 // The directory a path lies in ("." for a bare name).
@@ -87,24 +107,24 @@ int64_t NowMs() {
 }
 
 // Opens the lock file (creating it the first time) and waits for its lock.
-void TakeLock(const std::source_location& where) {
+void TakeLock() {
   int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
   if (fd < 0 && errno == EACCES) {  // a lock file of another user; flock needs no write access
     fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
     if (fd < 0) errno = EACCES;  // a directory we may not write to: access denied, as for the record
   }
-  if (fd < 0) ErrorStop(ErrorNumberFor(errno), where);
+  if (fd < 0) Stop(ErrorNumberFor(errno), "lock");
   const int64_t deadline = NowMs() + LockWaitMs;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     int err = errno;
     if (err != EWOULDBLOCK && err != EINTR) {
       ::close(fd);
-      ErrorStop(ErrorNumberFor(err), where);
+      Stop(ErrorNumberFor(err), "lock");
     }
     if (NowMs() >= deadline) {
       ::close(fd);
-      ErrorStop(5, where);  // another program holds the records directory
+      Stop(5, "lock");  // another program holds the records directory
     }
     SleepMs(LockPollMs);
   }
@@ -114,12 +134,12 @@ void TakeLock(const std::source_location& where) {
 // Syncs the directory that holds the record's new name.
 void SyncDirectory(const std::string& directory) {
   int fd = Retried([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) Fail(ErrorNumberFor(errno));
+  if (fd < 0) Fail(ErrorNumberFor(errno), "directory sync");
   // EINVAL: a file system that has nothing to sync for a directory.
   if (Retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
     int err = errno;
     ::close(fd);
-    Fail(ErrorNumberFor(err));
+    Fail(ErrorNumberFor(err), "directory sync");
   }
   ::close(fd);
 }
@@ -135,67 +155,73 @@ bool IsTempFile(const std::string& recordPath) {
   return chosen.st_dev == temp.st_dev && chosen.st_ino == temp.st_ino;
 }
 
-void BeginRecordRewrite(TextStream& record) {
-  const auto where = std::source_location::current();
-  AbandonRecordRewrite();  // nothing is left of an earlier run
-  // The file the record's path leads to: a symbolic link stays a link, and its
-  // target gets the new content.
-  char resolved[PATH_MAX];
-  if (::realpath(record.Path().c_str(), resolved) == nullptr) ErrorStop(ErrorNumberFor(errno), where);
-  if (HasReadOnlyMark(resolved)) ErrorStop(5, where);
-  TakeLock(where);
-  recordTarget = resolved;
+RecordError BeginRecordRewrite(TextStream& record) {
+  return Guarded(record.Path(), [&] {
+    AbandonRecordRewrite();  // nothing is left of an earlier run
+    // The file the record's path leads to: a symbolic link stays a link, and its
+    // target gets the new content.
+    char resolved[PATH_MAX];
+    if (::realpath(record.Path().c_str(), resolved) == nullptr) Stop(ErrorNumberFor(errno), "record");
+    if (HasReadOnlyMark(resolved)) Stop(5, "read-only mark");
+    TakeLock();
+    recordTarget = resolved;
+  });
 }
 
-void CreateTempFile(TextStream& temp) {
-  temp.Bind(TempFilePath);
-  // A TempFile left by a program that was killed holds nothing anyone needs:
-  // the record it was for is whole.
-  if (::unlink(TempFilePath) != 0 && errno != ENOENT) Fail(ErrorNumberFor(errno));
-  temp.CreateExclusive();
-  Check();
-  struct stat st;
-  if (::fstat(temp.Descriptor(), &st) != 0) Fail(ErrorNumberFor(errno));
-  tempCreated = true;
-  tempDevice = st.st_dev;
-  tempInode = st.st_ino;
-  // Nobody but the owner reads the new content before it has the record's mode.
-  if (::fchmod(temp.Descriptor(), 0600) != 0) Fail(ErrorNumberFor(errno));
+RecordError CreateTempFile(TextStream& temp) {
+  return Guarded(TempFilePath, [&] {
+    temp.Bind(TempFilePath);
+    // A TempFile left by a program that was killed holds nothing anyone needs:
+    // the record it was for is whole.
+    if (::unlink(TempFilePath) != 0 && errno != ENOENT) Fail(ErrorNumberFor(errno), "temp file");
+    temp.CreateExclusive();
+    Check("temp file");
+    struct stat st;
+    if (::fstat(temp.Descriptor(), &st) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    tempCreated = true;
+    tempDevice = st.st_dev;
+    tempInode = st.st_ino;
+    // Nobody but the owner reads the new content before it has the record's mode.
+    if (::fchmod(temp.Descriptor(), 0600) != 0) Fail(ErrorNumberFor(errno), "temp file");
+  });
 }
 
-void RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
-  // The mode and owner of the file that was read, which the new content keeps.
-  struct stat old;
-  bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;
-  if (!haveOld) Fail(ErrorNumberFor(errno));
-  record.Close();
-  Check();
+RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
+  return Guarded(record.Path(), [&] {
+    // The mode and owner of the file that was read, which the new content keeps.
+    struct stat old;
+    bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;
+    if (!haveOld) Fail(ErrorNumberFor(errno), "record");
+    record.Close();
+    Check("record");
 
-  // The owner first: changing it clears the set-id bits that the mode then
-  // sets again. Only root may give a file away; for anyone else the new file
-  // is theirs, as any file they write.
-  struct stat now;
-  if (::fstat(temp.Descriptor(), &now) != 0) Fail(ErrorNumberFor(errno));
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      ::fchown(temp.Descriptor(), old.st_uid, old.st_gid) != 0 && errno != EPERM)
-    Fail(ErrorNumberFor(errno));
-  if (::fchmod(temp.Descriptor(), old.st_mode & 07777) != 0) Fail(ErrorNumberFor(errno));
-  temp.Sync();
-  Check();
-  temp.Close();
-  Check();
+    // The owner first: changing it clears the set-id bits that the mode then
+    // sets again. Only root may give a file away; for anyone else the new file
+    // is theirs, as any file they write.
+    struct stat now;
+    if (::fstat(temp.Descriptor(), &now) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(temp.Descriptor(), old.st_uid, old.st_gid) != 0 && errno != EPERM)
+      Fail(ErrorNumberFor(errno), "temp file");
+    if (::fchmod(temp.Descriptor(), old.st_mode & 07777) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    temp.Sync();
+    Check("temp file");
+    temp.Close();
+    Check("temp file");
 
-  if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0) Fail(ErrorNumberFor(errno));
-  tempCreated = false;  // the TempFile is the record now
-  // The new name is in the target's directory; when a link led elsewhere, the
-  // records directory lost the TempFile's name and is synced too.
-  const std::string targetDirectory = DirectoryOf(recordTarget);
-  SyncDirectory(targetDirectory);
-  char records[PATH_MAX];
-  if (::realpath(RecordsDirectory, records) == nullptr) Fail(ErrorNumberFor(errno));
-  if (targetDirectory != records) SyncDirectory(records);
-  ReleaseLock();
-  recordTarget.clear();
+    if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0)
+      Fail(ErrorNumberFor(errno), "rename");
+    tempCreated = false;  // the TempFile is the record now
+    // The new name is in the target's directory; when a link led elsewhere, the
+    // records directory lost the TempFile's name and is synced too.
+    const std::string targetDirectory = DirectoryOf(recordTarget);
+    SyncDirectory(targetDirectory);
+    char records[PATH_MAX];
+    if (::realpath(RecordsDirectory, records) == nullptr) Fail(ErrorNumberFor(errno), "directory sync");
+    if (targetDirectory != records) SyncDirectory(records);
+    ReleaseLock();
+    recordTarget.clear();
+  });
 }
 
 void AbandonRecordRewrite() {
@@ -209,4 +235,6 @@ void AbandonRecordRewrite() {
   recordTarget.clear();
 }
 
-void SyncRecordsDirectory() { SyncDirectory(RecordsDirectory); }
+RecordError SyncRecordsDirectory() {
+  return Guarded(RecordsDirectory, [] { SyncDirectory(RecordsDirectory); });
+}

@@ -5,18 +5,21 @@
 // record in one atomic step. At every moment the record is either its complete
 // old content or its complete new content.
 //
-//   BeginRecordRewrite(RecordFile);      // lock, read-only check: before anything is written
+//   BeginRecordRewrite(record);          // read-only check, then the lock: before anything is written
 //   CreateTempFile(temp);                // a stale TempFile removed, the new one created
-//   ... read RecordFile, write temp ...
-//   RewriteRecordFromTemp(RecordFile, temp);
+//   ... read record, write temp ...
+//   RewriteRecordFromTemp(record, temp);
 //
-// Every failure ends the program through ErrorStop with its error number,
-// leaving the record unchanged.
+// Every step gives its failure back as a RecordError (its error number, the
+// file and what failed), leaving the record unchanged and, after a failure
+// past BeginRecordRewrite, our TempFile removed and the lock released. The
+// caller stops there (the screens with StopOn).
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "records/record_error.h"
 #include "records/text_stream.h"
 
 // Whether a record's path (as RecordFile is bound to it) leads to the TempFile
@@ -24,18 +27,18 @@
 // reads.
 bool IsTempFile(const std::string& recordPath);
 
-// Takes the records directory's lock (waiting a few seconds for another
-// program; error 5 when it does not come free) and checks that the record
-// (bound, not open) has no read-only mark (error 5).
-void BeginRecordRewrite(TextStream& record);
+// Checks that the record (bound, not open) has no read-only mark (error 5),
+// then takes the records directory's lock (waiting a few seconds for another
+// program; error 5 when it does not come free).
+[[nodiscard]] RecordError BeginRecordRewrite(TextStream& record);
 // Binds temp to the TempFile and creates it anew for writing.
-void CreateTempFile(TextStream& temp);
+[[nodiscard]] RecordError CreateTempFile(TextStream& temp);
 // Closes the record, writes out, syncs and closes the TempFile, and puts it in
 // the record's place; the directory is synced and the lock released.
-void RewriteRecordFromTemp(TextStream& record, TextStream& temp);
+[[nodiscard]] RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp);
 // Syncs the records directory, so that a record just created there stays
-// after a power cut (error through ErrorStop when that fails).
-void SyncRecordsDirectory();
+// after a power cut.
+[[nodiscard]] RecordError SyncRecordsDirectory();
 // Called when the program ends in the middle of a rewrite: removes a TempFile
 // this program created and releases the lock. Does nothing otherwise.
 void AbandonRecordRewrite();

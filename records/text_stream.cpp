@@ -7,14 +7,18 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/console.h"
-#include "console/io_error.h"
+#include "base/dos_error.h"
+#include "base/pending_error.h"
 #include "records/number_forms.h"
 
 TextStream ConsoleInput(TextStream::Kind::ConsoleInput);
 TextStream ConsoleOutput(TextStream::Kind::ConsoleOutput);
 
 namespace {
+
+// File-scope on purpose: the console streams are as global as the console
+// itself, and the console layer cannot be named from here.
+ConsolePort consolePort;
 
 // Bytes fetched by one read and gathered before one write. A failure still
 // reaches the caller's next check: it shows at the write that fills the
@@ -91,27 +95,7 @@ int WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-int ErrorNumberFor(int err) {
-  switch (err) {
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 101;
-    case EIO:
-      return 29;
-    default:  // EACCES, EPERM, EROFS, EISDIR, EEXIST, ETXTBSY and the rest
-      return 5;
-  }
-}
+void ConnectConsoleStreams(ConsolePort port) { consolePort = port; }
 
 // ---------------------------------------------------------------------------
 // Opening and closing
@@ -250,7 +234,8 @@ void TextStream::Sync() {
 
 bool TextStream::Fill() {
   if (kind_ == Kind::ConsoleInput) {
-    std::string line = ReadLine();
+    if (consolePort.readLine == nullptr) return false;
+    std::string line = consolePort.readLine();
     if (ErrorPending()) return false;
     buffer_ = std::move(line);
     buffer_ += "\r\n";
@@ -298,7 +283,7 @@ void TextStream::PutBytes(std::string_view bytes) {
   if (ErrorPending()) return;
   switch (kind_) {
     case Kind::ConsoleOutput:
-      PutText(bytes);
+      if (consolePort.write != nullptr) consolePort.write(bytes);
       return;
     case Kind::ConsoleInput:
       SetPendingError(NotOpenError);

@@ -2,7 +2,7 @@
 // input and screen output, all read and written through the same operations.
 //
 // Lines end with CR LF; byte 26 ends the readable text. A failing operation
-// leaves its error pending (console/io_error.h); while one is pending every
+// leaves its error pending (base/pending_error.h); while one is pending every
 // operation below does nothing, and the caller decides with TakeError or
 // CheckError what the failure means.
 //
@@ -14,11 +14,11 @@
 // program and in every test that runs it in-process.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/dos_error.h"
 #include "records/real6.h"
 
 class TextStream {
@@ -68,6 +68,16 @@ class TextStream {
 extern TextStream ConsoleInput;
 extern TextStream ConsoleOutput;
 
+// Where the console streams read their lines and write their text: the
+// console's ReadLine and PutText, connected by the program's start-up
+// (ConnectConsoleStreams in shell/shell.h). Unconnected, the input is at its
+// end and the output goes nowhere.
+struct ConsolePort {
+  std::string (*readLine)() = nullptr;
+  void (*write)(std::string_view text) = nullptr;
+};
+void ConnectConsoleStreams(ConsolePort port);
+
 // The characters up to, not including, the next CR or byte 26, at most max;
 // the rest of the line stays unread. At the end it gives the empty text.
 std::string ReadText(TextStream& s, size_t max = 255);
@@ -92,32 +102,3 @@ void EndLine(TextStream& s);
 // permission for its owner. Honoured for every user, root included (the
 // system itself would let root write it). A missing file has no mark.
 bool HasReadOnlyMark(const char* path);
-
-// A file call, made again while a signal interrupts it (EINTR).
-template <typename Call>
-int Retried(Call call) {
-  int r;
-  do r = call();
-  while (r < 0 && errno == EINTR);
-  return r;
-}
-
-// The error number the program reports for a failed Linux file call (errno),
-// as documented in the README:
-//
-//   ENOENT                                    2   file not found
-//     (a failed open or create whose directory does not exist gives 3)
-//   ENOTDIR, ENAMETOOLONG, ELOOP              3   path not found
-//   EMFILE, ENFILE                            4   too many open files
-//   ENOSPC, EDQUOT, EFBIG                   101   the disk took a write only in part
-//   EIO                                      29   write fault (a write, close or sync)
-//     (a read that fails with EIO gives 30, read fault)
-//   EACCES, EPERM, EROFS, EISDIR, EEXIST,
-//   ETXTBSY and every other errno             5   access denied
-//
-// The streams add: 5 for a directory, a pipe or a socket opened as a file and
-// for Create over a file without write permission for its owner (the
-// read-only mark, honoured for root too); 5 for CreateExclusive over an
-// existing name; 103 for a read or write on a stream not open in that
-// direction; 106 for a refused number word.
-int ErrorNumberFor(int err);

@@ -1,8 +1,9 @@
 #include "shell/field_input.h"
 
+#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/io_error.h"
 #include "records/text_stream.h"
+#include "shell/runtime_error.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include "shell/shell.h"
 
+#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/io_error.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/program_state.h"
+#include "shell/runtime_error.h"
 
 const char* const DayNames[7] = {"Nedele", "Pondeli", "Utery", "Streda", "Ctvrtek", "Patek", "Sobota"};
 
@@ -28,17 +29,20 @@ const char* const HintTexts[12] = {
 // Start-up and the main loop
 // ---------------------------------------------------------------------------
 
-ProgramExit RunProgram(ConsoleDevice& device) {
+void ConnectConsoleStreams() { ConnectConsoleStreams(ConsolePort{&ReadLine, &PutText}); }
+
+ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys) {
   TheScreen = CellScreen();
   ResetProgramState();
   ConsoleInput.Reset();
   TakeError();
   try {
     ConnectConsole(device);
+    ConnectConsoleStreams();
     ClearWindow();
     SetCursorShape(false);
     MainScreen();
-    MainLoop();
+    MainLoop(keys);
   } catch (ProgramExit& end) {
     AbandonRecordRewrite();  // a rewrite cut short leaves no TempFile and no lock
     RecordFile.Reset();
@@ -47,7 +51,7 @@ ProgramExit RunProgram(ConsoleDevice& device) {
   }
 }
 
-void MainLoop() {
+void MainLoop(FunctionKeyTable keys) {
   for (;;) {
     ClockDisplay();
     if (!KeyWaiting()) {
@@ -60,22 +64,16 @@ void MainLoop() {
     if (c != 0) continue;  // a plain key is dropped
     uint8_t scan = GetKey();
     LastKey = scan;
-    switch (scan) {
-      case Scan::F2:
-        NewRecord();
-        break;
-      case Scan::F10:
-        QuitDialog();
-        break;
-      case Scan::F3:
-        RecordView();
-        break;
-      case Scan::F4:
-        SalesEntry();
-        break;
-      default:
-        break;  // every other extended key is dropped
+    if (scan == Scan::F10) {
+      QuitDialog();
+      continue;
     }
+    // Every other extended key than those of the table is dropped.
+    for (const FunctionKey& key : keys)
+      if (key.scan == scan) {
+        key.run();
+        break;
+      }
   }
 }
 

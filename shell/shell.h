@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,19 +17,30 @@ extern const char* const HintTexts[12];
 // The medium shade that fills the work area.
 inline constexpr uint8_t ShadeChar = 177;
 
-// Runs the program on a console device from its start-up to its end, and
-// gives the way it ended (exit code, and the text for standard output).
-ProgramExit RunProgram(ConsoleDevice& device);
+// What a function key pressed on the main screen starts: the key's scan code
+// (Scan::F2 ...) and the procedure, which ends on the main screen again. F10,
+// the quit dialog, is the shell's own and never in a table.
+struct FunctionKey {
+  uint8_t scan;
+  void (*run)();
+};
+using FunctionKeyTable = std::span<const FunctionKey>;
 
-[[noreturn]] void MainLoop();
+// Runs the program on a console device from its start-up to its end, with
+// the operations of the table on their function keys, and gives the way it
+// ended (exit code, and the text for standard output).
+ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys);
+
+// Connects the console streams ConsoleInput and ConsoleOutput to the console
+// (its ReadLine and PutText); RunProgram does it at every start.
+void ConnectConsoleStreams();
+
+// Reads keys until the program ends: F10 the quit dialog, a key of the table
+// its procedure; every other key is dropped.
+[[noreturn]] void MainLoop(FunctionKeyTable keys);
 void MainScreen();
 void TitleBar();
 void ClockDisplay();
 void HintBar(int n);
 std::string TwoDigits(uint16_t v);
 void QuitDialog();
-
-// The operations the main loop starts; each ends with MainScreen.
-void NewRecord();
-void RecordView();
-void SalesEntry();

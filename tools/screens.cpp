@@ -32,8 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cp437.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/screen.h"
 #include "support/files.h"
 #include "support/scripted_console.h"

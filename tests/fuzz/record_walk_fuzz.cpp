@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/pending_error.h"
+#include "shell/record_lines.h"
+#include "shell/runtime_error.h"
 #include "console/ending.h"
-#include "console/io_error.h"
 #include "records/record_layout.h"
 #include "records/text_stream.h"
 

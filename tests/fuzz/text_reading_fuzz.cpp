@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/io_error.h"
+#include "base/pending_error.h"
 #include "records/text_stream.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "shell/field_input.h"
 #include "shell/program_state.h"
+#include "shell/shell.h"
 #include "support/scenario.h"
 
 namespace {
@@ -162,6 +163,7 @@ TEST_F(FieldInputTest, TextFieldsKeepTheWholeLineAndShowTheLastWrap) {
 TEST_F(FieldInputTest, RetryIsLightGreyAndTheCheckRefusesLikeTheReading) {
   TheScreen = CellScreen();
   ConnectConsole(console);
+  ConnectConsoleStreams();
   console.Type("x").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "F") << "first attempt white"; });
   console.Enter().Type("4").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "7") << "retry light grey"; });
   console.Enter().Line("9 9");

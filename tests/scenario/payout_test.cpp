@@ -13,6 +13,7 @@
 
 #include "records/number_forms.h"
 #include "records/real6.h"
+#include "shell/runtime_error.h"
 #include "support/scenario.h"
 
 namespace {

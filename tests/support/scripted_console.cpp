@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "base/cp437.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "operations/function_keys.h"
 #include "shell/shell.h"
 
 ScriptedConsole::ScriptedConsole() { SetClock(2025, 3, 5, 9, 5, 3); }
@@ -142,7 +143,7 @@ void ScriptedConsole::DropKeys() {
 ScenarioResult RunScenario(ScriptedConsole& console) {
   ScenarioResult result;
   try {
-    result.exit = RunProgram(console);
+    result.exit = RunProgram(console, StandardFunctionKeys());
     result.ended = true;
   } catch (ScriptExhausted&) {
     result.waitingForKey = true;
@@ -151,7 +152,6 @@ ScenarioResult RunScenario(ScriptedConsole& console) {
 }
 
 // --- reading the screen -------------------------------------------------------
-
 
 std::string CellsText(const CellScreen& screen, int row, int from, int to) {
   std::string text;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "records/real6.h"
+#include "shell/runtime_error.h"
 
 namespace {
 

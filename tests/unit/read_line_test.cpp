@@ -1,8 +1,8 @@
 // ReadLine's editing keys, on the console connected to a scripted device.
 #include <gtest/gtest.h>
 
+#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/io_error.h"
 #include "support/scripted_console.h"
 
 namespace {

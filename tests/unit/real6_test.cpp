@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/ending.h"
+#include "shell/runtime_error.h"
 
 namespace {
 

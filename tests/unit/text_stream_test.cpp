@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/io_error.h"
 #include "records/text_stream.h"
+#include "shell/shell.h"
 #include "support/files.h"
 #include "support/scripted_console.h"
 
@@ -435,6 +436,7 @@ class ConsoleStreamTest : public ::testing::Test {
     TheScreen = CellScreen();
     TakeError();
     ConnectConsole(console);
+    ConnectConsoleStreams();
     ConsoleInput.Reset();
   }
   void TearDown() override {

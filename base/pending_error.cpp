@@ -1,10 +1,11 @@
-#include "console/io_error.h"
-
-#include "console/ending.h"
+#include "base/pending_error.h"
 
 namespace {
+// File-scope on purpose: the streams and the console, two layers that know
+// nothing of each other, share this one number; RunProgram clears it with
+// TakeError at every start.
 int pendingError = 0;
-}
+}  // namespace
 
 void SetPendingError(int n) {
   if (pendingError == 0) pendingError = n;
@@ -18,8 +19,4 @@ int TakeError() {
   int n = pendingError;
   pendingError = 0;
   return n;
-}
-
-void CheckError(const std::source_location& where) {
-  if (pendingError != 0) ErrorStop(TakeError(), where);
 }

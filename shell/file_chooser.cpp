@@ -1,13 +1,14 @@
-#include "records/file_chooser.h"
+#include "shell/file_chooser.h"
 
 #include <string_view>
 
+#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/io_error.h"
 #include "records/directory_search.h"
 #include "records/record_layout.h"
 #include "shell/dialogs.h"
 #include "shell/program_state.h"
+#include "shell/runtime_error.h"
 #include "shell/shell.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // A failing text operation leaves its error number pending. While one is
 // pending every read, write, SkipLine and AtEnd on every stream does nothing
 // (a number reads as 0, a text as empty, AtEnd as true), and the console's
-// PutText, PutChar, NewLine and ReadLine do nothing either.
+// PutText, PutChar, NewLine and ReadLine do nothing either. Who decides what a
+// pending error means (CheckError in shell/runtime_error.h ends the program;
+// a RecordReader turns it into a RecordError) takes it.
 #pragma once
-
-#include <source_location>
 
 // Leaves error n pending, unless one is pending already.
 void SetPendingError(int n);
@@ -15,6 +15,3 @@ void ReplacePendingError(int n);
 bool ErrorPending();
 // Gives the pending error number (0 when none) and clears it.
 int TakeError();
-// Ends the program through ErrorStop when an error is pending; the location
-// printed is that of the call.
-void CheckError(const std::source_location& where = std::source_location::current());

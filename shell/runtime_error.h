@@ -1,0 +1,26 @@
+// The runtime error stop: "Runtime error NNN at XXXX:XXXX." on standard
+// output and exit code NNN, through ProgramExit. The layers below never stop
+// the program; they leave an error pending (base/pending_error.h) or give a
+// RecordError, and the screens stop here, at the place of their call.
+#pragma once
+
+#include <source_location>
+#include <string>
+
+#include "records/real6.h"
+#include "records/record_error.h"
+
+// The location of a place in the program as ErrorStop prints it: two groups
+// of four upper-case hexadecimal digits, stable for a given call site.
+std::string ProgramLocation(const std::source_location& where);
+
+// Ends the program with "Runtime error NNN at XXXX:XXXX." and exit code n.
+[[noreturn]] void ErrorStop(int n, const std::source_location& where = std::source_location::current());
+// Ends the program through ErrorStop when an error is pending; the location
+// printed is that of the call.
+void CheckError(const std::source_location& where = std::source_location::current());
+// Ends the program through ErrorStop when the record error is set.
+void StopOn(const RecordError& error, const std::source_location& where = std::source_location::current());
+// The Real6 value of x; a value too large for it ends the program at once
+// with error 205 at the caller's location.
+Real6 ToReal6(long double x, const std::source_location& where = std::source_location::current());
