@@ -1,0 +1,75 @@
+// The record reader: a whole record walked without a screen, and every
+// failure given back with its error number, file and line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/pending_error.h"
+#include "records/record_layout.h"
+#include "support/files.h"
+
+namespace {
+
+struct Walk {
+  std::vector<std::string> items;  // "header <name> <price> <sold>", "author <line> <name> <share> <balance>"
+  RecordError error;
+};
+
+Walk WalkRecord(const std::string& path) {
+  Walk walk;
+  RecordReader reader(path);
+  if (auto header = reader.Header()) {
+    walk.items.push_back("header " + header->name + " " + std::to_string(header->price) + " " +
+                         std::to_string(static_cast<long long>(header->sold.Value())));
+    while (auto author = reader.NextAuthor())
+      walk.items.push_back("author " + std::to_string(author->line) + " " + author->name + " " +
+                           std::to_string(static_cast<long long>(author->share.Value())) + " " +
+                           std::to_string(static_cast<long long>(author->balance.Value())));
+  }
+  walk.error = reader.Error();
+  return walk;
+}
+
+TEST(RecordReader, WalksTheHeaderAndEveryAuthorWithTheirLines) {
+  TemporaryWorkingDirectory work;
+  WriteFileBytes("DISKY/ATLAS", CrLfLines({"Atlas", "120", "30", "", "Jan Novak", " 6.00000000000000E+0001", "1656",
+                                           "", "Eva Mala", " 4.00000000000000E+0001", "0"}));
+  const Walk walk = WalkRecord(RecordPath("ATLAS"));
+  EXPECT_EQ(walk.items, (std::vector<std::string>{"header Atlas 120 30", "author 4 Jan Novak 60 1656",
+                                                  "author 8 Eva Mala 40 0"}));
+  EXPECT_FALSE(walk.error);
+  EXPECT_FALSE(ErrorPending());
+}
+
+TEST(RecordReader, AFailureNamesItsErrorFileAndLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no file at all
+    int code, line;
+    const char* item;
+    size_t itemsRead;
+  };
+  const std::string header = CrLfLines({"Atlas", "120", "30"});
+  const Case cases[] = {
+      {"missing file", "", 2, 0, "open", 0},
+      {"refused price", CrLfLines({"Atlas", "12x", "30"}), 106, 2, "price", 0},
+      {"pieces sold too large for a Real6", CrLfLines({"Atlas", "120", "1E39"}), 205, 3, "pieces sold", 0},
+      {"refused share", header + CrLfLines({"", "Jan", "sixty", "0"}), 106, 6, "share", 1},
+      {"refused balance of the second author",
+       header + CrLfLines({"", "Jan", "60", "0", "", "Eva", "40", "?"}), 106, 11, "balance", 2},
+  };
+  for (const Case& c : cases) {
+    TemporaryWorkingDirectory work;
+    if (!c.bytes.empty()) WriteFileBytes("DISKY/ATLAS", c.bytes);
+    const Walk walk = WalkRecord(RecordPath("ATLAS"));
+    EXPECT_EQ(walk.error.code, c.code) << c.name;
+    EXPECT_EQ(walk.error.line, c.line) << c.name;
+    EXPECT_EQ(walk.error.item, c.item) << c.name;
+    EXPECT_EQ(walk.error.path, "DISKY/ATLAS") << c.name;
+    EXPECT_EQ(walk.items.size(), c.itemsRead) << c.name;
+    EXPECT_FALSE(ErrorPending()) << c.name << ": the reader takes the error it reports";
+  }
+}
+
+}  // namespace
