@@ -20,6 +20,9 @@ ClockReading ClockReadingOf(const std::tm& tm, uint16_t hundredths) {
 
 namespace {
 
+// The console's own state, file-scope on purpose: the console is one per
+// process, as the screen is, and the layers above reach it only through the
+// functions here. ConnectConsole resets all three at every start.
 ConsoleDevice* device = nullptr;
 // The scan code of an extended key whose 0 GetKey has already given.
 int pendingScan = -1;

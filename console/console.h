@@ -49,6 +49,13 @@ void SetCursorShape(bool visible);
 // idle instead of spinning.
 void IdleUntilKeyOrTick();
 
+// The plain key codes the program names. An extended key comes as Extended
+// and then its scan code. NoKey stands for "no key read yet" where a loop that
+// ends on ENTER looks at the last key before it reads one.
+namespace Key {
+inline constexpr uint8_t Extended = 0, NoKey = 1, Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
+}  // namespace Key
+
 // The PC scan codes the program and its tests name.
 namespace Scan {
 inline constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40,

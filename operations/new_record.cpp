@@ -63,7 +63,7 @@ std::string ReadRecordFileName() {
 // break key), the half record is removed, so the chooser never offers it.
 // Only the very file we created is removed: the path must still name it.
 void RemoveUnfinishedRecord(const std::string& path, const struct stat& created) {
-  RecordFile.Reset();
+  State.recordFile.Reset();
   struct stat named {};
   if (lstat(path.c_str(), &named) == 0 && named.st_dev == created.st_dev && named.st_ino == created.st_ino)
     unlink(path.c_str());
@@ -71,7 +71,6 @@ void RemoveUnfinishedRecord(const std::string& path, const struct stat& created)
 
 void WriteAuthorBlocks() {
   for (;;) {
-    LastKey = 1;
     ClockDisplay();
     FrameBox(20, 10, 60, 19);
     SetTextColor(0);
@@ -103,14 +102,14 @@ void WriteAuthorBlocks() {
     WriteFixed(ConsoleOutput, share.Value(), 3);
     SetWindow(1, 1, 80, 25);
 
-    WriteSeparatorLine(RecordFile);
-    WriteNameLine(RecordFile, name);
-    WriteExponentLine(RecordFile, share.Value());
-    WriteIntegerLine(RecordFile, 0);
+    WriteSeparatorLine(State.recordFile);
+    WriteNameLine(State.recordFile, name);
+    WriteExponentLine(State.recordFile, share.Value());
+    WriteIntegerLine(State.recordFile, 0);
 
     HintBar(8);
-    YesNoChooser(17);
-    if (!Answer) return;
+    YesNoChooser(17, Key::NoKey);
+    if (!State.answer) return;
   }
 }
 
@@ -162,8 +161,8 @@ void NewRecord() {
   EchoInField(30, 57, 17, 14, RecordFileName);
 
   HintBar(1);
-  YesNoChooser(19);
-  if (!Answer) {
+  YesNoChooser(19, Key::NoKey);
+  if (!State.answer) {
     MainScreen();
     return;
   }
@@ -191,8 +190,8 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
   // one step.
   int error = 5;
   if (!ReservedRecordName(RecordFileName)) {
-    RecordFile.Bind(RecordPath(RecordFileName));
-    RecordFile.CreateExclusive();
+    State.recordFile.Bind(RecordPath(RecordFileName));
+    State.recordFile.CreateExclusive();
     error = TakeError();
   }
   if (error != 0) {
@@ -200,18 +199,18 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
     return;
   }
 
-  const std::string path = RecordFile.Path();
+  const std::string path = State.recordFile.Path();
   struct stat created {};
-  const bool known = fstat(RecordFile.Descriptor(), &created) == 0;
+  const bool known = fstat(State.recordFile.Descriptor(), &created) == 0;
   try {
-    WriteNameLine(RecordFile, ProjectName);
-    WriteIntegerLine(RecordFile, PricePerPiece);
-    WriteIntegerLine(RecordFile, 0);
+    WriteNameLine(State.recordFile, ProjectName);
+    WriteIntegerLine(State.recordFile, PricePerPiece);
+    WriteIntegerLine(State.recordFile, 0);
     WriteAuthorBlocks();
     // The record is complete only once it is on the disk.
-    RecordFile.Sync();
+    State.recordFile.Sync();
     CheckError();
-    RecordFile.Close();
+    State.recordFile.Close();
     CheckError();
   } catch (ProgramExit&) {
     if (known) RemoveUnfinishedRecord(path, created);

@@ -36,10 +36,6 @@ constexpr std::string_view TotalTitle = "Celkem vyplaceno [bez postovneho]";
 const std::string EqualsRule(54, '=');
 const std::string HyphenRule(54, '-');
 
-// The sum of the payouts written. Wider than one payout, so that the sum of
-// many large payouts can never wrap into a wrong total.
-int64_t PaidTotal = 0;
-
 // The postage deducted from a payout, by the balance rounded.
 uint16_t PostageFee(int32_t rounded) {
   if (rounded <= 210) return 10;
@@ -65,26 +61,26 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
 }
 
 // One author: the block copied to the TempFile with its new balance, and the
-// author's line of the statement.
-void PayOutAuthor(TextStream& statement, TextStream& temp) {
-  SkipSeparatorLine(RecordFile);
+// author's line of the statement. Gives the payout written.
+int32_t PayOutAuthor(TextStream& statement, TextStream& temp) {
+  SkipSeparatorLine(State.recordFile);
   WriteSeparatorLine(temp);
 
-  LineBuffer = ReadNameLine(RecordFile);
-  WriteNameLine(temp, LineBuffer);
-  WriteText(statement, LineBuffer);
+  State.lineBuffer = ReadNameLine(State.recordFile);
+  WriteNameLine(temp, State.lineBuffer);
+  WriteText(statement, State.lineBuffer);
   WriteText(statement, "      ");
 
-  CurrentValue = ReadRealLine(RecordFile);
-  const long double share = CurrentValue.Value();
+  State.currentValue = ReadRealLine(State.recordFile);
+  const long double share = State.currentValue.Value();
   WriteExponentLine(temp, share);
-  WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(LineBuffer)));
+  WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(State.lineBuffer)));
   WriteFixed(statement, share, 3);
   WriteText(statement, " %");
   CheckError();
 
-  CurrentValue = ReadRealLine(RecordFile);
-  const long double balance = CurrentValue.Value();
+  State.currentValue = ReadRealLine(State.recordFile);
+  const long double balance = State.currentValue.Value();
   int32_t payout = 0;
   if (Payable(balance)) {
     payout = TruncatedToInt32(balance) - PostageFee(RoundedToInt32(balance));
@@ -96,23 +92,22 @@ void PayOutAuthor(TextStream& statement, TextStream& temp) {
   WriteBlanks(statement, 13 - Length(amount));
   WriteText(statement, amount);
   WriteStatementLine(statement, " Kc");
-  PaidTotal += payout;
+  return payout;
 }
 
 }  // namespace
 
-bool PayoutAllowed() { return !IsTempFile(RecordFile.Path()); }
+bool PayoutAllowed() { return !IsTempFile(State.recordFile.Path()); }
 
 void WritePayoutStatement() {
   if (!PayoutAllowed()) return;
-  PaidTotal = 0;
 
   // Nothing is written unless the record can be replaced and the statement
   // can be written: the lock and both read-only marks come first.
-  StopOn(BeginRecordRewrite(RecordFile));
+  StopOn(BeginRecordRewrite(State.recordFile));
   if (HasReadOnlyMark(StatementPath)) ErrorStop(5);
 
-  RecordFile.OpenRead();
+  State.recordFile.OpenRead();
   CheckError();
   TextStream statement;
   statement.Bind(StatementPath);
@@ -121,25 +116,25 @@ void WritePayoutStatement() {
   TextStream temp;
   StopOn(CreateTempFile(temp));
 
-  LineBuffer = ReadNameLine(RecordFile);
-  const std::string project = LineBuffer;
-  CurrentValue = ReadRealLine(RecordFile);
-  const Real6 price = CurrentValue;
+  State.lineBuffer = ReadNameLine(State.recordFile);
+  const std::string project = State.lineBuffer;
+  State.currentValue = ReadRealLine(State.recordFile);
+  const Real6 price = State.currentValue;
 
   WriteStatementLine(statement, StatementTitle);
-  Clock = Device().Now();  // one reading: time and date of the same moment
-  WriteStatementLine(statement, "Dne: " + IntegerForm(Clock.day) + "." + IntegerForm(Clock.month) + "." +
-                                    IntegerForm(Clock.year) + " (" + DayNames[Clock.dayOfWeek % 7] + ")");
+  State.clock = Device().Now();  // one reading: time and date of the same moment
+  WriteStatementLine(statement, "Dne: " + IntegerForm(State.clock.day) + "." + IntegerForm(State.clock.month) + "." +
+                                    IntegerForm(State.clock.year) + " (" + DayNames[State.clock.dayOfWeek % 7] + ")");
   WriteStatementLine(statement,
-                     "Cas: " + TwoDigits(Clock.hour) + ":" + TwoDigits(Clock.minute) + ":" + TwoDigits(Clock.second));
+                     "Cas: " + TwoDigits(State.clock.hour) + ":" + TwoDigits(State.clock.minute) + ":" + TwoDigits(State.clock.second));
   WriteStatementLine(statement, EqualsRule);
   WriteStatementLine(statement, "Projekt: " + project);
   WriteStatementLine(statement, "Cena/kus: " + FixedForm(price.Value(), 0) + ",- Kc");
 
   WriteNameLine(temp, project);
   WriteFixedLine(temp, price.Value(), 0);
-  CurrentValue = ReadRealLine(RecordFile);
-  const long double sold = CurrentValue.Value();
+  State.currentValue = ReadRealLine(State.recordFile);
+  const long double sold = State.currentValue.Value();
   WriteFixedLine(temp, sold, 0);
 
   WriteStatementLine(statement, "Prodano: " + FixedForm(sold, 0) + " ks");
@@ -148,11 +143,14 @@ void WritePayoutStatement() {
   WriteStatementLine(statement, ColumnTitles);
   WriteStatementLine(statement, HyphenRule);
 
-  do PayOutAuthor(statement, temp);
-  while (!NoMoreBlocks(RecordFile));
+  // The sum of the payouts written: wider than one payout, so that the sum of
+  // many large payouts can never wrap into a wrong total.
+  int64_t paidTotal = 0;
+  do paidTotal += PayOutAuthor(statement, temp);
+  while (!NoMoreBlocks(State.recordFile));
 
   WriteStatementLine(statement, HyphenRule);
-  const std::string total = IntegerForm(PaidTotal);
+  const std::string total = IntegerForm(paidTotal);
   WriteText(statement, TotalTitle);
   WriteBlanks(statement, 15 - Length(total));
   WriteText(statement, total);
@@ -169,5 +167,5 @@ void WritePayoutStatement() {
   statement.Close();
   CheckError();
 
-  StopOn(RewriteRecordFromTemp(RecordFile, temp));
+  StopOn(RewriteRecordFromTemp(State.recordFile, temp));
 }

@@ -30,18 +30,18 @@ int DigitCount(const Real6& x) { return static_cast<int>(IntegerText(RoundedToIn
 // and the balance are placed by the digit count of their rounded values, so
 // that the whole parts end under "Podil" and "Vydelek".
 void AuthorLine() {
-  SkipSeparatorLine(RecordFile);
-  LineBuffer = ReadNameLine(RecordFile);
-  PutText(LineBuffer);
+  SkipSeparatorLine(State.recordFile);
+  State.lineBuffer = ReadNameLine(State.recordFile);
+  PutText(State.lineBuffer);
 
-  CurrentValue = ReadRealLine(RecordFile);
-  MoveCursor(50 - DigitCount(CurrentValue), CursorRow());
-  WriteFixed(ConsoleOutput, CurrentValue.Value(), 3);
+  State.currentValue = ReadRealLine(State.recordFile);
+  MoveCursor(50 - DigitCount(State.currentValue), CursorRow());
+  WriteFixed(ConsoleOutput, State.currentValue.Value(), 3);
   PutText(" %");
 
-  CurrentValue = ReadRealLine(RecordFile);
-  MoveCursor(72 - DigitCount(CurrentValue), CursorRow());
-  WriteFixed(ConsoleOutput, CurrentValue.Value(), 0);
+  State.currentValue = ReadRealLine(State.recordFile);
+  MoveCursor(72 - DigitCount(State.currentValue), CursorRow());
+  WriteFixed(ConsoleOutput, State.currentValue.Value(), 0);
   PutText(" Kc");
   NewLine();
 }
@@ -56,26 +56,26 @@ void DrawRecordView() {
   MoveCursor(3, 5);
   PutText(std::string(76, static_cast<char>(205)));
 
-  RecordFile.OpenRead();
+  State.recordFile.OpenRead();
   CheckError();
-  LineBuffer = ReadNameLine(RecordFile);
+  State.lineBuffer = ReadNameLine(State.recordFile);
   SetTextColor(5);
-  CurrentValue = ReadRealLine(RecordFile);
+  State.currentValue = ReadRealLine(State.recordFile);
 
   // The header: one row of 74 columns, which wraps (and so clears itself)
   // whenever a character reaches its last column.
   SetWindow(4, 4, 77, 4);
-  PutText(LineBuffer);
+  PutText(State.lineBuffer);
   PutText(" (");
-  WriteFixed(ConsoleOutput, CurrentValue.Value(), 0);
+  WriteFixed(ConsoleOutput, State.currentValue.Value(), 0);
   PutText(",- Kc/kus) ");
-  const Real6 price = CurrentValue;
+  const Real6 price = State.currentValue;
   SetTextColor(14);
-  CurrentValue = ReadRealLine(RecordFile);
-  WriteFixed(ConsoleOutput, CurrentValue.Value(), 0);
+  State.currentValue = ReadRealLine(State.recordFile);
+  WriteFixed(ConsoleOutput, State.currentValue.Value(), 0);
   PutText("ks -> ZISK: ");
   // The gross profit, in extended precision, never stored.
-  WriteFixed(ConsoleOutput, price.Value() * CurrentValue.Value(), 0);
+  WriteFixed(ConsoleOutput, price.Value() * State.currentValue.Value(), 0);
   PutText(",- Kc");
 
   SetWindow(1, 1, 80, 25);
@@ -92,9 +92,9 @@ void DrawRecordView() {
   SetTextColor(6);
   do {
     AuthorLine();
-  } while (!NoMoreBlocks(RecordFile));
+  } while (!NoMoreBlocks(State.recordFile));
   SetWindow(1, 1, 80, 25);
-  RecordFile.Close();
+  State.recordFile.Close();
   CheckError();
 }
 
@@ -105,9 +105,9 @@ void RecordView() {
   for (;;) {
     DrawRecordView();
     WaitKeyWithClock();
-    if (LastKey == 0) {
-      LastKey = GetKey();
-      if (LastKey == Scan::F7) {
+    if (State.lastKey == Key::Extended) {
+      State.lastKey = GetKey();
+      if (State.lastKey == Scan::F7) {
         // A TempFile left in the records directory can be looked at, never
         // paid out: the payout would rewrite the very file it reads.
         if (!PayoutAllowed()) {
@@ -117,7 +117,7 @@ void RecordView() {
         WritePayoutStatement();
       }
     }
-    if (LastKey == 13) break;  // every other key draws the view anew
+    if (State.lastKey == Key::Enter) break;  // every other key draws the view anew
   }
   MainScreen();
 }

@@ -49,14 +49,14 @@ int32_t AskPieceCount() {
 // Reads the record and writes its new content to temp. Every line is checked
 // as it is read or written, so the first failure stops before anything more.
 void WriteSoldRecord(TextStream& temp, int32_t count) {
-  LineBuffer = ReadNameLine(RecordFile);
-  WriteNameLine(temp, LineBuffer);
+  State.lineBuffer = ReadNameLine(State.recordFile);
+  WriteNameLine(temp, State.lineBuffer);
 
-  const int32_t price = ReadWholeLine(RecordFile);
+  const int32_t price = ReadWholeLine(State.recordFile);
   WriteIntegerLine(temp, price);
 
-  CurrentValue = ReadRealLine(RecordFile);
-  const Real6 piecesSold = ToReal6(CurrentValue.Value() + static_cast<long double>(count));
+  State.currentValue = ReadRealLine(State.recordFile);
+  const Real6 piecesSold = ToReal6(State.currentValue.Value() + static_cast<long double>(count));
   WriteFixedLine(temp, piecesSold.Value(), 0);
 
   // Exact for every 32-bit count and price: the product needs at most 63 bits,
@@ -65,23 +65,23 @@ void WriteSoldRecord(TextStream& temp, int32_t count) {
   const long double netAmount = static_cast<long double>(net);
 
   do {
-    SkipSeparatorLine(RecordFile);
+    SkipSeparatorLine(State.recordFile);
     WriteSeparatorLine(temp);
 
-    LineBuffer = ReadNameLine(RecordFile);
-    WriteNameLine(temp, LineBuffer);
+    State.lineBuffer = ReadNameLine(State.recordFile);
+    WriteNameLine(temp, State.lineBuffer);
 
-    CurrentValue = ReadRealLine(RecordFile);
-    WriteExponentLine(temp, CurrentValue.Value());
+    State.currentValue = ReadRealLine(State.recordFile);
+    WriteExponentLine(temp, State.currentValue.Value());
 
-    const Real6 balance = ReadRealLine(RecordFile);
+    const Real6 balance = ReadRealLine(State.recordFile);
     // In exactly this order, each step rounded to extended: share / 100,
     // times the net amount, plus the balance; rounded to Real6 once.
-    long double credit = CurrentValue.Value() / 100.0L;
+    long double credit = State.currentValue.Value() / 100.0L;
     credit = credit * netAmount;
     const long double sum = credit + balance.Value();
     WriteExponentLine(temp, ToReal6(sum).Value());
-  } while (!NoMoreBlocks(RecordFile));
+  } while (!NoMoreBlocks(State.recordFile));
 }
 
 }  // namespace
@@ -91,19 +91,19 @@ void SalesEntry() {
   // A TempFile left in the records directory is offered like a record, but
   // the rewrite would cut the very file it reads: it is refused as a file
   // that cannot be opened, and left as it is.
-  if (IsTempFile(RecordFile.Path())) {
+  if (IsTempFile(State.recordFile.Path())) {
     ErrorBox("CHYBA! Soubor nelze otevrit !");
     MainScreen();
     return;
   }
   const int32_t count = AskPieceCount();
 
-  StopOn(BeginRecordRewrite(RecordFile));
+  StopOn(BeginRecordRewrite(State.recordFile));
   TextStream temp;
   StopOn(CreateTempFile(temp));
-  RecordFile.OpenRead();
+  State.recordFile.OpenRead();
   CheckError();
   WriteSoldRecord(temp, count);
-  StopOn(RewriteRecordFromTemp(RecordFile, temp));
+  StopOn(RewriteRecordFromTemp(State.recordFile, temp));
   MainScreen();
 }

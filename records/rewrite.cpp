@@ -41,7 +41,10 @@ namespace {
 constexpr int LockWaitMs = 3000;
 constexpr int LockPollMs = 20;
 
-// The state of the one rewrite that may be running.
+// The state of the one rewrite that may be running, file-scope on purpose:
+// AbandonRecordRewrite must find it when the program ends in the middle of a
+// rewrite, from wherever the end came. A finished or abandoned rewrite leaves
+// it reset.
 int lockFd = -1;                // the lock file, open and locked
 bool tempCreated = false;       // the TempFile is ours and not yet renamed
 dev_t tempDevice = 0;           // which file it is, so that only ours is removed

@@ -42,21 +42,21 @@ void Button(std::string_view label, bool selected, int column, int row) {
   PutText(" ");
 }
 
-// Ends on the LastKey it finds, also on a pass that read no key: a caller
-// must not enter it while LastKey is ENTER.
-void YesNoChooser(int row) {
-  Answer = true;
+// Ends on the last key it knows, also on a pass that read no key.
+void YesNoChooser(int row, uint8_t startKey) {
+  uint8_t key = startKey;
+  State.answer = true;
   for (;;) {
     ClockDisplay();
-    Button("Ano", Answer, 34, row);
-    Button("Ne", !Answer, 43, row);
+    Button("Ano", State.answer, 34, row);
+    Button("Ne", !State.answer, 43, row);
     if (KeyWaiting()) {
-      LastKey = GetKey();
-      if (LastKey == 9) Answer = !Answer;
-    } else if (LastKey != 13) {
+      key = State.lastKey = GetKey();
+      if (key == Key::Tab) State.answer = !State.answer;
+    } else if (key != Key::Enter) {
       IdleUntilKeyOrTick();
     }
-    if (LastKey == 13) return;
+    if (key == Key::Enter) return;
   }
 }
 
@@ -79,6 +79,6 @@ uint8_t WaitKeyWithClock() {
     if (KeyWaiting()) break;
     IdleUntilKeyOrTick();
   }
-  LastKey = GetKey();
-  return LastKey;
+  State.lastKey = GetKey();
+  return State.lastKey;
 }

@@ -52,7 +52,7 @@ ChosenFile FileChooser() {
     PutText(ShownName(*entry));
     NewLine();
     WaitKeyWithClock();
-    if (LastKey == 13)
+    if (State.lastKey == Key::Enter)
       chosen = true;
     else
       entry = search.FindNext();
@@ -86,16 +86,15 @@ bool ChooseRecord(int hint) {
 
   // Opened once as a test: whatever keeps it from being read is the user's
   // to mend, and the program goes on.
-  RecordFile.Bind(RecordPath(chosen.name));
-  RecordFile.OpenRead();
+  State.recordFile.Bind(RecordPath(chosen.name));
+  State.recordFile.OpenRead();
   if (TakeError() != 0) {
     ErrorBox("CHYBA! Soubor nelze otevrit !");
     MainScreen();
     return false;
   }
   HintBar(hint);
-  LastKey = 1;
-  RecordFile.Close();
+  State.recordFile.Close();
   CheckError();
   return true;
 }

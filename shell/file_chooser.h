@@ -15,8 +15,8 @@ ChosenFile FileChooser();
 
 // The chooser and the steps after it that the record view and the sales
 // entry share: the chosen name turns green, the record is opened once as a
-// test. Gives true when the record can be read: RecordFile is then bound to
-// its path and closed, HintBar(hint) is shown and LastKey is 1. Gives false
+// test. Gives true when the record can be read: State.recordFile is then bound to
+// its path and closed and HintBar(hint) is shown. Gives false
 // when nothing was chosen or the record cannot be opened (after the ErrorBox);
 // the main screen has then been drawn and the operation ends.
 bool ChooseRecord(int hint);

@@ -1,17 +1,10 @@
 #include "shell/program_state.h"
 
-uint8_t LastKey = 0;
-bool Answer = false;
-ClockFields Clock{};
-TextStream RecordFile;
-std::string LineBuffer;
-Real6 CurrentValue{};
+#include <memory>
+
+ProgramState State;
 
 void ResetProgramState() {
-  LastKey = 0;
-  Answer = false;
-  Clock = ClockFields{};
-  RecordFile.Reset();
-  LineBuffer.clear();
-  CurrentValue = Real6{};
+  std::destroy_at(&State);
+  std::construct_at(&State);
 }

@@ -1,5 +1,10 @@
-// The program-wide variables, all together. Every one of them is zero (or
-// empty) when the program starts; ResetProgramState makes it so for each run.
+// The program's state, all in one place. Every field is zero (or empty) when
+// the program starts; ResetProgramState makes it so, as one, at every run.
+//
+// The layers below keep the little state that is theirs alone, each with a
+// comment saying why: the pending error (base/pending_error.cpp), the
+// console's device and half-read key (console/console.cpp), the lock and
+// TempFile of a rewrite (records/rewrite.cpp); RunProgram resets them too.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +14,28 @@
 #include "records/real6.h"
 #include "records/text_stream.h"
 
-// The last key read by MainLoop, YesNoChooser, WaitKeyWithClock and the
-// operations; after an extended key its scan code. Some operations set it to 1
-// so that a loop ending on ENTER does not end at once.
-extern uint8_t LastKey;
-// The result of the last YesNoChooser: true is "Ano", false is "Ne".
-extern bool Answer;
-
 // The clock fields (hour, minute, second, hundredths, year, month, day, day
-// of week with 0 for Sunday), filled by ClockDisplay and by the payout statement.
+// of week with 0 for Sunday).
 using ClockFields = ClockReading;
-extern ClockFields Clock;
 
-// The one record file handle, shared by every operation.
-extern TextStream RecordFile;
-// Every text line of a record is read into it (at most 255 characters).
-extern std::string LineBuffer;
-// Every number of a record is read into it.
-extern Real6 CurrentValue;
+struct ProgramState {
+  // The last key read by MainLoop, YesNoChooser, WaitKeyWithClock and the
+  // operations; after an extended key its scan code.
+  uint8_t lastKey = 0;
+  // The result of the last YesNoChooser: true is "Ano", false is "Ne".
+  bool answer = false;
+  // Filled by ClockDisplay; the payout statement prints its date.
+  ClockFields clock{};
+  // The one record file handle, shared by the chooser and every operation.
+  TextStream recordFile;
+  // Every text line of a record is read into it (at most 255 characters).
+  std::string lineBuffer;
+  // Every number of a record is read into it.
+  Real6 currentValue{};
+};
 
+extern ProgramState State;
+
+// Puts State back to its start: a fresh ProgramState (an open record file is
+// closed without being written out).
 void ResetProgramState();

@@ -45,7 +45,7 @@ ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys) {
     MainLoop(keys);
   } catch (ProgramExit& end) {
     AbandonRecordRewrite();  // a rewrite cut short leaves no TempFile and no lock
-    RecordFile.Reset();
+    State.recordFile.Reset();
     TakeError();
     return end;
   }
@@ -60,10 +60,10 @@ void MainLoop(FunctionKeyTable keys) {
       continue;
     }
     uint8_t c = GetKey();
-    LastKey = c;
-    if (c != 0) continue;  // a plain key is dropped
+    State.lastKey = c;
+    if (c != Key::Extended) continue;  // a plain key is dropped
     uint8_t scan = GetKey();
-    LastKey = scan;
+    State.lastKey = scan;
     if (scan == Scan::F10) {
       QuitDialog();
       continue;
@@ -117,23 +117,23 @@ void ClockDisplay() {
   SetTextColor(0);
   // The time is read before the date.
   const ClockReading time = Device().Now();
-  Clock.hour = time.hour;
-  Clock.minute = time.minute;
-  Clock.second = time.second;
-  Clock.hundredths = time.hundredths;
+  State.clock.hour = time.hour;
+  State.clock.minute = time.minute;
+  State.clock.second = time.second;
+  State.clock.hundredths = time.hundredths;
   MoveCursor(72, 1);
-  PutText(TwoDigits(Clock.hour) + ":" + TwoDigits(Clock.minute) + ":" + TwoDigits(Clock.second));
+  PutText(TwoDigits(State.clock.hour) + ":" + TwoDigits(State.clock.minute) + ":" + TwoDigits(State.clock.second));
   const ClockReading date = Device().Now();
-  Clock.year = date.year;
-  Clock.month = date.month;
-  Clock.day = date.day;
-  Clock.dayOfWeek = date.dayOfWeek;
+  State.clock.year = date.year;
+  State.clock.month = date.month;
+  State.clock.day = date.day;
+  State.clock.dayOfWeek = date.dayOfWeek;
   // Both fields are written blank-padded to their full width (columns 52-61
   // and 63-69), so that a shorter text after midnight leaves no tail of the
   // longer one; the cursor then stands right behind the weekday name.
   std::string dateText =
-      std::to_string(Clock.day) + "." + std::to_string(Clock.month) + "." + std::to_string(Clock.year);
-  std::string dayText = DayNames[Clock.dayOfWeek % 7];
+      std::to_string(State.clock.day) + "." + std::to_string(State.clock.month) + "." + std::to_string(State.clock.year);
+  std::string dayText = DayNames[State.clock.dayOfWeek % 7];
   MoveCursor(52, 1);
   PutText(dateText + std::string(dateText.size() < 10 ? 10 - dateText.size() : 0, ' '));
   MoveCursor(63, 1);
@@ -163,8 +163,8 @@ void QuitDialog() {
   MoveCursor(34, 11);
   PutText("Vazne konec ?");
   HintBar(1);
-  YesNoChooser(13);
-  if (Answer) {
+  YesNoChooser(13, Key::NoKey);
+  if (State.answer) {
     SetTextColor(7);
     SetBackColor(8);
     SetCursorShape(true);

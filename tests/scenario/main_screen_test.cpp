@@ -85,10 +85,10 @@ TEST_F(MainScreenTest, KeysThatAreNotMenuKeysChangeNothing) {
   console.Type("a").Enter().Esc().Tab().F(1).F(5).F(6).F(7).F(8).F(9).F(11).Extended(0x48).Extended(0x50);
   RunToIdle();
   EXPECT_EQ(ScreenDump(Screen()), before);
-  EXPECT_EQ(LastKey, 0x50) << "LastKey holds the scan code of the last extended key";
+  EXPECT_EQ(State.lastKey, 0x50) << "State.lastKey holds the scan code of the last extended key";
   console.Type("q");
   RunToIdle();
-  EXPECT_EQ(LastKey, 'q');
+  EXPECT_EQ(State.lastKey, 'q');
 }
 
 TEST_F(MainScreenTest, QuitDialogAnsweredAnoEndsOnABlankScreen) {

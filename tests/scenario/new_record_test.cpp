@@ -43,7 +43,7 @@ TEST_F(NewRecordTest, WorkedExampleByteForByte) {
   EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"atlas"});
   EXPECT_EQ(Cells(25, 1, 14), "F2 Novy Zaznam") << "back on the main screen";
   EXPECT_EQ(Row(12), Repeat("\u2592", 80));
-  EXPECT_EQ(LastKey, 13);
+  EXPECT_EQ(State.lastKey, 13);
 }
 
 TEST_F(NewRecordTest, DialogBoxLabelsFieldsAndEchoes) {

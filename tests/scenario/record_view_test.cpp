@@ -81,7 +81,7 @@ TEST_F(RecordViewTest, TheExampleRecordIsShownWithItsColours) {
     std::string fg = FgRow(Screen(), 7);
     EXPECT_EQ(fg.substr(2, 9) + fg.substr(49, 8) + fg.substr(68, 8), std::string(25, '6'));
     EXPECT_EQ(Cells(8, 3, 78), std::string(76, ' '));
-    EXPECT_FALSE(RecordFile.IsOpen()) << "the record is closed while the view waits";
+    EXPECT_FALSE(State.recordFile.IsOpen()) << "the record is closed while the view waits";
   });
   console.Enter();
   RunToIdle();
