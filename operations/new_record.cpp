@@ -12,6 +12,7 @@
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/field_input.h"
+#include "shell/palette.h"
 #include "shell/program_state.h"
 #include "shell/record_lines.h"
 #include "shell/runtime_error.h"
@@ -44,15 +45,15 @@ void EchoInField(int left, int right, int row, int color, const std::string& tex
 // character shows the refusal once, from the cursor, and pauses.
 std::string ReadRecordFileName() {
   for (;;) {
-    std::string name = FieldInput(30, 57, 17, 7, FieldKind::Text).text;
+    std::string name = FieldInput(30, 57, 17, Palette::InputText, FieldKind::Text).text;
     bool valid = true;
     for (char c : name) {
       if (!BreaksNameRule(c)) continue;
       valid = false;
-      SetTextColor(4);
+      SetTextColor(Palette::ErrorText);
       PutText(NameRefusal);
       Pause(999);
-      SetTextColor(7);
+      SetTextColor(Palette::InputText);
     }
     if (valid) return name;
   }
@@ -73,7 +74,7 @@ void WriteAuthorBlocks() {
   for (;;) {
     ClockDisplay();
     FrameBox(20, 10, 60, 19);
-    SetTextColor(0);
+    SetTextColor(Palette::BoxText);
     MoveCursor(25, 11);
     PutText("Vlozte udaje o (spolu)autorovi:");
     MoveCursor(22, 13);
@@ -82,22 +83,22 @@ void WriteAuthorBlocks() {
     PutText("    Podil v [%]:");
     Button("Ano", false, 34, 17);
     Button("Ne", false, 43, 17);
-    SetBackColor(0);
+    SetBackColor(Palette::FieldBack);
     MoveCursor(39, 13);
     PutText(std::string(20, ' '));
     MoveCursor(39, 15);
     PutText(std::string(20, ' '));
 
-    HintBar(6);
+    HintBar(Hint::AuthorName);
     ClockDisplay();
-    const std::string name = FieldInput(39, 58, 13, 7, FieldKind::Text).text;
-    EchoInField(39, 58, 13, 15, name);
+    const std::string name = FieldInput(39, 58, 13, Palette::InputText, FieldKind::Text).text;
+    EchoInField(39, 58, 13, Palette::AuthorEchoText, name);
 
-    HintBar(7);
+    HintBar(Hint::Share);
     ClockDisplay();
-    const long double typed = FieldInput(39, 58, 15, 7, FieldKind::Real, "Vlozte realne cislo!", ShareStorable).real;
+    const long double typed = FieldInput(39, 58, 15, Palette::InputText, FieldKind::Real, "Vlozte realne cislo!", ShareStorable).real;
     const Real6 share = ToReal6(typed);
-    SetTextColor(15);
+    SetTextColor(Palette::AuthorEchoText);
     SetWindow(39, 15, 58, 15);
     WriteFixed(ConsoleOutput, share.Value(), 3);
     SetWindow(1, 1, 80, 25);
@@ -107,7 +108,7 @@ void WriteAuthorBlocks() {
     WriteExponentLine(State.recordFile, share.Value());
     WriteIntegerLine(State.recordFile, 0);
 
-    HintBar(8);
+    HintBar(Hint::NextAuthor);
     YesNoChooser(17, Key::NoKey);
     if (!State.answer) return;
   }
@@ -125,7 +126,7 @@ bool ReservedRecordName(const std::string& name) { return name.empty() || name[0
 void NewRecord() {
   FrameBox(20, 10, 60, 21);
   MoveCursor(30, 11);
-  SetTextColor(0);
+  SetTextColor(Palette::BoxText);
   PutText("Vytvorit novou polozku");
   MoveCursor(22, 13);
   PutText(" Nazev:");
@@ -135,32 +136,32 @@ void NewRecord() {
   PutText("Soubor:");
   Button("Ano", false, 34, 19);
   Button("Ne", false, 43, 19);
-  SetBackColor(0);
+  SetBackColor(Palette::FieldBack);
   for (int row : {13, 15, 17}) {
     MoveCursor(30, row);
     PutText(std::string(28, ' '));
   }
 
-  HintBar(2);
+  HintBar(Hint::TextLine);
   ClockDisplay();
-  const std::string ProjectName = FieldInput(30, 57, 13, 7, FieldKind::Text).text;
-  EchoInField(30, 57, 13, 14, ProjectName);
+  const std::string ProjectName = FieldInput(30, 57, 13, Palette::InputText, FieldKind::Text).text;
+  EchoInField(30, 57, 13, Palette::EchoText, ProjectName);
 
-  HintBar(3);
+  HintBar(Hint::PriceLine);
   ClockDisplay();
   const auto PricePerPiece =
-      static_cast<uint16_t>(FieldInput(30, 57, 15, 7, FieldKind::Whole, "Vlozte cele cislo!", PriceInRange).whole);
-  SetTextColor(14);
+      static_cast<uint16_t>(FieldInput(30, 57, 15, Palette::InputText, FieldKind::Whole, "Vlozte cele cislo!", PriceInRange).whole);
+  SetTextColor(Palette::EchoText);
   SetWindow(30, 15, 57, 15);
   WriteWhole(ConsoleOutput, PricePerPiece);
   SetWindow(1, 1, 80, 25);
 
-  HintBar(4);
+  HintBar(Hint::FileName);
   ClockDisplay();
   const std::string RecordFileName = ReadRecordFileName();
-  EchoInField(30, 57, 17, 14, RecordFileName);
+  EchoInField(30, 57, 17, Palette::EchoText, RecordFileName);
 
-  HintBar(1);
+  HintBar(Hint::YesNo);
   YesNoChooser(19, Key::NoKey);
   if (!State.answer) {
     MainScreen();
@@ -169,8 +170,8 @@ void NewRecord() {
 
   // Written with the whole screen as the window: a long text runs on over
   // the box border and wraps at column 80.
-  SetTextColor(10);
-  SetBackColor(0);
+  SetTextColor(Palette::ConfirmedText);
+  SetBackColor(Palette::FieldBack);
   MoveCursor(30, 13);
   PutText(ProjectName);
   MoveCursor(30, 15);

@@ -16,9 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/pending_error.h"
 #include "console/console.h"
-#include "console/ending.h"
 #include "records/number_forms.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"

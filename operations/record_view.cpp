@@ -4,7 +4,6 @@
 
 #include "operations/record_view.h"
 
-#include "base/pending_error.h"
 #include "console/console.h"
 #include "shell/runtime_error.h"
 
@@ -14,13 +13,12 @@
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/file_chooser.h"
+#include "shell/palette.h"
 #include "shell/program_state.h"
 #include "shell/record_lines.h"
 #include "shell/shell.h"
 
 namespace {
-
-constexpr int ViewHint = 10;
 
 // The digit count of a value: the characters of its rounded integer text
 // (at most 11, "-2147483648").
@@ -59,7 +57,7 @@ void DrawRecordView() {
   State.recordFile.OpenRead();
   CheckError();
   State.lineBuffer = ReadNameLine(State.recordFile);
-  SetTextColor(5);
+  SetTextColor(Palette::ViewProject);
   State.currentValue = ReadRealLine(State.recordFile);
 
   // The header: one row of 74 columns, which wraps (and so clears itself)
@@ -70,7 +68,7 @@ void DrawRecordView() {
   WriteFixed(ConsoleOutput, State.currentValue.Value(), 0);
   PutText(",- Kc/kus) ");
   const Real6 price = State.currentValue;
-  SetTextColor(14);
+  SetTextColor(Palette::ViewSales);
   State.currentValue = ReadRealLine(State.recordFile);
   WriteFixed(ConsoleOutput, State.currentValue.Value(), 0);
   PutText("ks -> ZISK: ");
@@ -79,7 +77,7 @@ void DrawRecordView() {
   PutText(",- Kc");
 
   SetWindow(1, 1, 80, 25);
-  SetTextColor(0);
+  SetTextColor(Palette::BoxText);
   MoveCursor(3, 6);
   PutText("Jmeno a prijmeni");
   MoveCursor(51, 6);
@@ -89,7 +87,7 @@ void DrawRecordView() {
 
   // The author list: 76 columns by 16 rows; past its last row it scrolls.
   SetWindow(3, 7, 78, 22);
-  SetTextColor(6);
+  SetTextColor(Palette::ViewAuthors);
   do {
     AuthorLine();
   } while (!NoMoreBlocks(State.recordFile));
@@ -101,7 +99,7 @@ void DrawRecordView() {
 }  // namespace
 
 void RecordView() {
-  if (!ChooseRecord(ViewHint)) return;
+  if (!ChooseRecord(Hint::RecordView)) return;
   for (;;) {
     DrawRecordView();
     WaitKeyWithClock();

@@ -11,7 +11,6 @@
 
 #include "operations/sales_entry.h"
 
-#include "base/pending_error.h"
 #include "console/console.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
@@ -20,6 +19,7 @@
 #include "shell/dialogs.h"
 #include "shell/field_input.h"
 #include "shell/file_chooser.h"
+#include "shell/palette.h"
 #include "shell/program_state.h"
 #include "shell/record_lines.h"
 #include "shell/runtime_error.h"
@@ -34,11 +34,11 @@ constexpr int64_t PieceCost = 20;
 int32_t AskPieceCount() {
   ClockDisplay();
   FrameBox(33, 10, 47, 13);
-  SetTextColor(0);
+  SetTextColor(Palette::BoxText);
   MoveCursor(34, 11);
   PutText("Pocet kusu");
-  int32_t count = FieldInput(34, 46, 12, 15, FieldKind::Whole, "Cele cislo!").whole;
-  SetTextColor(14);
+  int32_t count = FieldInput(34, 46, 12, Palette::CountInputText, FieldKind::Whole, "Cele cislo!").whole;
+  SetTextColor(Palette::EchoText);
   ClearWindow();
   WriteWhole(ConsoleOutput, count);
   Pause(333);
@@ -87,7 +87,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count) {
 }  // namespace
 
 void SalesEntry() {
-  if (!ChooseRecord(11)) return;
+  if (!ChooseRecord(Hint::PieceCount)) return;
   // A TempFile left in the records directory is offered like a record, but
   // the rewrite would cut the very file it reads: it is refused as a file
   // that cannot be opened, and left as it is.

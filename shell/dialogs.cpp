@@ -1,6 +1,7 @@
 #include "shell/dialogs.h"
 
 #include "console/console.h"
+#include "shell/palette.h"
 #include "shell/program_state.h"
 #include "shell/shell.h"
 
@@ -15,10 +16,10 @@ void PutCharAt(int column, int row, uint8_t c) {
 }  // namespace
 
 void FrameBox(int left, int top, int right, int bottom) {
-  SetBackColor(7);
+  SetBackColor(Palette::BoxBack);
   for (int column = left; column <= right; ++column)
     for (int row = top; row <= bottom; ++row) PutCharAt(column, row, ' ');
-  SetTextColor(15);
+  SetTextColor(Palette::BoxBorder);
   for (int column = left + 1; column <= right - 1; ++column) {
     PutCharAt(column, top, DoubleHorizontal);
     PutCharAt(column, bottom, DoubleHorizontal);
@@ -35,8 +36,8 @@ void FrameBox(int left, int top, int right, int bottom) {
 
 void Button(std::string_view label, bool selected, int column, int row) {
   MoveCursor(column, row);
-  SetBackColor(2);
-  SetTextColor(selected ? 15 : 0);
+  SetBackColor(Palette::ButtonBack);
+  SetTextColor(selected ? Palette::ButtonSelected : Palette::ButtonPlain);
   PutText(" ");
   PutText(label);
   PutText(" ");
@@ -65,11 +66,11 @@ void ErrorBox(std::string_view message) {
   // scan code closes the box at once and the main loop then drops it.
   if (KeyWaiting()) GetKey();
   FrameBox(25, 10, 55, 12);
-  SetTextColor(4);
+  SetTextColor(Palette::ErrorText);
   MoveCursor(26, 11);
   PutText(message);
   ClockDisplay();
-  HintBar(5);
+  HintBar(Hint::BackToMenu);
   GetKey();
 }
 

@@ -3,7 +3,7 @@
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "records/text_stream.h"
-#include "shell/runtime_error.h"
+#include "shell/palette.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void PutRefusal(std::string_view message) {
 
 FieldValue FieldInput(int left, int right, int row, int inputColor, FieldKind kind, std::string_view errorMessage,
                       FieldCheck accept) {
-  SetBackColor(0);
+  SetBackColor(Palette::FieldBack);
   SetTextColor(inputColor);
   SetWindow(left, row, right, row);
   for (;;) {
@@ -47,9 +47,9 @@ FieldValue FieldInput(int left, int right, int row, int inputColor, FieldKind ki
     const bool refused = TakeError() != 0;
     SkipLine(ConsoleInput);
     if (!refused && (accept == nullptr || accept(value))) return value;
-    SetTextColor(4);
+    SetTextColor(Palette::ErrorText);
     PutRefusal(errorMessage);
     Pause(999);
-    SetTextColor(7);
+    SetTextColor(Palette::InputText);
   }
 }

@@ -7,6 +7,7 @@
 #include "records/directory_search.h"
 #include "records/record_layout.h"
 #include "shell/dialogs.h"
+#include "shell/palette.h"
 #include "shell/program_state.h"
 #include "shell/runtime_error.h"
 #include "shell/shell.h"
@@ -33,19 +34,19 @@ std::string ShownName(std::string_view name) {
 ChosenFile FileChooser() {
   ChosenFile result;
   ClockDisplay();
-  HintBar(9);
+  HintBar(Hint::Chooser);
   FrameBox(30, 10, 50, 13);
   result.found = true;
   bool chosen = false;
-  SetTextColor(0);
+  SetTextColor(Palette::BoxText);
   MoveCursor(34, 11);
   PutText("Jmeno souboru");
 
   DirectorySearch search;
   std::optional<std::string> entry = search.FindFirst(RecordsDirectory);
   while (entry && !chosen) {
-    SetTextColor(15);
-    SetBackColor(0);
+    SetTextColor(Palette::ChooserName);
+    SetBackColor(Palette::FieldBack);
     MoveCursor(BarLeft, NameRow);
     PutText(std::string(BarWidth, ' '));
     MoveCursor(NameColumn, NameRow);
@@ -64,22 +65,22 @@ ChosenFile FileChooser() {
 
   result.found = false;
   MoveCursor(31, NameRow);
-  SetTextColor(4);
-  SetBackColor(0);
+  SetTextColor(Palette::ErrorText);
+  SetBackColor(Palette::FieldBack);
   PutText("Zadne dalsi soubory");
   Pause(999);
   return result;
 }
 
-bool ChooseRecord(int hint) {
+bool ChooseRecord(Hint hint) {
   ChosenFile chosen = FileChooser();
   if (!chosen.found) {
     MainScreen();
     return false;
   }
   MoveCursor(NameColumn, NameRow);
-  SetTextColor(2);
-  SetBackColor(0);
+  SetTextColor(Palette::ChosenName);
+  SetBackColor(Palette::FieldBack);
   PutText(ShownName(chosen.name));
   Pause(999);
   ClockDisplay();

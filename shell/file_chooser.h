@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "shell/shell.h"
+
 struct ChosenFile {
   bool found = false;
   std::string name;  // the file name alone, exactly as the directory gave it
@@ -19,4 +21,4 @@ ChosenFile FileChooser();
 // its path and closed and HintBar(hint) is shown. Gives false
 // when nothing was chosen or the record cannot be opened (after the ErrorBox);
 // the main screen has then been drawn and the operation ends.
-bool ChooseRecord(int hint);
+bool ChooseRecord(Hint hint);

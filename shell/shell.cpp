@@ -5,8 +5,8 @@
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
+#include "shell/palette.h"
 #include "shell/program_state.h"
-#include "shell/runtime_error.h"
 
 const char* const DayNames[7] = {"Nedele", "Pondeli", "Utery", "Streda", "Ctvrtek", "Patek", "Sobota"};
 
@@ -83,8 +83,8 @@ void MainLoop(FunctionKeyTable keys) {
 
 void MainScreen() {
   TitleBar();
-  SetBackColor(0);
-  SetTextColor(8);
+  SetBackColor(Palette::ShadeBack);
+  SetTextColor(Palette::ShadeText);
   // Column by column, each from top to bottom; the last cell wraps the cursor
   // to row 25 and nothing scrolls.
   for (int column = 1; column <= 80; ++column)
@@ -92,15 +92,15 @@ void MainScreen() {
       MoveCursor(column, row);
       PutChar(ShadeChar);
     }
-  HintBar(0);
+  HintBar(Hint::MainMenu);
 }
 
 void TitleBar() {
-  SetBackColor(15);
+  SetBackColor(Palette::TitleBack);
   MoveCursor(1, 1);
   PutText(std::string(80, ' '));
   ClockDisplay();
-  SetTextColor(1);
+  SetTextColor(Palette::TitleText);
   MoveCursor(2, 1);
   PutText("Tivorka platy");
   NewLine();
@@ -113,8 +113,8 @@ std::string TwoDigits(uint16_t v) {
 }
 
 void ClockDisplay() {
-  SetBackColor(15);
-  SetTextColor(0);
+  SetBackColor(Palette::TitleBack);
+  SetTextColor(Palette::ClockText);
   // The time is read before the date.
   const ClockReading time = Device().Now();
   State.clock.hour = time.hour;
@@ -143,30 +143,30 @@ void ClockDisplay() {
 
 // Each character is tested before it is written: F, T, E and M turn red, a
 // blank turns black again, so a key name is red up to the next blank.
-void HintBar(int n) {
-  std::string_view text = HintTexts[n];
-  SetBackColor(15);
-  SetTextColor(0);
+void HintBar(Hint hint) {
+  std::string_view text = HintTexts[static_cast<int>(hint)];
+  SetBackColor(Palette::TitleBack);
+  SetTextColor(Palette::HintText);
   MoveCursor(1, 25);
   PutText(std::string(79, ' '));
   MoveCursor(1, 25);
   for (char c : text) {
-    if (c == 'F' || c == 'T' || c == 'E' || c == 'M') SetTextColor(4);
-    if (c == ' ') SetTextColor(0);
+    if (c == 'F' || c == 'T' || c == 'E' || c == 'M') SetTextColor(Palette::HintKey);
+    if (c == ' ') SetTextColor(Palette::HintText);
     PutChar(static_cast<uint8_t>(c));
   }
 }
 
 void QuitDialog() {
   FrameBox(30, 10, 50, 15);
-  SetTextColor(0);
+  SetTextColor(Palette::BoxText);
   MoveCursor(34, 11);
   PutText("Vazne konec ?");
-  HintBar(1);
+  HintBar(Hint::YesNo);
   YesNoChooser(13, Key::NoKey);
   if (State.answer) {
-    SetTextColor(7);
-    SetBackColor(8);
+    SetTextColor(Palette::EndText);
+    SetBackColor(Palette::EndBack);
     SetCursorShape(true);
     ClearWindow();
     EndProgram(0);
