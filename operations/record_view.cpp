@@ -1,8 +1,8 @@
 // F3: one record on the screen, with its gross profit, shares and balances,
 // until ENTER; F7 pays the authors out and shows the rewritten record.
-#include <string>
-
 #include "operations/record_view.h"
+
+#include <string>
 
 #include "console/console.h"
 #include "shell/runtime_error.h"

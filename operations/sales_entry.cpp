@@ -6,10 +6,10 @@
 // record is read from its first line to its end and written anew, in the
 // record's standard forms, to the TempFile, which then takes its place.
 
+#include "operations/sales_entry.h"
+
 #include <cstdint>
 #include <string>
-
-#include "operations/sales_entry.h"
 
 #include "console/console.h"
 #include "records/real6.h"
