@@ -193,11 +193,13 @@ class Walker {
     std::optional<long double> x = ParseRealWord(r.word);
     if (!x) {
       Error(r.line, "the " + std::string(what) + " " + Quoted(r.word) + " is not a number");
+      walk_.screensError = 106;
       return std::nullopt;
     }
     std::optional<Real6> stored = TryToReal6(*x);
     if (!stored) {
       Error(r.line, "the " + std::string(what) + " " + Quoted(r.word) + " is too large to be kept");
+      walk_.screensError = 205;
       return std::nullopt;
     }
     return stored;
@@ -206,6 +208,7 @@ class Walker {
   void Run(const std::function<void(const RecordHeader&)>& header,
            const std::function<void(const RecordAuthor&)>& author) {
     if (AtEnd()) {
+      walk_.endedShort = true;
       Error(1, "the record is empty");
       return Finish();
     }
@@ -221,6 +224,7 @@ class Walker {
     h.priceLine = price.line;
     if (!price.found) {
       Error(price.line, "the record ends before its price");
+      walk_.endedShort = true;
       return Finish();
     }
     std::optional<Real6> priceReal = Real(price, "price");
@@ -229,6 +233,7 @@ class Walker {
     h.priceWhole = ParseWholeWord(std::string_view(price.word).substr(0, WholeWordLimit));
     if (!h.priceWhole) {
       Error(price.line, "the price " + Quoted(price.word) + " is not a whole number (a sale would stop there)");
+      walk_.screensError = 106;
       return Finish();
     }
 
@@ -236,6 +241,7 @@ class Walker {
     h.soldLine = sold.line;
     if (!sold.found) {
       Error(sold.line, "the record ends before its pieces sold");
+      walk_.endedShort = true;
       return Finish();
     }
     std::optional<Real6> soldReal = Real(sold, "number of pieces sold");
@@ -260,6 +266,7 @@ class Walker {
       if (!balanceReal) return Finish();
 
       if (!balance.found) {
+        walk_.endedShort = true;
         const bool nothing = a.name.empty() && !share.found && separator.find_first_not_of(" \t") == std::string::npos;
         if (first && nothing)
           Error(separatorLine, "the record ends before its first author");

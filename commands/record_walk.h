@@ -88,6 +88,8 @@ struct RecordWalk {
   bool readable = true;   // no error: the screens read it and a rewrite keeps it whole
   bool lfLines = false;   // the first line ends with LF alone
   int readError = 0;      // the errno of a failed read
+  int screensError = 0;   // where the screens would stop: 106 a number refused, 205 one too large
+  bool endedShort = false;  // the text ends inside the header or an author block
   std::vector<RecordFinding> findings;  // in the order of their lines
 };
 
