@@ -103,4 +103,13 @@ for row in "Sales entry (F4, 1 piece)|sales_entry_bench|BM_SalesEntry" \
   done
 done
 echo
+echo "Commands over 10,000 records of 5 authors (the real program as a process, output to /dev/null), against cat of the same files in the same run:"
+echo
+echo "| Command | Time ms | cat ms | Ratio |"
+echo "|---|---|---|---|"
+for row in "tvkplaty check|BM_Check" "tvkplaty export|BM_Export"; do
+  IFS='|' read -r what bm <<<"$row"
+  echo "| $what | $(num "$(csv commands_bench "$bm/" real_time)" %.0f) | $(num "$(csv commands_bench "$bm/" cat_ms)" %.0f) | $(num "$(csv commands_bench "$bm/" ratio)" %.2f) |"
+done
+echo
 echo "Full outputs: $results"
