@@ -16,6 +16,9 @@
 
 namespace {
 
+// The stored value of x (x within the range of the 6-byte real).
+Real6 Kept(long double x) { return TryToReal6(x).value(); }
+
 // --- text ----------------------------------------------------------------------
 
 TEST(CommandText, EveryByteBecomesItsGlyphAndNoControlCharacter) {
@@ -156,7 +159,7 @@ TEST(CommandDates, ToIncludesItsDay) {
 
 // --- numbers -----------------------------------------------------------------------
 
-Real6 Stored(const char* typed) { return ToReal6(*ParseRealWord(typed)); }
+Real6 Stored(const char* typed) { return Kept(*ParseRealWord(typed)); }
 
 TEST(CommandNumbers, SharesComeBackAsTyped) {
   EXPECT_EQ(ShortestDecimal(Stored("25")), "25");
@@ -186,7 +189,7 @@ TEST(CommandNumbers, AnyStoredValueReadsBack) {
     const std::string text = ShortestDecimal(x);
     std::optional<long double> back = ParseRealWord(text);
     ASSERT_TRUE(back) << text;
-    ASSERT_EQ(ToReal6(*back), x) << text;
+    ASSERT_EQ(Kept(*back), x) << text;
     // And nothing shorter does: the two decimals of one digit less that
     // bracket the exact value both read back as another value.
     std::string digits;

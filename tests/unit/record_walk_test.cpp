@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "commands/record_walk.h"
-#include "console/io_error.h"
+#include "base/pending_error.h"
 #include "records/number_forms.h"
 #include "records/real6.h"
 #include "records/text_stream.h"
 #include "support/files.h"
 
 namespace {
+
+// The stored value of x (x within the range of the 6-byte real).
+Real6 Kept(long double x) { return TryToReal6(x).value(); }
 
 // What a walk read and found, as text to compare.
 struct Walked {
@@ -53,9 +56,9 @@ TEST(RecordWalk, AStandardRecordHasNothingToSay) {
   Walked w = Walk(Atlas);
   EXPECT_TRUE(w.walk.readable);
   EXPECT_EQ(w.findings, std::vector<std::string>{});
-  EXPECT_EQ(w.values, (std::vector<std::string>{"Atlas", Number(ToReal6(150)), Number(ToReal6(0)),
-                                                "Autor Jedna|" + Number(ToReal6(25)) + "|" + Number(ToReal6(0)),
-                                                "Autor Dva|" + Number(ToReal6(33.333L)) + "|" + Number(ToReal6(0))}));
+  EXPECT_EQ(w.values, (std::vector<std::string>{"Atlas", Number(Kept(150)), Number(Kept(0)),
+                                                "Autor Jedna|" + Number(Kept(25)) + "|" + Number(Kept(0)),
+                                                "Autor Dva|" + Number(Kept(33.333L)) + "|" + Number(Kept(0))}));
   // The layouts the reader tolerates read the same values without a word:
   // CR alone, no line end after the last line, Ctrl-Z after it.
   for (const std::string& same : {Replaced(Atlas, "\r\n", "\r"), Atlas.substr(0, Atlas.size() - 2), Atlas + "\x1A"}) {
