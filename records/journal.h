@@ -15,10 +15,14 @@
 // such a header comment). An entry is a run of lines
 //
 //   BEGIN <kind> <id> <local time> <record>
-//   <key> <value>                  zero or more field lines, keys in [a-z-]
+//   <key> <value>                  field lines, keys of [a-z-], never "author"
 //   author <name> <share> <before> <after> [<paid> <postage> <forfeited>]
-//   ...                            zero or more author lines, in record order
+//   ...                            author lines, in record order
 //   END <lines> <check>
+//
+// Field lines and author lines may come in any order; the event's figures
+// come first, then the authors, then what is known only at the end
+// (digest-after, paid-total).
 //
 // where
 //   kind        create | sale | payout | recovery
@@ -84,12 +88,12 @@
 // Example:
 //   BEGIN	sale	20261223T130509Z-4242-1	2026-12-23 14:05:09 +0100	ATLAS
 //   digest-before	9a3f0c1d22e4b5a7
-//   digest-after	0b77e1c9aa0f3d12
 //   pieces	125
 //   price	150
 //   sold-before	1000
 //   sold-after	1125
 //   author	Jan Novak	 2.50000000000000E+0001	 0.00000000000000E+0000	 4.06250000000000E+0003
+//   digest-after	0b77e1c9aa0f3d12
 //   END	9	5c1e0d0f3b2a8e71
 //
 // --- The pending marker ------------------------------------------------------
@@ -117,6 +121,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "records/content_digest.h"
 
 // --- paths ---------------------------------------------------------------------
 inline constexpr const char* JournalDirectory = "DISKY/.tvkplaty";
@@ -190,7 +196,7 @@ class EntryWriter {
   std::string End();
 
  private:
-  uint64_t check_ = 0;
+  ContentDigest check_;
   int64_t lines_ = 0;
   std::string Counted(std::string line);
 };
@@ -218,8 +224,9 @@ class JournalReader {
   JournalReader& operator=(const JournalReader&) = delete;
   ~JournalReader();
 
-  // Opens the journal at path. A missing journal reads as empty (End at once).
-  JournalError Open(const std::string& path = JournalPath);
+  // Opens the journal at path, to be read from byte offset from. A missing
+  // journal reads as empty (End at once).
+  JournalError Open(const std::string& path = JournalPath, int64_t from = 0);
   // The next entry. With onAuthor, the author lines go to it one by one (and
   // entry.authors stays empty); without, they are collected in entry.authors.
   ReadStatus Next(JournalEntry& entry, const std::function<void(const JournalAuthor&)>& onAuthor = {});
@@ -236,11 +243,15 @@ class JournalReader {
   std::string buffer_;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   int64_t offset_ = 0;       // next byte to look at
-  int64_t line_ = 1;
+  int64_t line_ = 1;         // its line number
+  bool eof_ = false;         // nothing more to fetch after buffer_
   int64_t start_ = 0, end_ = 0, startLine_ = 0;
   JournalError error_;
-  int GetLine(std::string& line, bool& complete);
+  // The next line without its LF; false at the end or on a failure. complete
+  // is false for a last line without LF.
+  bool GetLine(std::string& line, bool& complete);
   void SeekTo(int64_t offset, int64_t line);
+  bool Fetch();
 };
 
 // Parses the text of one entry (BEGIN to END, each line with its LF). False
@@ -286,6 +297,7 @@ class PendingWriter {
 
 struct PendingMarker {
   int64_t journalSize = 0;   // the journal's size when the operation began
+  int64_t entryOffset = 0;   // where the entry begins in the marker file
   std::string statementTemp; // the temporary statement, or empty
   JournalEntry entry;        // the entry's header and fields (authors not read)
 };

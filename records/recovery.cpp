@@ -1,0 +1,134 @@
+#include "records/recovery.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "records/content_digest.h"
+#include "records/record_layout.h"
+#include "records/statement_archive.h"
+#include "records/text_stream.h"
+
+namespace {
+
+// The recovery entry for the settled operation.
+std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::string_view outcome,
+                         std::string_view statement, std::string_view leftover) {
+  EntryWriter w;
+  std::string text = w.Begin("recovery", NewEventId(now), LocalTimeText(now), settled.record);
+  text += w.Field("settles", settled.id);
+  text += w.Field("settled-kind", settled.kind);
+  text += w.Field("outcome", outcome);
+  if (!statement.empty()) text += w.Field("statement", statement);
+  if (!leftover.empty()) text += w.Field("leftover", leftover);
+  text += w.End();
+  return text;
+}
+
+// A temporary statement of the archive, and nothing else, may be removed.
+bool IsArchiveTemp(const std::string& path) {
+  const std::string prefix = std::string(StatementsDirectory) + "/.tmp-";
+  return path.rfind(prefix, 0) == 0 && path.find('/', prefix.size()) == std::string::npos;
+}
+
+JournalError RemoveIfThere(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {ErrorNumberFor(errno), path, "unlink"};
+  return {};
+}
+
+// A marker that was being written when the program stopped: the operation
+// never reached its commit point. Its temporary statement goes with it.
+JournalError RemoveUnfinishedMarker() {
+  struct stat st;
+  if (::lstat(PendingTempPath, &st) != 0) return {};
+  int fd = ::open(PendingTempPath, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::string head(4096, '\0');
+    ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+    ::close(fd);
+    if (n > 0) {
+      head.resize(static_cast<size_t>(n));
+      size_t lf = head.find('\n');
+      size_t tab = head.rfind('\t', lf);
+      std::string statement;
+      if (lf != std::string::npos && tab != std::string::npos &&
+          UnescapeText(std::string_view(head).substr(tab + 1, lf - tab - 1), statement) && IsArchiveTemp(statement))
+        if (auto e = RemoveIfThere(statement)) return e;
+    }
+  }
+  if (auto e = RemoveIfThere(PendingTempPath)) return e;
+  return SyncDirectory(JournalDirectory);
+}
+
+}  // namespace
+
+JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
+  report = RecoveryReport{};
+  if (!PendingExists()) return RemoveUnfinishedMarker();
+
+  PendingMarker marker;
+  bool whole = false;
+  if (auto e = ReadPending(marker, whole)) return e;
+  const JournalEntry& op = marker.entry;
+  report.settled = true;
+  report.kind = op.kind;
+  report.record = op.record;
+  report.localTime = op.localTime;
+  report.statement = op.Field("statement");
+  if (!whole) {
+    // A marker is put in place whole (renamed after its sync): one that is
+    // not was damaged by hand. Kept for a person to look at.
+    report.outcome = "changed-by-hand";
+    const std::string kept = std::string(PendingPath) + "." + std::to_string(now);
+    if (::rename(PendingPath, kept.c_str()) != 0) return {ErrorNumberFor(errno), PendingPath, "rename"};
+    JournalEntry unknown;
+    unknown.kind = "unknown";
+    unknown.id = "-";
+    return AppendToJournal(RecoveryNote(now, unknown, "changed-by-hand", "", kept));
+  }
+
+  const std::string recordPath = RecordPath(op.record);
+  std::string recordDigest, tempDigest;
+  if (auto e = DigestOfFile(recordPath, recordDigest)) return e;
+  if (auto e = DigestOfFile(TempFilePath, tempDigest)) return e;
+  const std::string before = op.Field("digest-before"), after = op.Field("digest-after");
+  const bool committed = recordDigest == after && tempDigest != after;
+
+  if (committed) {
+    report.outcome = "finished";
+    if (op.kind == "payout" && !report.statement.empty()) {
+      if (auto e = ArchiveStatement(report.statement)) return e;
+      if (auto e = ReplacePrintFile(report.statement)) return e;
+    }
+    return SettlePending(marker, RecoveryNote(now, op, "finished", report.statement, ""));
+  }
+  if (recordDigest == before) {
+    report.outcome = "not-made";
+    if (tempDigest == after)
+      if (auto e = RemoveIfThere(TempFilePath)) return e;
+    if (IsArchiveTemp(marker.statementTemp))
+      if (auto e = RemoveIfThere(marker.statementTemp)) return e;
+    if (auto e = SyncDirectory(RecordsDirectory)) return e;
+    return DropPending(RecoveryNote(now, op, "not-made", "", ""));
+  }
+  report.outcome = "changed-by-hand";
+  std::string leftover;
+  struct stat st;
+  if (!marker.statementTemp.empty() && ::lstat(marker.statementTemp.c_str(), &st) == 0) leftover = marker.statementTemp;
+  return DropPending(RecoveryNote(now, op, "changed-by-hand", report.statement, leftover));
+}
+
+std::string UnsettledOperationWarning() {
+  if (!PendingExists()) return {};
+  PendingMarker marker;
+  bool whole = false;
+  std::string what = "an operation";
+  if (!ReadPending(marker, whole) && whole) {
+    const JournalEntry& op = marker.entry;
+    what = "a " + op.kind + " of " + op.record + " (" + op.localTime + ")";
+  }
+  return "An interrupted " + what.substr(what.find(' ') + 1) +
+         " is not settled yet; the next program that changes records (tvkplaty itself at its start) settles it.";
+}
