@@ -1,6 +1,7 @@
 #include "records/recovery.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,4 +132,42 @@ std::string UnsettledOperationWarning() {
   }
   return "An interrupted " + what.substr(what.find(' ') + 1) +
          " is not settled yet; the next program that changes records (tvkplaty itself at its start) settles it.";
+}
+
+JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
+  report = RecoveryReport{};
+  struct stat st;
+  if (!PendingExists() && ::lstat(PendingTempPath, &st) != 0) return {};
+  int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
+  if (fd < 0 && errno == EACCES) fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return {ErrorNumberFor(errno), LockFilePath, "lock"};
+  if (Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return {};  // alive in another program
+    return {ErrorNumberFor(err), LockFilePath, "lock"};
+  }
+  JournalError e = SettleInterrupted(now, report);
+  ::close(fd);  // the lock ends with the file
+  return e;
+}
+
+std::string RecoveryMessage(const RecoveryReport& report) {
+  if (!report.settled || report.kind != "payout" || report.outcome != "finished") return {};
+  return "tvkplaty: the payout of " + report.record + " begun " + report.localTime +
+         " was interrupted and has been completed; print.txt now holds its statement, archived as " +
+         ArchivePath(report.statement) + ".\n";
+}
+
+std::string RecoveryFailureAdvice(const JournalError& error) {
+  std::string what;
+  switch (error.code) {
+    case 101: what = "the disk is full: free some space"; break;
+    case 29:
+    case 30: what = "the disk failed: check it"; break;
+    default: what = "make it writable for this user"; break;
+  }
+  return "tvkplaty: an interrupted operation could not be settled: " + error.path + " (" + error.item +
+         ", error " + std::to_string(error.code) + "). Nothing else was changed; " + what +
+         ", then start tvkplaty again to settle it.\n";
 }

@@ -36,6 +36,25 @@ struct RecoveryReport {
 // records lock (so the operation is not alive in another program).
 JournalError SettleInterrupted(std::time_t now, RecoveryReport& report);
 
+// Takes the records lock without waiting and settles the interrupted
+// operation. When another program holds the lock, its operation is alive:
+// nothing is done and no error given. Looks for nothing but the marker (a
+// stat or two) when there is none, and creates nothing then. Must not be
+// called while this program holds the records lock itself (use
+// SettleInterrupted there). For the start of the screens and for every
+// command that changes records.
+JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report);
+
+// What the clerk is told after the screens are closed, when recovery
+// finished a payout (empty for anything else):
+//   "tvkplaty: the payout of HRA begun 2026-12-24 02:05:09 +0100 was
+//    interrupted and has been completed; print.txt now holds its statement,
+//    archived as DISKY/.tvkplaty/statements/2026-12-24T01-05-09Z-001 HRA.txt.\n"
+std::string RecoveryMessage(const RecoveryReport& report);
+// What to do when recovery itself failed, for standard error:
+//   "tvkplaty: an interrupted operation could not be settled: <path> ...\n"
+std::string RecoveryFailureAdvice(const JournalError& error);
+
 // For what only reads records: a sentence saying that an operation is
 // unsettled ("An interrupted payout of ATLAS (2026-12-23 14:05:09 +0100) is
 // not settled yet; ..."), empty when there is none. Takes no lock and changes
