@@ -744,7 +744,11 @@ JournalError ReadPending(PendingMarker& marker, bool& whole) {
   return {};
 }
 
-JournalError SettlePending(const PendingMarker& marker, std::string_view extra) {
+namespace {
+
+// Cuts the journal back to where the marker's operation found it, appends
+// the marker's entry (when withEntry) and extra, syncs, and removes the marker.
+JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::string_view extra) {
   int fd = -1;
   bool created = false;
   if (auto e = OpenJournal(fd, created)) return e;
@@ -765,11 +769,11 @@ JournalError SettlePending(const PendingMarker& marker, std::string_view extra) 
   }
   if (!WriteAll(fd, lead)) return fail(errno, JournalPath, "write");
 
-  int in = Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); });
-  if (in < 0) return fail(errno, PendingPath, "open");
+  int in = withEntry ? Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); }) : -1;
+  if (withEntry && in < 0) return fail(errno, PendingPath, "open");
   std::string block(64 * 1024, '\0');
   int64_t at = marker.entryOffset;
-  for (;;) {
+  while (withEntry) {
     ssize_t n;
     do n = ::pread(in, block.data(), block.size(), at);
     while (n < 0 && errno == EINTR);
@@ -787,18 +791,23 @@ JournalError SettlePending(const PendingMarker& marker, std::string_view extra) 
       return fail(err, JournalPath, "write");
     }
   }
-  ::close(in);
+  if (in >= 0) ::close(in);
   if (!WriteAll(fd, extra)) return fail(errno, JournalPath, "write");
   if (auto e = SyncAndClose(fd, JournalPath)) return e;
   if (created)
     if (auto e = SyncDirectory(JournalDirectory)) return e;
-  if (::unlink(PendingPath) != 0) return Failure(errno, PendingPath, "unlink");
-  return SyncDirectory(JournalDirectory);
-}
-
-JournalError DropPending(std::string_view note) {
-  if (!note.empty())
-    if (auto e = AppendToJournal(note)) return e;
   if (::unlink(PendingPath) != 0 && errno != ENOENT) return Failure(errno, PendingPath, "unlink");
   return SyncDirectory(JournalDirectory);
 }
+
+}  // namespace
+
+JournalError SettlePending(const PendingMarker& marker, std::string_view extra) {
+  return CloseMarker(marker, true, extra);
+}
+
+JournalError DropPending(const PendingMarker& marker, std::string_view note) {
+  return CloseMarker(marker, false, note);
+}
+
+

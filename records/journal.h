@@ -312,6 +312,7 @@ JournalError ReadPending(PendingMarker& marker, bool& whole);
 // marker and syncs its directory: the event is journalled exactly once however
 // often this is interrupted and made again.
 JournalError SettlePending(const PendingMarker& marker, std::string_view extra);
-// Appends note (when not empty), then removes the marker without journalling
-// its entry (an operation that did not happen); the directory is synced.
-JournalError DropPending(std::string_view note);
+// Cuts the journal back to marker.journalSize, appends note (when not
+// empty), then removes the marker without journalling its entry (an
+// operation that did not happen); the directory is synced.
+JournalError DropPending(const PendingMarker& marker, std::string_view note);

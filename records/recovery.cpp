@@ -112,13 +112,13 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     if (IsArchiveTemp(marker.statementTemp))
       if (auto e = RemoveIfThere(marker.statementTemp)) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
-    return DropPending(RecoveryNote(now, op, "not-made", "", ""));
+    return DropPending(marker, RecoveryNote(now, op, "not-made", "", ""));
   }
   report.outcome = "changed-by-hand";
   std::string leftover;
   struct stat st;
   if (!marker.statementTemp.empty() && ::lstat(marker.statementTemp.c_str(), &st) == 0) leftover = marker.statementTemp;
-  return DropPending(RecoveryNote(now, op, "changed-by-hand", report.statement, leftover));
+  return DropPending(marker, RecoveryNote(now, op, "changed-by-hand", report.statement, leftover));
 }
 
 std::string UnsettledOperationWarning() {
