@@ -28,37 +28,18 @@ std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::stri
   return text;
 }
 
-// A temporary statement of the archive, and nothing else, may be removed.
-bool IsArchiveTemp(const std::string& path) {
-  const std::string prefix = std::string(StatementsDirectory) + "/.tmp-";
-  return path.rfind(prefix, 0) == 0 && path.find('/', prefix.size()) == std::string::npos;
-}
-
 JournalError RemoveIfThere(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {ErrorNumberFor(errno), path, "unlink"};
   return {};
 }
 
-// A marker that was being written when the program stopped: the operation
-// never reached its commit point. Its temporary statement goes with it.
+// Without a marker in place, an operation never reached its commit point: a
+// marker still being written and the statement begun after it go.
 JournalError RemoveUnfinishedMarker() {
   struct stat st;
-  if (::lstat(PendingTempPath, &st) != 0) return {};
-  int fd = ::open(PendingTempPath, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    std::string head(4096, '\0');
-    ssize_t n = ::pread(fd, head.data(), head.size(), 0);
-    ::close(fd);
-    if (n > 0) {
-      head.resize(static_cast<size_t>(n));
-      size_t lf = head.find('\n');
-      size_t tab = head.rfind('\t', lf);
-      std::string statement;
-      if (lf != std::string::npos && tab != std::string::npos &&
-          UnescapeText(std::string_view(head).substr(tab + 1, lf - tab - 1), statement) && IsArchiveTemp(statement))
-        if (auto e = RemoveIfThere(statement)) return e;
-    }
-  }
+  const bool marker = ::lstat(PendingTempPath, &st) == 0, statement = ::lstat(StatementTempPath, &st) == 0;
+  if (!marker && !statement) return {};
+  if (auto e = RemoveIfThere(StatementTempPath)) return e;
   if (auto e = RemoveIfThere(PendingTempPath)) return e;
   return SyncDirectory(JournalDirectory);
 }
@@ -109,15 +90,22 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     report.outcome = "not-made";
     if (tempDigest == after)
       if (auto e = RemoveIfThere(TempFilePath)) return e;
-    if (IsArchiveTemp(marker.statementTemp))
-      if (auto e = RemoveIfThere(marker.statementTemp)) return e;
+    if (auto e = RemoveIfThere(StatementTempPath)) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
     return DropPending(marker, RecoveryNote(now, op, "not-made", "", ""));
   }
   report.outcome = "changed-by-hand";
+  // The statement of a payout that may or may not have been made: kept in
+  // the archive under a name that says so.
   std::string leftover;
   struct stat st;
-  if (!marker.statementTemp.empty() && ::lstat(marker.statementTemp.c_str(), &st) == 0) leftover = marker.statementTemp;
+  if (!report.statement.empty() && ::lstat(StatementTempPath, &st) == 0) {
+    leftover = std::string(StatementsDirectory) + "/.unsettled-" + report.statement;
+    if (auto e = EnsureDirectory(StatementsDirectory)) return e;
+    if (::rename(StatementTempPath, leftover.c_str()) != 0) return {ErrorNumberFor(errno), leftover, "rename"};
+    if (auto e = SyncDirectory(StatementsDirectory)) return e;
+    if (auto e = SyncDirectory(JournalDirectory)) return e;
+  }
   return DropPending(marker, RecoveryNote(now, op, "changed-by-hand", report.statement, leftover));
 }
 

@@ -133,16 +133,13 @@ bool ParseArchiveName(std::string_view name, std::time_t& when, int& sequence, s
 }
 
 std::string ArchivePath(std::string_view name) { return std::string(StatementsDirectory) + "/" + std::string(name); }
-std::string ArchiveTempPath(std::string_view name) {
-  return std::string(StatementsDirectory) + "/.tmp-" + std::string(name);
-}
 
 JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::string& name) {
   if (auto e = EnsureDirectory(StatementsDirectory)) return e;
   for (int sequence = 1; sequence < 1000000; ++sequence) {
     name = ArchiveName(when, sequence, record);
     int err = 0;
-    if (Exists(ArchivePath(name), err) || Exists(ArchiveTempPath(name), err)) continue;
+    if (Exists(ArchivePath(name), err)) continue;
     if (err != 0) return Failure(err, ArchivePath(name), "stat");
     return {};
   }
@@ -150,7 +147,7 @@ JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::s
 }
 
 JournalError ArchiveStatement(std::string_view name) {
-  const std::string temp = ArchiveTempPath(name), final = ArchivePath(name);
+  const std::string temp = StatementTempPath, final = ArchivePath(name);
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
     int err = errno;
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {

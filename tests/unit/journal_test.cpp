@@ -241,7 +241,7 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
   ASSERT_FALSE(JournalSize(size));
   {
     PendingWriter w;
-    ASSERT_FALSE(w.Create(size, "DISKY/.tvkplaty/statements/.tmp-x"));
+    ASSERT_FALSE(w.Create(size, "DISKY/.tvkplaty/statement.tmp"));
     ASSERT_FALSE(w.Write(EntryText(SampleEntry(2))));
     ASSERT_FALSE(w.Commit());
   }
@@ -254,7 +254,7 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
   ASSERT_FALSE(ReadPending(m, whole));
   ASSERT_TRUE(whole);
   EXPECT_EQ(m.journalSize, size);
-  EXPECT_EQ(m.statementTemp, "DISKY/.tvkplaty/statements/.tmp-x");
+  EXPECT_EQ(m.statementTemp, "DISKY/.tvkplaty/statement.tmp");
   EXPECT_EQ(m.entry.Field("digest-after"), "0b77e1c9aa0f3d12");
 
   // Interrupted after a part of the append, then after all of it.

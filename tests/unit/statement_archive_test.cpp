@@ -50,7 +50,7 @@ class ArchiveFiles : public ::testing::Test {
   std::string Prepare(const std::string& record, const std::string& text) {
     std::string name;
     EXPECT_FALSE(ChooseArchiveName(When, record, name));
-    WriteFileBytes(ArchiveTempPath(name), text);
+    WriteFileBytes(StatementTempPath, text);
     return name;
   }
 };
@@ -60,31 +60,30 @@ class ArchiveFiles : public ::testing::Test {
 TEST_F(ArchiveFiles, NamesNeverRepeatAndNothingIsOverwritten) {
   const std::string first = Prepare("ATLAS", "one");
   EXPECT_EQ(first, ArchiveName(When, 1, "ATLAS"));
-  const std::string second = Prepare("ATLAS", "two");  // the first is still temporary
-  EXPECT_EQ(second, ArchiveName(When, 2, "ATLAS"));
   ASSERT_FALSE(ArchiveStatement(first));
+  const std::string second = Prepare("ATLAS", "two");
+  EXPECT_EQ(second, ArchiveName(When, 2, "ATLAS"));
   ASSERT_FALSE(ArchiveStatement(second));
   EXPECT_EQ(ReadFileBytes(ArchivePath(first)), "one");
   EXPECT_EQ(ReadFileBytes(ArchivePath(second)), "two");
-  EXPECT_EQ(Prepare("ATLAS", "three"), ArchiveName(When, 3, "ATLAS"));
-
   // Done again after an interruption: nothing changes.
   EXPECT_FALSE(ArchiveStatement(first));
   EXPECT_EQ(ReadFileBytes(ArchivePath(first)), "one");
+  EXPECT_EQ(Prepare("ATLAS", "three"), ArchiveName(When, 3, "ATLAS"));
   // A temporary statement whose name another file has taken stays where it is.
-  WriteFileBytes(ArchiveTempPath(first), "other");
+  WriteFileBytes(StatementTempPath, "other");
   EXPECT_EQ(ArchiveStatement(first).code, 5);
   EXPECT_EQ(ReadFileBytes(ArchivePath(first)), "one");
-  EXPECT_EQ(ReadFileBytes(ArchiveTempPath(first)), "other");
+  EXPECT_EQ(ReadFileBytes(StatementTempPath), "other");
 }
 
 // Linked already, the temporary name not yet removed (an interrupted link
 // and unlink): finishing removes only the second name.
 TEST_F(ArchiveFiles, InterruptedLinkIsFinished) {
   const std::string name = Prepare("ATLAS", "one");
-  ASSERT_EQ(::link(ArchiveTempPath(name).c_str(), ArchivePath(name).c_str()), 0);
+  ASSERT_EQ(::link(StatementTempPath, ArchivePath(name).c_str()), 0);
   ASSERT_FALSE(ArchiveStatement(name));
-  EXPECT_FALSE(FileExists(ArchiveTempPath(name)));
+  EXPECT_FALSE(FileExists(StatementTempPath));
   EXPECT_EQ(ReadFileBytes(ArchivePath(name)), "one");
 }
 
@@ -96,7 +95,7 @@ TEST_F(ArchiveFiles, PrintFileReplacedKeepingModeAndLink) {
   EXPECT_EQ(ReadFileBytes("print.txt"), "statement\r\n---");
   // A mode of its own is kept.
   ASSERT_EQ(::chmod("print.txt", 0640), 0);
-  WriteFileBytes(ArchiveTempPath("second"), "second");
+  WriteFileBytes(StatementTempPath, "second");
   ASSERT_FALSE(ArchiveStatement("second"));
   ASSERT_FALSE(ReplacePrintFile("second"));
   struct stat st;
@@ -155,13 +154,13 @@ class Recovery : public ::testing::Test {
     WriteFileBytes("DISKY/HRA", oldRecord);
     ASSERT_FALSE(AppendToJournal(""));
     ASSERT_FALSE(ChooseArchiveName(When, "HRA", statement));
-    WriteFileBytes(ArchiveTempPath(statement), "Tivorka platy\r\n...");
+    WriteFileBytes(StatementTempPath, "Tivorka platy\r\n...");
     WriteFileBytes(TempFilePath, newRecord);
     int64_t size = 0;
     ASSERT_FALSE(JournalSize(size));
     EntryWriter w;
     PendingWriter p;
-    ASSERT_FALSE(p.Create(size, ArchiveTempPath(statement)));
+    ASSERT_FALSE(p.Create(size, StatementTempPath));
     ASSERT_FALSE(p.Write(w.Begin("payout", "id-1", "2026-12-24 02:05:09 +0100", "HRA")));
     ASSERT_FALSE(p.Write(w.Field("digest-before", Digest(oldRecord))));
     ASSERT_FALSE(p.Write(w.Field("statement", statement)));
@@ -239,26 +238,27 @@ TEST_F(Recovery, RecordChangedByHandIsLeftAlone) {
   ASSERT_FALSE(SettleInterrupted(When, report));
   EXPECT_EQ(report.outcome, "changed-by-hand");
   EXPECT_EQ(ReadFileBytes("DISKY/HRA"), edited);
-  EXPECT_TRUE(FileExists(ArchiveTempPath(statement)));
+  const std::string kept = std::string(StatementsDirectory) + "/.unsettled-" + statement;
+  EXPECT_EQ(ReadFileBytes(kept), "Tivorka platy\r\n...");
   EXPECT_FALSE(PendingExists());
   auto entries = Journal();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].Field("leftover"), ArchiveTempPath(statement));
+  EXPECT_EQ(entries[0].Field("leftover"), kept);
 }
 
 // A marker that was still being written: the operation never began; its
 // temporary statement goes.
 TEST_F(Recovery, UnfinishedMarkerIsRemoved) {
   ASSERT_FALSE(ChooseArchiveName(When, "HRA", statement));
-  WriteFileBytes(ArchiveTempPath(statement), "half");
+  WriteFileBytes(StatementTempPath, "half");
   PendingWriter p;
-  ASSERT_FALSE(p.Create(0, ArchiveTempPath(statement)));
+  ASSERT_FALSE(p.Create(0, StatementTempPath));
   ASSERT_FALSE(p.Write(std::string(70000, 'x')));  // the head line reaches the file
   RecoveryReport report;
   ASSERT_FALSE(SettleInterrupted(When, report));
   EXPECT_FALSE(report.settled);
   EXPECT_FALSE(FileExists(PendingTempPath));
-  EXPECT_FALSE(FileExists(ArchiveTempPath(statement)));
+  EXPECT_FALSE(FileExists(StatementTempPath));
 }
 
 }  // namespace
