@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "records/journal.h"
+#include "base/dos_error.h"
 #include "records/text_stream.h"
 
 void ContentDigest::Add(std::string_view bytes) {

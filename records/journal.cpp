@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "records/content_digest.h"
+#include "base/dos_error.h"
 #include "records/text_stream.h"
 
 namespace {

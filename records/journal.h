@@ -123,6 +123,7 @@
 #include <vector>
 
 #include "records/content_digest.h"
+#include "records/record_error.h"
 
 // --- paths ---------------------------------------------------------------------
 inline constexpr const char* JournalDirectory = "DISKY/.tvkplaty";
@@ -137,6 +138,8 @@ struct JournalError {
   std::string item;   // what was being done: "append", "sync", "rename", ...
 
   explicit operator bool() const { return code != 0; }
+  // The same failure as the rest of the records layer gives it.
+  operator RecordError() const { return {code, path, 0, item}; }
 };
 
 // --- texts -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "records/content_digest.h"
 #include "records/record_layout.h"
 #include "records/statement_archive.h"
+#include "base/dos_error.h"
 #include "records/text_stream.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/dos_error.h"
 #include "records/text_stream.h"
 
 namespace {

@@ -95,7 +95,7 @@ TEST(JournalNumbers, ForfeitedFractionsAreExact) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 2000; ++i) {
     const long double balance = std::ldexp(static_cast<long double>(random() % 1000000007ULL), -(int)(random() % 30));
-    const Real6 b = ToReal6(balance);
+    const Real6 b = *TryToReal6(balance);
     const long double fraction = b.Value() - std::trunc(b.Value());
     const std::string text = ExactDecimalForm(fraction);
     EXPECT_EQ(std::strtold(text.c_str(), nullptr), fraction) << text;
