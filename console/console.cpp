@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "base/pending_error.h"
+#include "base/typed_line.h"
 #include "console/ending.h"
 
 CellScreen TheScreen;
@@ -29,7 +30,7 @@ int pendingScan = -1;
 // The line ReadLine gave last, from which Ctrl-D and Ctrl-F copy.
 std::string previousLine;
 
-constexpr size_t MaxLineLength = 126;
+constexpr size_t MaxLineLength = TypedLineLimit;
 
 // The break key is acted on at the next GetKey or write: the waiting keys are
 // dropped, ^C and a line end are written, and the program ends with 255.

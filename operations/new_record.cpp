@@ -6,6 +6,7 @@
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
+#include "records/field_rules.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
@@ -25,11 +26,11 @@ constexpr const char* CannotCreate = "CHYBA! Soubor nelze vytvorit!";
 
 // A price is an unsigned 16-bit number: a typed number outside 0 to 65535 is
 // refused like a word that is no number, instead of keeping its low 16 bits.
-bool PriceInRange(const FieldValue& value) { return value.whole >= 0 && value.whole <= 65535; }
+bool PriceFieldAccepts(const FieldValue& value) { return PriceInRange(value.whole); }
 
 // A share too large for the 6-byte real cannot be stored; it is refused in
 // the field instead of ending the program.
-bool ShareStorable(const FieldValue& value) { return TryToReal6(value.real).has_value(); }
+bool ShareFieldAccepts(const FieldValue& value) { return ShareStorable(value.real); }
 
 // Writes a value back into its field in the given colour, with the field as
 // the window (so a text as wide as the field wraps and leaves it blank), and
@@ -96,7 +97,7 @@ void WriteAuthorBlocks() {
 
     HintBar(Hint::Share);
     ClockDisplay();
-    const long double typed = FieldInput(39, 58, 15, Palette::InputText, FieldKind::Real, "Vlozte realne cislo!", ShareStorable).real;
+    const long double typed = FieldInput(39, 58, 15, Palette::InputText, FieldKind::Real, "Vlozte realne cislo!", ShareFieldAccepts).real;
     const Real6 share = ToReal6(typed);
     SetTextColor(Palette::AuthorEchoText);
     SetWindow(39, 15, 58, 15);
@@ -150,7 +151,7 @@ void NewRecord() {
   HintBar(Hint::PriceLine);
   ClockDisplay();
   const auto PricePerPiece =
-      static_cast<uint16_t>(FieldInput(30, 57, 15, Palette::InputText, FieldKind::Whole, "Vlozte cele cislo!", PriceInRange).whole);
+      static_cast<uint16_t>(FieldInput(30, 57, 15, Palette::InputText, FieldKind::Whole, "Vlozte cele cislo!", PriceFieldAccepts).whole);
   SetTextColor(Palette::EchoText);
   SetWindow(30, 15, 57, 15);
   WriteWhole(ConsoleOutput, PricePerPiece);
