@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/edits.h"
 
 const CommandEntry Commands[] = {
     {"check", CheckCommand, CheckSummary, CheckHelp},
     {"export", ExportCommand, ExportSummary, ExportHelp},
+    {"list", ListCommand, ListSummary, ListHelp},
+    {"rename", RenameCommand, RenameSummary, RenameHelp},
+    {"rename-author", RenameAuthorCommand, RenameAuthorSummary, RenameAuthorHelp},
+    {"set-price", SetPriceCommand, SetPriceSummary, SetPriceHelp},
+    {"add-author", AddAuthorCommand, AddAuthorSummary, AddAuthorHelp},
+    {"remove-author", RemoveAuthorCommand, RemoveAuthorSummary, RemoveAuthorHelp},
+    {"set-share", SetShareCommand, SetShareSummary, SetShareHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 

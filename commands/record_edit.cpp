@@ -1,0 +1,262 @@
+#include "commands/record_edit.h"
+
+#include <cmath>
+
+#include "commands/amounts.h"
+#include "commands/output.h"
+#include "records/number_forms.h"
+
+const char* EditCommandName(EditKind kind) {
+  switch (kind) {
+    case EditKind::Rename: return "rename";
+    case EditKind::RenameAuthor: return "rename-author";
+    case EditKind::SetPrice: return "set-price";
+    case EditKind::AddAuthor: return "add-author";
+    case EditKind::RemoveAuthor: return "remove-author";
+    case EditKind::SetShare: return "set-share";
+  }
+  return "";
+}
+
+std::string ShareSumText(long double sum) {
+  std::string s = FixedForm(sum, 6);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+bool SharesSumToHundred(long double sum) { return fabsl(sum - 100.0L) <= 1e-6L; }
+
+namespace {
+
+std::string Quoted(const std::string& cp437) { return "\"" + Utf8FromCp437(cp437) + "\""; }
+std::string Percent(const Real6& share) { return ShortestDecimal(share) + " %"; }
+// Crowns with 2 decimals; a balance that shows as 0.00 but is not 0 shows its
+// exact value too, so that nobody is told a balance is zero that is not.
+std::string Crowns(const Real6& balance) {
+  std::string text = CrownsText(balance) + " Kc";
+  if (CrownsText(balance) == "0.00" && balance.Value() != 0) text += " (exactly " + ShortestDecimal(balance) + ")";
+  return text;
+}
+std::string AuthorNumber(size_t i) { return "author " + std::to_string(i + 1); }
+
+}  // namespace
+
+// --- planning ------------------------------------------------------------------
+
+EditPlanner::EditPlanner(Edit edit) { plan_.edit = std::move(edit); }
+
+void EditPlanner::Header(const RecordHeader& header) {
+  plan_.productBefore = plan_.productAfter = header.name;
+  plan_.priceBefore = plan_.priceAfter = header.priceWhole.value_or(0);
+  plan_.sold = header.sold;
+}
+
+void EditPlanner::Author(const RecordAuthor& author) {
+  const Edit& e = plan_.edit;
+  const size_t i = index_++;
+  plan_.shareSumBefore += author.share.Value();
+  if (author.name == e.name) {
+    if (++nameMatches_ == 1) {
+      plan_.target = i;
+      plan_.targetBefore = {author.name, author.share, author.balance};
+    }
+  }
+  if (e.kind == EditKind::RenameAuthor && author.name == e.newName) ++newNameMatches_;
+  if (e.to && author.name == *e.to && ++toMatches_ == 1) {
+    plan_.receiver = i;
+    plan_.receiverBefore = {author.name, author.share, author.balance};
+  }
+}
+
+EditPlan EditPlanner::Plan() {
+  EditPlan& p = plan_;
+  const Edit& e = p.edit;
+  p.authorsBefore = index_;
+  p.shareSumAfter = p.shareSumBefore;
+  auto refuse = [&](std::string why) {
+    p.refusal = std::move(why);
+    return p;
+  };
+  auto needOne = [&](const std::string& name, int matches, const char* what) -> bool {
+    if (matches == 0) {
+      p.refusal = "the record has no author " + Quoted(name) + (what[0] ? std::string(" ") + what : "");
+      return false;
+    }
+    if (matches > 1) {
+      p.refusal = std::to_string(matches) + " authors of the record are named " + Quoted(name) +
+                  "; a name must name one author (change the others in an editor, then run tvkplaty check)";
+      return false;
+    }
+    return true;
+  };
+
+  switch (e.kind) {
+    case EditKind::Rename:
+      p.productAfter = e.newName;
+      p.unchanged = p.productAfter == p.productBefore;
+      break;
+    case EditKind::SetPrice:
+      p.priceAfter = e.price;
+      p.unchanged = p.priceAfter == p.priceBefore;
+      break;
+    case EditKind::RenameAuthor:
+      if (!needOne(e.name, nameMatches_, "")) return p;
+      if (e.newName == e.name) {
+        p.unchanged = true;
+        break;
+      }
+      if (newNameMatches_ > 0) return refuse("the record already has an author " + Quoted(e.newName));
+      break;
+    case EditKind::AddAuthor:
+      if (nameMatches_ > 0) return refuse("the record already has an author " + Quoted(e.name));
+      p.shareSumAfter += e.share.Value();
+      break;
+    case EditKind::SetShare:
+      if (!needOne(e.name, nameMatches_, "")) return p;
+      p.shareSumAfter += e.share.Value() - p.targetBefore.share.Value();
+      p.unchanged = e.share == p.targetBefore.share;
+      break;
+    case EditKind::RemoveAuthor: {
+      if (!needOne(e.name, nameMatches_, "")) return p;
+      if (p.authorsBefore == 1)
+        return refuse("the author " + Quoted(e.name) +
+                      " is the record's only author, and a record needs at least one");
+      const Real6 balance = p.targetBefore.balance;
+      if (e.to) {
+        if (*e.to == e.name) return refuse("the author removed cannot receive the balance too");
+        if (!needOne(*e.to, toMatches_, "to receive the balance")) return p;
+        const std::optional<Real6> sum = TryToReal6(p.receiverBefore.balance.Value() + balance.Value());
+        if (!sum) return refuse("the balance of " + Quoted(*e.to) + " would become too large to keep");
+        p.receiverAfter = *sum;
+      } else if (balance.Value() != 0) {
+        return refuse("the author " + Quoted(e.name) + " has a balance of " + Crowns(balance) +
+                      "; pay it out first (F7) or name the author who receives it with --to OTHER");
+      }
+      p.shareSumAfter -= p.targetBefore.share.Value();
+      break;
+    }
+  }
+  return p;
+}
+
+// --- carrying it out ------------------------------------------------------------
+
+size_t EditPlan::AuthorsAfter() const {
+  switch (edit.kind) {
+    case EditKind::AddAuthor: return authorsBefore + 1;
+    case EditKind::RemoveAuthor: return authorsBefore - 1;
+    default: return authorsBefore;
+  }
+}
+
+std::optional<EditedAuthor> EditPlan::Author(size_t i, const RecordAuthor& before) const {
+  EditedAuthor a{before.name, before.share, before.balance};
+  if (i == target) {
+    switch (edit.kind) {
+      case EditKind::RenameAuthor: a.name = edit.newName; break;
+      case EditKind::SetShare: a.share = edit.share; break;
+      case EditKind::RemoveAuthor: return std::nullopt;
+      default: break;
+    }
+  }
+  if (i == receiver && edit.kind == EditKind::RemoveAuthor) a.balance = receiverAfter;
+  return a;
+}
+
+std::optional<EditedAuthor> EditPlan::AddedAuthor() const {
+  if (edit.kind != EditKind::AddAuthor) return std::nullopt;
+  return EditedAuthor{edit.name, edit.share, Real6{}};
+}
+
+JournalAuthor EditPlan::JournalLine(size_t i, const RecordAuthor& before) const {
+  JournalAuthor line;
+  line.before = ExponentForm(before.balance.Value());
+  if (std::optional<EditedAuthor> after = Author(i, before)) {
+    line.name = after->name;
+    line.share = ExponentForm(after->share.Value());
+    line.after = ExponentForm(after->balance.Value());
+  } else {
+    line.name = before.name;
+    line.share = ExponentForm(before.share.Value());
+  }
+  return line;
+}
+
+JournalAuthor EditPlan::AddedJournalLine() const {
+  JournalAuthor line;
+  line.name = edit.name;
+  line.share = ExponentForm(edit.share.Value());
+  line.after = ExponentForm(0);
+  return line;
+}
+
+std::vector<JournalField> EditPlan::JournalFields() const {
+  std::vector<JournalField> f{{"edit", EditCommandName(edit.kind)}};
+  switch (edit.kind) {
+    case EditKind::Rename:
+      f.push_back({"project-before", productBefore});
+      f.push_back({"project-after", productAfter});
+      break;
+    case EditKind::SetPrice:
+      f.push_back({"price-before", IntegerForm(priceBefore)});
+      f.push_back({"price-after", IntegerForm(priceAfter)});
+      break;
+    case EditKind::RenameAuthor:
+      f.push_back({"name-before", edit.name});
+      f.push_back({"name-after", edit.newName});
+      break;
+    case EditKind::AddAuthor:
+      f.push_back({"name", edit.name});
+      f.push_back({"share", ExponentForm(edit.share.Value())});
+      break;
+    case EditKind::RemoveAuthor:
+      f.push_back({"name", edit.name});
+      if (edit.to) {
+        f.push_back({"to", *edit.to});
+        f.push_back({"moved", ExponentForm(targetBefore.balance.Value())});
+      }
+      break;
+    case EditKind::SetShare:
+      f.push_back({"name", edit.name});
+      f.push_back({"share-before", ExponentForm(targetBefore.share.Value())});
+      f.push_back({"share-after", ExponentForm(edit.share.Value())});
+      break;
+  }
+  return f;
+}
+
+std::vector<std::string> EditPlan::ChangeLines() const {
+  std::vector<std::string> lines;
+  switch (edit.kind) {
+    case EditKind::Rename:
+      lines.push_back("product: " + Quoted(productBefore) + " -> " + Quoted(productAfter));
+      break;
+    case EditKind::SetPrice:
+      lines.push_back("price: " + IntegerForm(priceBefore) + " Kc -> " + IntegerForm(priceAfter) + " Kc");
+      break;
+    case EditKind::RenameAuthor:
+      lines.push_back(AuthorNumber(target) + ": " + Quoted(edit.name) + " -> " + Quoted(edit.newName));
+      break;
+    case EditKind::AddAuthor:
+      lines.push_back(AuthorNumber(authorsBefore) + " added: " + Quoted(edit.name) + ", share " +
+                      Percent(edit.share) + ", balance " + Crowns(Real6{}));
+      break;
+    case EditKind::RemoveAuthor:
+      lines.push_back(AuthorNumber(target) + " removed: " + Quoted(edit.name) + ", share " +
+                      Percent(targetBefore.share) + ", balance " + Crowns(targetBefore.balance));
+      if (edit.to)
+        lines.push_back("balance of " + Quoted(*edit.to) + " (" + AuthorNumber(receiver) + "): " +
+                        Crowns(receiverBefore.balance) + " -> " + Crowns(receiverAfter) + " (" +
+                        Crowns(targetBefore.balance) + " from " + Quoted(edit.name) + ")");
+      break;
+    case EditKind::SetShare:
+      lines.push_back("share of " + Quoted(edit.name) + " (" + AuthorNumber(target) +
+                      "): " + Percent(targetBefore.share) + " -> " + Percent(edit.share));
+      break;
+  }
+  return lines;
+}
+
+bool EditPlan::SharesOff() const { return !SharesSumToHundred(shareSumAfter); }

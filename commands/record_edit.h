@@ -1,0 +1,113 @@
+// One change of a record's values, decided before anything is written: the
+// pure part of the edit commands (commands/edits.cpp).
+//
+// An edit is planned from one walk of the record (EditPlanner is given the
+// header and every author as the record walk reads them) and then carried out
+// by a second walk under the same lock, author by author (EditPlan::Author),
+// so that a record of any size is changed in constant memory. Texts are in the
+// code page, as the record holds them.
+//
+// The journal entry of an edit (kind "edit", records/journal.h) holds, besides
+// digest-before and digest-after:
+//   edit            the command: rename, rename-author, set-price,
+//                   add-author, remove-author, set-share
+//   rename          project-before, project-after
+//   set-price       price-before, price-after (whole numbers)
+//   rename-author   name-before, name-after
+//   add-author      name, share
+//   remove-author   name, and when the balance went to another author: to
+//                   (that author's name) and moved (the balance moved, in
+//                   the exponent form the record held it in)
+//   set-share       name, share-before, share-after
+// and one author line for every author before and after the change, in the
+// record's order: the name (after the change), the share (after, or as it
+// was for a removed author), the balance before and after in the exponent
+// form of the record. An added author has an empty "before", a removed one an
+// empty "after"; every other "after" is the very text written to the record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/record_walk.h"
+#include "records/journal.h"
+#include "records/real6.h"
+
+enum class EditKind { Rename, RenameAuthor, SetPrice, AddAuthor, RemoveAuthor, SetShare };
+
+// The command's own name for an edit: "rename", "set-price", ...
+const char* EditCommandName(EditKind kind);
+
+struct Edit {
+  EditKind kind = EditKind::Rename;
+  std::string name;     // the author named: OLD of rename-author, NAME of the others
+  std::string newName;  // the new product name (rename) or author name (rename-author)
+  uint16_t price = 0;   // set-price
+  Real6 share;          // add-author, set-share
+  std::optional<std::string> to;  // remove-author --to OTHER
+};
+
+// An author as the edited record holds it.
+struct EditedAuthor {
+  std::string name;
+  Real6 share, balance;
+};
+
+struct EditPlan {
+  std::string refusal;         // why the edit is refused; empty when it is not
+  bool unchanged = false;      // the record already holds what the edit asks
+  // The header before and after.
+  std::string productBefore, productAfter;
+  int32_t priceBefore = 0, priceAfter = 0;
+  Real6 sold;
+  size_t authorsBefore = 0;
+  static constexpr size_t None = static_cast<size_t>(-1);
+  size_t target = None;        // the index of the author named (before the change)
+  size_t receiver = None;      // remove-author --to: the index of the author who receives
+  EditedAuthor targetBefore;   // the author named, before
+  EditedAuthor receiverBefore;
+  Real6 receiverAfter;         // the receiver's new balance
+  long double shareSumBefore = 0, shareSumAfter = 0;
+  Edit edit;
+
+  bool Refused() const { return !refusal.empty(); }
+  size_t AuthorsAfter() const;
+  // The authors written in place of author i of the old record (none for a
+  // removed one); after the last, AddedAuthor gives the author appended.
+  std::optional<EditedAuthor> Author(size_t i, const RecordAuthor& before) const;
+  std::optional<EditedAuthor> AddedAuthor() const;
+  // The journal's author line for author i of the old record, and for the
+  // added author.
+  JournalAuthor JournalLine(size_t i, const RecordAuthor& before) const;
+  JournalAuthor AddedJournalLine() const;
+  // The entry's fields after "digest-before", in order.
+  std::vector<JournalField> JournalFields() const;
+  // What changes, one line each, in UTF-8 for a person:
+  //   share of "Autor Dva" (author 2): 33.333 % -> 40 %
+  std::vector<std::string> ChangeLines() const;
+  // The shares no longer sum to 100 % (and did, or the sum changed).
+  bool SharesOff() const;
+};
+
+// Gathers what the plan needs from the walk of the record.
+class EditPlanner {
+ public:
+  explicit EditPlanner(Edit edit);
+  void Header(const RecordHeader& header);
+  void Author(const RecordAuthor& author);
+  // After a walk that read the record cleanly.
+  EditPlan Plan();
+
+ private:
+  EditPlan plan_;
+  size_t index_ = 0;
+  int nameMatches_ = 0, newNameMatches_ = 0, toMatches_ = 0;
+};
+
+// The sum of shares for a person: at most 6 decimals, no trailing zeros ("58.333").
+std::string ShareSumText(long double sum);
+// Whether shares summing to this are 100 % (to a millionth of a percent).
+bool SharesSumToHundred(long double sum);
