@@ -1,0 +1,148 @@
+# The edit commands of the real binary: every edit on a record in the
+# standard forms, compared byte for byte with the record it must leave (the
+# same lines with the edited ones changed); --dry-run of every edit changes
+# no byte; every refusal leaves the records directory as it was, with exit
+# status 1 and one line on standard error; a record with LF line ends and
+# numbers in other forms is written in the standard forms; list as a table
+# and as CSV.
+source "${TVK_E2E_LIB:-$(dirname "$0")/lib.sh}"
+e2e_init "$1"
+
+cd "$E2E_WORK" || exit 2
+out="$E2E_STATE/out" err="$E2E_STATE/err"
+run() { "$E2E_PROGRAM" "$@" >"$out" 2>"$err"; echo $?; }
+# Every file under DISKY/ (the journal and lock included) with its digest.
+tree() { find DISKY -type f -o -type d | sort | while read -r f; do
+  if [[ -f $f ]]; then echo "$f $(md5sum <"$f")"; else echo "$f/"; fi
+done; }
+crlf() { printf '%s\r\n' "$@"; }
+
+# Atlas in the forms a sale writes; lines 5-7, 9-11 and 13-15 are the authors.
+atlas_lines=("Atlas" "150" "2"
+  "" "Autor Jedna" " 2.50000000000000E+0001" " 6.50000000000000E+0001"
+  "" "Autor Dva" " 3.33329999999842E+0001" " 8.65000000000000E+0001"
+  "" "Eva Mala" " 4.16670000000158E+0001" " 0.00000000000000E+0000")
+# expected N=TEXT... : Atlas with line N replaced ("N=" drops it; "+=TEXT" appends).
+expected() {
+  local lines=("${atlas_lines[@]}") extra=() change n
+  for change in "$@"; do
+    n=${change%%=*}
+    if [[ $n == + ]]; then extra+=("${change#*=}"); else lines[n - 1]=${change#*=}; [[ $change == *= ]] && lines[n - 1]=$'\x01'; fi
+  done
+  for l in "${lines[@]}" "${extra[@]}"; do [[ $l == $'\x01' ]] || printf '%s\r\n' "$l"; done
+}
+fresh() { rm -rf DISKY && mkdir DISKY && crlf "${atlas_lines[@]}" >DISKY/ATLAS; }
+
+# --- every edit, byte for byte ---------------------------------------------------------
+# words | the lines changed | what it prints | the warning
+edits=(
+  "rename ATLAS|Atlas, 2. vydání|1=Atlas, 2. vyd$(printf '\xa0')n$(printf '\xa1')|DISKY/ATLAS: product: \"Atlas\" -> \"Atlas, 2. vydání\""
+  "set-price DISKY/ATLAS|180|2=180|DISKY/ATLAS: price: 150 Kc -> 180 Kc"
+  "rename-author ATLAS|Autor Dva|Autor Dvě|9=Autor Dve|DISKY/ATLAS: author 2: \"Autor Dva\" -> \"Autor Dve\""
+  "set-share ATLAS|Autor Jedna|30|6= 3.00000000000000E+0001|DISKY/ATLAS: share of \"Autor Jedna\" (author 1): 25 % -> 30 %"
+  "add-author ATLAS|Nový Autor| 12.5 |+=|+=Novy Autor|+= 1.25000000000000E+0001|+= 0.00000000000000E+0000|DISKY/ATLAS: author 4 added: \"Novy Autor\", share 12.5 %, balance 0.00 Kc"
+  "remove-author ATLAS|Eva Mala|12=|13=|14=|15=|DISKY/ATLAS: author 3 removed: \"Eva Mala\", share 41.667 %, balance 0.00 Kc"
+  "remove-author ATLAS|Autor Dva|--to|Autor Jedna|7= 1.51500000000000E+0002|8=|9=|10=|11=|DISKY/ATLAS: author 2 removed: \"Autor Dva\", share 33.333 %, balance 86.50 Kc
+DISKY/ATLAS: balance of \"Autor Jedna\" (author 1): 65.00 Kc -> 151.50 Kc (86.50 Kc from \"Autor Dva\")"
+)
+for row in "${edits[@]}"; do
+  IFS='|' read -r -a parts <<<"$row"
+  words=() changes=()
+  read -r -a words <<<"${parts[0]}"
+  for p in "${parts[@]:1:${#parts[@]}-2}"; do
+    if [[ $p =~ ^([0-9]+|\+)= ]]; then changes+=("$p"); else words+=("$p"); fi
+  done
+  # The report may take two lines: the last field is everything after the last change.
+  report=${row##*|}
+  name="${words[*]}"
+
+  fresh
+  before=$(tree)
+  e2e_expect_eq "$(run "${words[0]}" --dry-run "${words[@]:1}")" 0 "$name --dry-run: exit status"
+  e2e_expect_eq "$(tree)" "$before" "$name --dry-run changes no byte"
+  e2e_expect_eq "$(cat "$out")" "$report
+(dry run: nothing was changed)" "$name --dry-run shows the change"
+
+  e2e_expect_eq "$(run "${words[@]}")" 0 "$name: exit status"
+  e2e_expect_eq "$(cat "$out")" "$report" "$name: before and after"
+  expected "${changes[@]}" >"$E2E_STATE/expected"
+  if ! cmp -s DISKY/ATLAS "$E2E_STATE/expected"; then
+    e2e_expect_eq "$(od -c DISKY/ATLAS)" "$(od -c "$E2E_STATE/expected")" "$name: the record's bytes"
+  fi
+  e2e_expect_eq "$(grep -c "^BEGIN	edit	.*	ATLAS$" DISKY/.tvkplaty/journal)" 1 "$name: one journal entry"
+  e2e_expect_eq "$(grep -c "^edit	${words[0]}$" DISKY/.tvkplaty/journal)" 1 "$name: the entry names the edit"
+  e2e_expect_eq "$(ls -A DISKY | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock ATLAS " "$name: nothing left beside the record"
+done
+# Shares that no longer sum to 100 % are said, and the change is made all the same.
+fresh
+e2e_expect_eq "$(run set-share ATLAS "Eva Mala" 50)" 0 "set-share with shares off 100 %"
+e2e_expect_eq "$(cat "$err")" "tvkplaty set-share: warning: the shares of DISKY/ATLAS now sum to 108.333 %, not 100 %" \
+  "the warning"
+
+# --- refusals ----------------------------------------------------------------------------
+# words (separated by |) | exit status | the message
+refusals=(
+  "set-price|ATLAS|65536|1|tvkplaty set-price: \"65536\" is not a price: give a whole number from 0 to 65535, as the price field takes it"
+  "set-price|ATLAS|12 Kc|1|tvkplaty set-price: \"12 Kc\" is not a price: give a whole number from 0 to 65535, as the price field takes it"
+  "set-share|ATLAS|Eva Mala|12,5|1|tvkplaty set-share: \"12,5\" is not a share: give a number in percent, as the share field takes it (12.5)"
+  "set-share|ATLAS|Eva Mala|1e39|1|tvkplaty set-share: \"1e39\" is not a share: give a number in percent, as the share field takes it (12.5)"
+  "set-share|ATLAS|Eva|10|1|tvkplaty set-share: DISKY/ATLAS: the record has no author \"Eva\"; nothing was changed"
+  "rename|ATLAS| |1|tvkplaty rename: an empty product name is refused"
+  "add-author|ATLAS||10|1|tvkplaty add-author: an empty author's name is refused"
+  "add-author|ATLAS|$(printf 'x%.0s' {1..127})|10|1|tvkplaty add-author: the author's name has 127 characters; a name is typed with at most 126"
+  "add-author|ATLAS|Autor Dva|10|1|tvkplaty add-author: DISKY/ATLAS: the record already has an author \"Autor Dva\"; nothing was changed"
+  "rename-author|ATLAS|Autor Dva|Autor Jedna|1|tvkplaty rename-author: DISKY/ATLAS: the record already has an author \"Autor Jedna\"; nothing was changed"
+  "remove-author|ATLAS|Autor Dva|1|tvkplaty remove-author: DISKY/ATLAS: the author \"Autor Dva\" has a balance of 86.50 Kc; pay it out first (F7) or name the author who receives it with --to OTHER; nothing was changed"
+  "remove-author|ATLAS|Autor Dva|--to|Autor Dva|1|tvkplaty remove-author: DISKY/ATLAS: the author removed cannot receive the balance too; nothing was changed"
+  "remove-author|ATLAS|Autor Dva|--to|Jan|1|tvkplaty remove-author: DISKY/ATLAS: the record has no author \"Jan\" to receive the balance; nothing was changed"
+  "set-price|NONE|100|1|tvkplaty set-price: DISKY/NONE: no such record"
+  "set-price|.tvkplaty.lock|100|1|tvkplaty set-price: DISKY/.tvkplaty.lock: a hidden file is no record"
+  "set-price|ZLOM|100|1|tvkplaty set-price: DISKY/ZLOM line 3: the number of pieces sold \"12x\" is not a number; the record is not changed while it does not read cleanly (run tvkplaty check)"
+  "set-price|LOCKED|100|1|tvkplaty set-price: DISKY/LOCKED: the record is marked read-only; nothing was changed"
+  "set-price|ATLAS|2|tvkplaty set-price: too few arguments: tvkplaty set-price [--dry-run] RECORD PRICE (see tvkplaty set-price --help)"
+  "set-price|../ATLAS|100|2|tvkplaty set-price: '../ATLAS' is not a record: give a file name in DISKY/ as NAME or DISKY/NAME (see tvkplaty set-price --help)"
+  "rename|ATLAS|x|--to|y|2|tvkplaty rename: unknown option '--to' (see tvkplaty rename --help)"
+)
+for row in "${refusals[@]}"; do
+  IFS='|' read -r -a parts <<<"$row"
+  n=${#parts[@]}
+  words=("${parts[@]:0:n-2}") status=${parts[n-2]} message=${parts[n-1]}
+  fresh
+  crlf "Zlom" "150" "12x" "" "Jan" "100" "0" >DISKY/ZLOM
+  crlf "Locked" "150" "0" "" "Jan" " 1.00000000000000E+0002" " 0.00000000000000E+0000" >DISKY/LOCKED
+  chmod a-w DISKY/LOCKED
+  before=$(tree)
+  e2e_expect_eq "$(run "${words[@]}")" "$status" "${words[*]}: exit status"
+  e2e_expect_eq "$(cat "$err")" "$message" "${words[*]}: the message"
+  e2e_expect_eq "$(wc -c <"$out")" 0 "${words[*]}: nothing on standard output"
+  e2e_expect_eq "$(tree | grep -v '^DISKY/.tvkplaty')" "$(grep -v '^DISKY/.tvkplaty' <<<"$before")" \
+    "${words[*]}: no record changed"
+  e2e_expect_eq "$(cat DISKY/.tvkplaty/journal 2>/dev/null | grep -c '^BEGIN')" 0 "${words[*]}: nothing journalled"
+done
+chmod u+w DISKY/LOCKED
+
+# --- LF line ends and hand-written numbers: written in the standard forms ------------------------
+rm -rf DISKY && mkdir DISKY
+printf 'Hra\n250\n120\n\nJan Novak\n60\n16560\n\nEva\n40\n7.25\n' >DISKY/HRA
+e2e_expect_eq "$(run set-price HRA 300)" 0 "an edit of a record with LF line ends"
+crlf "Hra" "300" "120" "" "Jan Novak" " 6.00000000000000E+0001" " 1.65600000000000E+0004" \
+  "" "Eva" " 4.00000000000000E+0001" " 7.25000000000000E+0000" >"$E2E_STATE/expected"
+e2e_expect_eq "$(od -c DISKY/HRA)" "$(od -c "$E2E_STATE/expected")" "the record in CR LF and the standard forms"
+
+# --- list --------------------------------------------------------------------------------
+fresh
+crlf "Zlom" "150" "12x" "" "Jan" "100" "0" >DISKY/ZLOM
+crlf "Kniha \"Q\", 2. d$(printf '\xa1')l" "99" "1234" "" "Jan" "100" "-0.125" >DISKY/Q
+e2e_expect_eq "$(run list)" 1 "list leaves out a broken record"
+e2e_expect_eq "$(cat "$out")" 'RECORD  PRODUCT            PRICE  SOLD  AUTHORS  BALANCE
+ATLAS   Atlas                150     2        3   151.50
+Q       Kniha "Q", 2. díl     99  1234        1    -0.13' "list's table"
+e2e_expect_eq "$(cat "$err")" \
+  'tvkplaty list: DISKY/ZLOM line 3: the number of pieces sold "12x" is not a number; left out (run tvkplaty check)' \
+  "list says what it left out"
+run list --csv >/dev/null
+e2e_expect_eq "$(tr -d '\r' <"$out")" 'record,product,price,sold,authors,balance
+ATLAS,Atlas,150,2,3,151.50
+Q,"Kniha ""Q"", 2. díl",99,1234,1,-0.13' "list --csv"
+
+e2e_finish
