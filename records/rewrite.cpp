@@ -187,7 +187,13 @@ RecordError CreateTempFile(TextStream& temp) {
     temp.CreateExclusive();
     Check("temp file");
     struct stat st;
-    if (::fstat(temp.Descriptor(), &st) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    if (::fstat(temp.Descriptor(), &st) != 0) {
+      // Created just now under the lock, so the name is ours even unidentified.
+      const int err = errno;
+      temp.Reset();
+      (void)::unlink(TempFilePath);
+      Fail(ErrorNumberFor(err), "temp file");
+    }
     tempCreated = true;
     tempDevice = st.st_dev;
     tempInode = st.st_ino;
