@@ -171,6 +171,13 @@ RecordError BeginRecordRewrite(TextStream& record) {
   });
 }
 
+RecordError LockRecords() {
+  return Guarded(LockFilePath, [] {
+    AbandonRecordRewrite();
+    TakeLock();
+  });
+}
+
 RecordError CreateTempFile(TextStream& temp) {
   return Guarded(TempFilePath, [&] {
     temp.Bind(TempFilePath);
@@ -189,7 +196,7 @@ RecordError CreateTempFile(TextStream& temp) {
   });
 }
 
-RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
+RecordError FinishTempFile(TextStream& record, TextStream& temp) {
   return Guarded(record.Path(), [&] {
     // The mode and owner of the file that was read, which the new content keeps.
     struct stat old;
@@ -211,7 +218,16 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
     Check("temp file");
     temp.Close();
     Check("temp file");
+  });
+}
 
+RecordError PutTempFileInPlace() {
+  const std::string target = recordTarget;  // a failure clears recordTarget
+  // A failure removes our TempFile (when the rename did not take it) but
+  // keeps the lock: the caller settles the change under it.
+  const int heldLock = lockFd;
+  lockFd = -1;
+  RecordError e = Guarded(target, [&] {
     if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0)
       Fail(ErrorNumberFor(errno), "rename");
     tempCreated = false;  // the TempFile is the record now
@@ -222,9 +238,21 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
     char records[PATH_MAX];
     if (::realpath(RecordsDirectory, records) == nullptr) Fail(ErrorNumberFor(errno), "directory sync");
     if (targetDirectory != records) SyncDirectory(records);
-    ReleaseLock();
-    recordTarget.clear();
   });
+  lockFd = heldLock;
+  return e;
+}
+
+void EndRecordRewrite() {
+  ReleaseLock();
+  recordTarget.clear();
+}
+
+RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
+  if (RecordError e = FinishTempFile(record, temp)) return e;
+  RecordError e = PutTempFileInPlace();
+  EndRecordRewrite();
+  return e;
 }
 
 void AbandonRecordRewrite() {
