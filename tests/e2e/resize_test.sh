@@ -1,5 +1,5 @@
 # A terminal smaller than 80x25 shows a notice with both sizes and keeps the
-# program going; large enough again, the whole screen is back.
+# program going, keys dropped; large enough again, the whole screen is back.
 source "${TVK_E2E_LIB:-$(dirname "$0")/lib.sh}"
 e2e_init "$1"
 
@@ -7,9 +7,12 @@ E2E_COLS=60 E2E_ROWS=20
 e2e_start
 e2e_wait_text "needs 80x25, has 60x20"
 e2e_expect_eq "$(e2e_row 1 | sed 's/ *$//')" "Terminal too small:" "notice on row 1"
-# Keys still work while it is small: the quit dialog opens unseen.
+# Keys typed behind the notice are dropped: F10 opens no dialog unseen.
 e2e_keys F10
 e2e_resize 80 25
+e2e_wait_text "F10 Konec" 25
+e2e_expect_eq "$(e2e_screen | grep -c 'Vazne konec ?')" 0 "no dialog opened behind the notice"
+e2e_keys F10
 e2e_wait_text "Vazne konec ?"
 e2e_expect_eq "$(e2e_cells 1 2 14)" "Tivorka platy" "title back after growing"
 e2e_expect_eq "$(e2e_cells 2 1 80)" "$(printf '▒%.0s' {1..80})" "work area back after growing"
