@@ -49,50 +49,6 @@ int AltOtherScan(char32_t c) {
 
 constexpr KeyAction K(KeyName key, Modifier mod = Modifier::Plain) { return KeyAction{KeyAction::Key, key, mod}; }
 
-// The function keys of terminfo: kf1-kf12 plain, and xterm numbers the
-// modified ones on (13-24 Shift, 25-36 Ctrl, 37-48 Ctrl+Shift, 49-60 Alt,
-// 61-63 Alt+Shift).
-constexpr std::array<KeyCapability, 63> FunctionCapabilities() {
-  constexpr const char* names[63] = {
-      "kf1",  "kf2",  "kf3",  "kf4",  "kf5",  "kf6",  "kf7",  "kf8",  "kf9",  "kf10", "kf11", "kf12", "kf13",
-      "kf14", "kf15", "kf16", "kf17", "kf18", "kf19", "kf20", "kf21", "kf22", "kf23", "kf24", "kf25", "kf26",
-      "kf27", "kf28", "kf29", "kf30", "kf31", "kf32", "kf33", "kf34", "kf35", "kf36", "kf37", "kf38", "kf39",
-      "kf40", "kf41", "kf42", "kf43", "kf44", "kf45", "kf46", "kf47", "kf48", "kf49", "kf50", "kf51", "kf52",
-      "kf53", "kf54", "kf55", "kf56", "kf57", "kf58", "kf59", "kf60", "kf61", "kf62", "kf63"};
-  constexpr Modifier groups[] = {Modifier::Plain,   Modifier::Shifted, Modifier::Control,
-                                 Modifier::Control, Modifier::Alted,   Modifier::Alted};
-  std::array<KeyCapability, 63> table{};
-  for (int n = 0; n < 63; ++n)
-    table[n] = KeyCapability{names[n], K(static_cast<KeyName>(n % 12), groups[n / 12])};
-  return table;
-}
-
-constexpr auto FunctionKeys = FunctionCapabilities();
-
-constexpr KeyCapability OtherCapabilities[] = {
-    {"kcuu1", K(KeyName::Up)},       {"kcud1", K(KeyName::Down)},      {"kcub1", K(KeyName::Left)},
-    {"kcuf1", K(KeyName::Right)},    {"khome", K(KeyName::Home)},      {"ka1", K(KeyName::Home)},
-    {"kfnd", K(KeyName::Home)},      {"kend", K(KeyName::End)},        {"kc1", K(KeyName::End)},
-    {"kslt", K(KeyName::End)},       {"kpp", K(KeyName::PgUp)},        {"ka3", K(KeyName::PgUp)},
-    {"knp", K(KeyName::PgDn)},       {"kc3", K(KeyName::PgDn)},        {"kich1", K(KeyName::Ins)},
-    {"kdch1", K(KeyName::Del)},      {"kcbt", K(KeyName::BackTab)},
-    {"kri", K(KeyName::Up, Modifier::Shifted)},     {"kind", K(KeyName::Down, Modifier::Shifted)},
-    {"kLFT", K(KeyName::Left, Modifier::Shifted)},  {"kRIT", K(KeyName::Right, Modifier::Shifted)},
-    {"kHOM", K(KeyName::Home, Modifier::Shifted)},  {"kEND", K(KeyName::End, Modifier::Shifted)},
-    {"kPRV", K(KeyName::PgUp, Modifier::Shifted)},  {"kNXT", K(KeyName::PgDn, Modifier::Shifted)},
-    {"kIC", K(KeyName::Ins, Modifier::Shifted)},    {"kDC", K(KeyName::Del, Modifier::Shifted)},
-    {"kbs", KeyAction{KeyAction::Backspace}},       {"kent", KeyAction{KeyAction::Enter}},
-    {"kspd", KeyAction{KeyAction::Suspend}},
-};
-
-constexpr auto AllCapabilities = [] {
-  std::array<KeyCapability, FunctionKeys.size() + std::size(OtherCapabilities)> all{};
-  size_t n = 0;
-  for (const KeyCapability& c : FunctionKeys) all[n++] = c;
-  for (const KeyCapability& c : OtherCapabilities) all[n++] = c;
-  return all;
-}();
-
 // The modifier of an xterm-style parameter: 1 + (1 shift, 2 alt, 4 ctrl).
 Modifier ModifierOf(int parameter) {
   int bits = parameter - 1;
@@ -107,8 +63,6 @@ Modifier ModifierOf(int parameter) {
 KeyName FunctionKey(int index) { return static_cast<KeyName>(static_cast<int>(KeyName::F1) + index); }
 
 }  // namespace
-
-std::span<const KeyCapability> TerminfoKeyCapabilities() { return AllCapabilities; }
 
 // The sequences terminals commonly send that a terminfo entry may lack: the
 // xterm, Linux console and rxvt function keys, the cursor keys in both modes,
@@ -318,6 +272,8 @@ void KeyDecoder::Act(const KeyAction& action) {
     case KeyAction::Key:
       if (action.mod != Modifier::Dropped) Push(0, Scan(action.key, action.mod));
       return;
+    case KeyAction::None:
+      return;
   }
 }
 
@@ -330,6 +286,7 @@ void KeyDecoder::ActAfterEscape(const KeyAction& action) {
       Act(action);
       return;
     case KeyAction::Suspend:
+    case KeyAction::None:
       return;
     case KeyAction::Key:
       if (action.mod != Modifier::Dropped && action.mod != Modifier::Control)

@@ -19,7 +19,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +31,10 @@ enum class KeyName : uint8_t { F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12
 // What is held with them: Dropped is a combination the PC has no code for.
 enum class Modifier : uint8_t { Plain, Shifted, Control, Alted, Dropped };
 
-// What a sequence stands for.
+// What a sequence stands for. None: a key of the terminal that the PC lacks
+// (the keypad's centre, the mouse, ...), which gives no key.
 struct KeyAction {
-  enum Kind : uint8_t { Key, Backspace, Enter, Suspend } kind = Key;
+  enum Kind : uint8_t { Key, Backspace, Enter, Suspend, None } kind = Key;
   KeyName key = KeyName::F1;
   Modifier mod = Modifier::Plain;
   bool operator==(const KeyAction&) const = default;
@@ -44,14 +44,6 @@ struct KeySequence {
   std::string bytes;
   KeyAction action;
 };
-
-// A terminfo capability that names a key, and the key.
-struct KeyCapability {
-  const char* name;
-  KeyAction action;
-};
-// Every terminfo key capability the decoder takes from the running terminal.
-std::span<const KeyCapability> TerminfoKeyCapabilities();
 
 // The fixed table of sequences known beside the terminal's own.
 std::vector<KeySequence> KnownKeySequences();
@@ -70,7 +62,7 @@ class KeyDecoder {
   // How long a sequence waits for its next byte.
   static constexpr int64_t EscapeWaitMs = 25;
 
-  // terminal: the running terminal's sequences (from TerminfoKeyCapabilities);
+  // terminal: the running terminal's sequences (from its terminfo entry);
   // the known ones are added to them.
   explicit KeyDecoder(const std::vector<KeySequence>& terminal = {});
 

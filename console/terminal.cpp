@@ -24,6 +24,7 @@
 #include "console/ending.h"
 #include "console/glyphs.h"
 #include "console/signals.h"
+#include "console/terminal_keys.h"
 #include "console/terminal_type.h"
 
 namespace {
@@ -60,17 +61,6 @@ std::string Capability(const char* name) {
     text.push_back(*p);
   }
   return text;
-}
-
-// The key sequences of the running terminal's entry.
-std::vector<KeySequence> TerminalKeySequences() {
-  std::vector<KeySequence> sequences;
-  for (const KeyCapability& capability : TerminfoKeyCapabilities()) {
-    char* value = tigetstr(capability.name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1) || value[0] == '\0') continue;
-    sequences.push_back(KeySequence{value, capability.action});
-  }
-  return sequences;
 }
 
 // The characters of a single-byte locale's bytes; a byte the locale does not

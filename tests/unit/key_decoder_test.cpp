@@ -37,13 +37,14 @@ struct Case {
 };
 
 // A terminal's own entry, as the device reads it from terminfo: Linux-style
-// Shift+F1 (kf13), Backspace, Enter and Ctrl-Z, and an F1 that the known
-// table overrules.
+// Shift+F1 (kf13), Backspace, Enter and Ctrl-Z, the keypad's centre (which
+// the PC lacks), and an F1 that the known table overrules.
 const std::vector<KeySequence> Terminal = {
     {"\033[25~", {KeyAction::Key, KeyName::F1, Modifier::Shifted}},
     {"\177", {KeyAction::Backspace}},
     {"\033OM", {KeyAction::Enter}},
     {"\032", {KeyAction::Suspend}},
+    {"\033Ou", {KeyAction::None}},
     {"\033OP", {KeyAction::Key, KeyName::F9, Modifier::Plain}},
 };
 
@@ -63,6 +64,7 @@ const Case Cases[] = {
     {"terminal's own Shift+F1", {{"\033[25~"}}, false, "00 54"},
     {"the known table overrules the terminal", {{"\033OP"}}, false, "00 3B"},
     {"terminal's Backspace, Enter, Ctrl-Z", {{"\177\033OM\032"}}, false, "08 00,0D 00,1A 00"},
+    {"a terminal key the PC lacks", {{"\033Ouc\033\033Ouc"}}, false, "63 00,63 00"},
     // Sequences in pieces, and unfinished ones.
     {"F5 in three pieces within the wait", {{"\033"}, {"[1", 10}, {"5~", 20}}, false, "00 3F"},
     {"a sequence waits for its end", {{"\033[1"}}, false, ""},
