@@ -1,6 +1,7 @@
-// The terminal device over ncursesw: the only file that draws through
-// ncurses. Keys do not go through ncurses: the device reads the terminal's
-// bytes itself and hands them to the key decoder.
+// The terminal device over ncursesw, which draws the screen. Keys do not go
+// through ncurses' input: the device reads the terminal's bytes itself and
+// hands them to the key decoder, with the terminal's own key sequences that
+// ncurses read from terminfo.
 #define NCURSES_WIDECHAR 1
 #include "console/terminal.h"
 
