@@ -12,20 +12,14 @@ bool HasString(const char* name) {
   return value != nullptr && value != reinterpret_cast<char*>(-1) && value[0] != '\0';
 }
 
-bool HasFlag(const char* name) { return tigetflag(name) > 0; }
-
 }  // namespace
 
 std::string TerminalTypeUnfit(const char* term) {
+  // setupterm itself refuses a printing terminal and a generic type.
   int status = 0;
   if (setupterm(term, STDOUT_FILENO, &status) != OK) return {};
   std::string why;
-  if (HasFlag("hc"))
-    why = "it is a printing terminal";
-  else if (HasFlag("gn"))
-    why = "it is a generic type that names no terminal";
-  else if (!HasString("cup"))
-    why = "it cannot move the cursor";
+  if (!HasString("cup")) why = "it cannot move the cursor";
   del_curterm(cur_term);
   return why;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 // Why a terminal of type term (nullptr: $TERM) cannot show the screen, or ""
-// when it can: it must move the cursor to any cell and be no printing
-// terminal. "" as well for a type without an entry, which starting the
-// terminal refuses on its own. Nothing is written to the terminal.
+// when it can: it must move the cursor to any cell. "" as well for a type
+// that has no entry, is a printing terminal or a generic type: starting the
+// terminal refuses those on its own. Nothing is written to the terminal.
 std::string TerminalTypeUnfit(const char* term);
