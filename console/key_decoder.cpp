@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "console/console.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr uint8_t ScanOf[][4] = {
 };
 static_assert(std::size(ScanOf) == static_cast<size_t>(KeyName::BackTab) + 1);
 
-uint8_t Scan(KeyName key, Modifier mod) { return ScanOf[static_cast<int>(key)][static_cast<int>(mod)]; }
+uint8_t ScanCode(KeyName key, Modifier mod) { return ScanOf[static_cast<int>(key)][static_cast<int>(mod)]; }
 
 // Alt+letter scan codes, a to z.
 constexpr uint8_t AltLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
@@ -203,7 +204,7 @@ bool KeyDecoder::EscapeAt(size_t& pos) {
   size_t next = pos + 1;
   if (next == held_.size()) {
     if (!expired_) return false;
-    Push(27, 0);  // ESC alone
+    PushChar(Key::Esc);  // ESC alone
     pos = next;
     return true;
   }
@@ -219,13 +220,13 @@ bool KeyDecoder::EscapeAt(size_t& pos) {
   char32_t c = ch.invalid ? 0xFFFD : ch.c;
   size_t end = next + ch.length;
   if (c >= 'a' && c <= 'z') {
-    Push(0, AltLetterScan[c - 'a']);
+    PushScan(AltLetterScan[c - 'a']);
   } else if (c >= 'A' && c <= 'Z') {
-    Push(0, AltLetterScan[c - 'A']);
+    PushScan(AltLetterScan[c - 'A']);
   } else if (c >= '1' && c <= '9') {
-    Push(0, Scan(FunctionKey(static_cast<int>(c - '1')), Modifier::Plain));
+    PushScan(ScanCode(FunctionKey(static_cast<int>(c - '1')), Modifier::Plain));
   } else if (c == '0') {
-    Push(0, Scan(KeyName::F10, Modifier::Plain));
+    PushScan(ScanCode(KeyName::F10, Modifier::Plain));
   } else if (c == '[') {
     // CSI: parameters and intermediates up to a final byte; any other byte
     // ends it too and goes with it.
@@ -245,12 +246,12 @@ bool KeyDecoder::EscapeAt(size_t& pos) {
       break;
     }
   } else if (c == 27) {
-    Push(27, 0);  // the first ESC alone; the second starts afresh
+    PushChar(Key::Esc);  // the first ESC alone; the second starts afresh
     end = next;
   } else if (int scan = AltOtherScan(c); scan >= 0) {
-    Push(0, static_cast<uint8_t>(scan));
+    PushScan(static_cast<uint8_t>(scan));
   } else if (c < 0x20) {
-    Push(27, 0);
+    PushChar(Key::Esc);
     TypeChar(c);
   }
   // ESC with any other character: an Alt combination the PC has no code for.
@@ -261,16 +262,16 @@ bool KeyDecoder::EscapeAt(size_t& pos) {
 void KeyDecoder::Act(const KeyAction& action) {
   switch (action.kind) {
     case KeyAction::Backspace:
-      Push(8, 0);
+      PushChar(Key::Backspace);
       return;
     case KeyAction::Enter:
-      Push(13, 0);
+      PushChar(Key::Enter);
       return;
     case KeyAction::Suspend:  // Ctrl-Z, where terminfo names it a key
-      Push(26, 0);
+      PushChar(26);
       return;
     case KeyAction::Key:
-      if (action.mod != Modifier::Dropped) Push(0, Scan(action.key, action.mod));
+      if (action.mod != Modifier::Dropped) PushScan(ScanCode(action.key, action.mod));
       return;
     case KeyAction::None:
       return;
@@ -290,7 +291,7 @@ void KeyDecoder::ActAfterEscape(const KeyAction& action) {
       return;
     case KeyAction::Key:
       if (action.mod != Modifier::Dropped && action.mod != Modifier::Control)
-        Push(0, Scan(action.key, Modifier::Alted));
+        PushScan(ScanCode(action.key, Modifier::Alted));
       return;
   }
 }
@@ -304,20 +305,20 @@ void KeyDecoder::TypeChar(char32_t c) {
       return;
     case 8:
     case 127:
-      Push(8, 0);
+      PushChar(Key::Backspace);
       return;
     case 10:
     case 13:
-      Push(13, 0);
+      PushChar(Key::Enter);
       return;
     default:
       break;
   }
   if (c < 0x80) {
-    Push(static_cast<uint8_t>(c), 0);
+    PushChar(static_cast<uint8_t>(c));
     return;
   }
   int b = Cp437FromUnicode(c);
-  if (b >= 0) Push(static_cast<uint8_t>(b), 0);
+  if (b >= 0) PushChar(static_cast<uint8_t>(b));
   // a character the code page lacks gives no key
 }

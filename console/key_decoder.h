@@ -105,7 +105,8 @@ class KeyDecoder {
   void Act(const KeyAction& action);
   void ActAfterEscape(const KeyAction& action);
   void TypeChar(char32_t c);
-  void Push(uint8_t ch, uint8_t scan) { events_.push_back(KeyEvent{false, PcKey{ch, scan}}); }
+  void PushChar(uint8_t ch) { events_.push_back(KeyEvent{false, PcKey{ch, 0}}); }
+  void PushScan(uint8_t scan) { events_.push_back(KeyEvent{false, PcKey{0, scan}}); }
 
   std::map<std::string, KeyAction, std::less<>> sequences_;
   size_t longest_ = 0;
