@@ -16,7 +16,7 @@ void ScenarioTest::RunToIdle() { RunToIdle(console); }
 ProgramExit ScenarioTest::RunToEnd(ScriptedConsole& other) {
   ScenarioResult r = RunScenario(other);
   EXPECT_TRUE(r.ended) << "the program waits for a key the script does not have; screen:\n"
-                       << ScreenDump(TheScreen);
+                       << PictureText(TheScreen, Layer::Text, Area::Whole());
   return r.exit;
 }
 
@@ -24,6 +24,6 @@ void ScenarioTest::RunToIdle(ScriptedConsole& other) {
   ScenarioResult r = RunScenario(other);
   EXPECT_TRUE(r.waitingForKey) << "the program ended with code " << r.exit.code << " and output "
                                << r.exit.output << "; screen:\n"
-                               << ScreenDump(TheScreen);
+                               << PictureText(TheScreen, Layer::Text, Area::Whole());
 }
 

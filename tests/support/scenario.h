@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "support/files.h"
+#include "support/screen_picture.h"
 #include "support/scripted_console.h"
 
 class ScenarioTest : public ::testing::Test {
