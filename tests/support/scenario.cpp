@@ -1,6 +1,8 @@
 #include "support/scenario.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 void ScenarioTest::SetUp() {
   work_ = std::make_unique<TemporaryWorkingDirectory>();
@@ -8,6 +10,12 @@ void ScenarioTest::SetUp() {
 }
 
 void ScenarioTest::TearDown() { work_.reset(); }
+
+::testing::AssertionResult ScenarioTest::MainScreenIsBack() {
+  std::vector<std::string> rows = Repeated("▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒", 23);
+  rows.push_back("F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec         ");
+  return Shows(TheScreen, Layer::Text, Area::Rows(2, 25), rows);
+}
 
 ProgramExit ScenarioTest::RunToEnd() { return RunToEnd(console); }
 

@@ -32,6 +32,9 @@ class ScenarioTest : public ::testing::Test {
   std::string Row(int row) const { return RowText(TheScreen, row); }
   std::string Cells(int row, int from, int to) const { return CellsText(TheScreen, row, from, to); }
 
+  // Rows 2 to 25 show the main screen: the shade and the hint bar of the main menu.
+  static ::testing::AssertionResult MainScreenIsBack();
+
   std::string directory;  // the temporary working directory
   ScriptedConsole console;
 

@@ -135,3 +135,8 @@ std::string PictureText(const CellScreen& screen, Layer layer, Area area) {
   for (const std::string& row : actual) failure << "    " << Quoted(row) << ",\n";
   return failure;
 }
+
+::testing::AssertionResult Shows(const CellScreen& screen, Layer layer, Area area,
+                                 const std::vector<std::string>& expected) {
+  return PictureMatches("the screen", "", "the area", "", screen, layer, area, expected);
+}

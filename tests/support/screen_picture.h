@@ -63,6 +63,11 @@ std::vector<std::string> Repeated(std::string_view row, int times);
                                           const CellScreen& screen, Layer layer, Area area,
                                           const std::vector<std::string>& expected);
 
+// The same as a value, for helpers that check a screen for their callers:
+// EXPECT_TRUE(Shows(screen, Layer::Text, Area::Row(25), {...})).
+::testing::AssertionResult Shows(const CellScreen& screen, Layer layer, Area area,
+                                 const std::vector<std::string>& expected);
+
 #define TVK_EXPECT_PICTURE(screen, layer, area, ...) \
   EXPECT_PRED_FORMAT4(PictureMatches, screen, layer, area, (std::vector<std::string>{__VA_ARGS__}))
 #define EXPECT_TEXT(screen, area, ...) TVK_EXPECT_PICTURE(screen, Layer::Text, area, __VA_ARGS__)
