@@ -128,7 +128,8 @@ std::string PictureText(const CellScreen& screen, Layer layer, Area area) {
       std::string marks;
       for (size_t c = 0; c < std::max(want.size(), got.size()); ++c)
         marks += c < want.size() && c < got.size() && want[c] == got[c] ? ' ' : '^';
-      failure << "      " << " " << marks << "\n";
+      marks.erase(marks.find_last_not_of(' ') + 1);
+      failure << "       " << marks << "\n";
     }
   }
   failure << "The actual picture, to paste:\n";

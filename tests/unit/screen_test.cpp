@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_picture.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -140,6 +141,36 @@ TEST(CellScreen, ChangeMarksFollowRealChangesOnly) {
   s.PutChar('a');
   EXPECT_TRUE(s.Changed(2, 1));
   EXPECT_FALSE(s.Changed(1, 1));
+}
+
+// The pictures the tests compare screens with: glyphs, colours, and a failure
+// that shows both pictures and marks the cells that differ.
+TEST(ScreenPicture, ShowsGlyphsAndColoursAndMarksWhereTheyDiffer) {
+  CellScreen s;
+  s.SetWindow(3, 2, 6, 3);
+  s.SetTextColor(14);
+  s.SetBackColor(1);
+  s.PutText("\xC9\xCD" "ab");
+  s.PutChar(0);
+  const Area area = Area::Rows(2, 3).Columns(2, 7);
+  EXPECT_EQ(Picture(s, Layer::Text, area), (std::vector<std::string>{" ╔═ab ", "      "}));
+  EXPECT_EQ(Picture(s, Layer::Fg, area), (std::vector<std::string>{"7EEEE7", "7E7777"}));
+  EXPECT_EQ(Picture(s, Layer::Bg, area), (std::vector<std::string>{"011110", "010000"}));
+
+  EXPECT_TRUE(Shows(s, Layer::Text, area, {" ╔═ab ", "      "}));
+  const ::testing::AssertionResult wrong = Shows(s, Layer::Text, area, {" ╔═ac ", "      "});
+  ASSERT_FALSE(wrong);
+  const std::string message = wrong.message();
+  EXPECT_NE(message.find("rows 2 to 3, columns 2 to 7"), std::string::npos) << message;
+  EXPECT_NE(message.find("-   2 \" ╔═ac \"\n+   2 \" ╔═ab \"\n           ^\n"), std::string::npos) << message;
+  EXPECT_NE(message.find("    3 \"      \"\n"), std::string::npos) << message;
+  EXPECT_NE(message.find("to paste:\n    \" ╔═ab \",\n    \"      \",\n"), std::string::npos) << message;
+
+  const ::testing::AssertionResult short_ = Shows(s, Layer::Fg, area, {"7EEEE7"});
+  ASSERT_FALSE(short_);
+  EXPECT_NE(std::string(short_.message()).find("the picture has 1 rows, the area 2"), std::string::npos);
+  EXPECT_FALSE(Shows(s, Layer::Bg, area, {"01111", "010000"})) << "a row one cell short";
+  EXPECT_FALSE(Shows(s, Layer::Text, Area::Row(26), {""})) << "an area beyond the screen";
 }
 
 }  // namespace
