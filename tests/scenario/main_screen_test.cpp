@@ -1,6 +1,9 @@
 // The main screen, its clock, the main menu keys and the quit dialog.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/dialogs.h"
 #include "shell/program_state.h"
 #include "support/scenario.h"
@@ -12,14 +15,12 @@ class MainScreenTest : public ScenarioTest {};
 // What a user sees: the glyphs, and the colours of every cell that is not a
 // blank (a blank's foreground does not show).
 std::string VisibleScreen(const CellScreen& screen) {
-  std::string text;
-  for (int row = 1; row <= 25; ++row) {
-    text += RowText(screen, row) + "\n" + BgRow(screen, row) + "\n";
-    std::string fg = FgRow(screen, row);
-    for (int column = 1; column <= 80; ++column)
-      if (screen.At(column, row).ch == ' ') fg[column - 1] = '.';
-    text += fg + "\n";
-  }
+  std::vector<std::string> fg = Picture(screen, Layer::Fg, Area::Whole());
+  for (int row = 1; row <= ScreenRows; ++row)
+    for (int column = 1; column <= ScreenColumns; ++column)
+      if (screen.At(column, row).ch == ' ') fg[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] = '.';
+  std::string text = PictureText(screen, Layer::Text, Area::Whole()) + PictureText(screen, Layer::Bg, Area::Whole());
+  for (const std::string& row : fg) text += row + "\n";
   return text;
 }
 

@@ -484,7 +484,7 @@ TEST_F(NewRecordTest, WriteFailureEndsTheProgramAndRemovesTheHalfRecord) {
   c.Tab().Enter();
   ScenarioResult r = RunScenario(c);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-  ASSERT_TRUE(r.ended) << ScreenDump(TheScreen);
+  ASSERT_TRUE(r.ended) << PictureText(TheScreen, Layer::Text, Area::Whole());
   EXPECT_EQ(r.exit.code, 101);
   EXPECT_EQ(r.exit.output.substr(0, 21), "Runtime error 101 at ");
   EXPECT_EQ(r.exit.output.size(), 21u + 9u + 3u) << r.exit.output;
