@@ -75,10 +75,18 @@ TEST(CellScreen, WritingIntoTheLastColumnWrapsAndTheLastRowScrollsTheWindowAlone
   s.SetWindow(3, 2, 6, 3);  // 4 columns, 2 rows
   s.SetBackColor(1);
   s.PutText("abcdefgh");  // fills both rows; the last glyph wraps and scrolls
-  EXPECT_EQ(CellsText(s, 2, 1, 8), "  efgh  ");
-  EXPECT_EQ(CellsText(s, 3, 3, 6), "    ");
-  EXPECT_EQ(s.At(3, 3).attr, 0x17) << "the new row takes the current attribute";
-  EXPECT_EQ(CellsText(s, 1, 1, 7), "outside") << "nothing outside the window moves";
+  // Nothing outside the window moves; the new row takes the current attribute.
+  EXPECT_TEXT(s, Area::Rows(1, 4).Columns(1, 8),
+              "outside ",
+              "  efgh  ",
+              "        ",
+              "        ");
+  EXPECT_BG(s, Area::Rows(1, 4).Columns(1, 8),
+            "00000000",
+            "00111100",
+            "00111100",
+            "00000000");
+  EXPECT_EQ(s.At(3, 3).attr, 0x17);
   EXPECT_EQ(s.CursorColumn(), 1);
   EXPECT_EQ(s.CursorRow(), 2);
 }
@@ -116,9 +124,9 @@ TEST(CellScreen, OneRowWindowIsBlankAfterItsLastColumnIsWritten) {
   s.SetBackColor(0);
   s.ClearWindow();
   s.PutText(std::string(27, 'x'));
-  EXPECT_EQ(CellsText(s, 13, 30, 56), std::string(27, 'x'));
+  EXPECT_TEXT(s, Area::Row(13).Columns(29, 58), " xxxxxxxxxxxxxxxxxxxxxxxxxxx  ");
   s.PutChar('y');
-  EXPECT_EQ(CellsText(s, 13, 30, 57), std::string(28, ' '));
+  EXPECT_TEXT(s, Area::Row(13).Columns(29, 58), "                              ");
   EXPECT_EQ(s.CursorColumn(), 1);
 }
 
@@ -128,8 +136,10 @@ TEST(CellScreen, TheLastCellOfTheWholeScreenScrollsIt) {
   s.PutText("top");
   s.MoveCursor(80, 25);
   s.PutChar('z');
-  EXPECT_EQ(CellsText(s, 24, 80, 80), "z");
-  EXPECT_EQ(CellsText(s, 1, 1, 3), "   ");
+  EXPECT_TEXT(s, Area::Rows(24, 25).Columns(76, 80),
+              "    z",
+              "     ");
+  EXPECT_TEXT(s, Area::Row(1).Columns(1, 4), "    ");
 }
 
 TEST(CellScreen, ChangeMarksFollowRealChangesOnly) {
