@@ -6,7 +6,7 @@
 //               "╔═══════════════════╗",
 //               "║   Vazne konec ?   ║",
 //               "║                   ║",
-//               "║ Ano        Ne     ║");
+//               "║    Ano      Ne    ║");
 //   EXPECT_FG(Screen(), Area::Row(13).Columns(34, 46), "FFFFF00000000");
 //
 // Each expected row is one cell per character (a code page 437 glyph in UTF-8;
