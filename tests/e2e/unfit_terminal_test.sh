@@ -28,9 +28,9 @@ for entry in "${CASES[@]}"; do
   E2E_TERM=$term E2E_ENV="TERMINFO='$E2E_DIR/terminfo'"
   e2e_start
   e2e_wait_exit
-  e2e_expect_eq "$(e2e_exit_code)" 1 "[$term] exit code"
-  e2e_expect_eq "$(e2e_tmux capture-pane -p -J | sed -n 1p)" "tvkplaty: $message" "[$term] message"
-  e2e_expect_eq "$(e2e_screen | grep -c 'F10 Konec')" 0 "[$term] nothing drawn"
+  expect_eq "$(e2e_exit_code)" 1 "[$term] exit code"
+  expect_eq "$(e2e_tmux capture-pane -p -J | sed -n 1p)" "tvkplaty: $message" "[$term] message"
+  expect_eq "$(e2e_screen | grep -c 'F10 Konec')" 0 "[$term] nothing drawn"
   e2e_expect_restored " [$term]"
 done
 
