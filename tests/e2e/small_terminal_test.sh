@@ -27,9 +27,9 @@ e2e_resize 80 25
 e2e_wait_text "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk" 25
 e2e_expect_match "$(e2e_row 7)" "Jan Novak .* 1250 Kc" "the view is back, Jan Novak not paid"
 cmp -s "$E2E_WORK/DISKY/slabikar" "$E2E_DIR/record"
-e2e_expect_eq $? 0 "the record unchanged, byte for byte"
+expect_eq $? 0 "the record unchanged, byte for byte"
 cmp -s "$E2E_WORK/print.txt" "$E2E_DIR/statement"
-e2e_expect_eq $? 0 "print.txt unchanged, byte for byte"
+expect_eq $? 0 "print.txt unchanged, byte for byte"
 e2e_keys Enter
 e2e_wait_text "F10 Konec" 25
 e2e_quit
@@ -44,8 +44,8 @@ for entry in "${ENDS[@]}"; do
   e2e_wait_text "needs 80x25, has 60x20"
   if [[ $how == key ]]; then e2e_keys "$what"; else e2e_signal "$what"; fi
   e2e_wait_exit
-  e2e_expect_eq "$(e2e_exit_code)" "$code" "exit code after $what behind the notice"
+  expect_eq "$(e2e_exit_code)" "$code" "exit code after $what behind the notice"
   e2e_expect_restored " after $what behind the notice"
 done
 
-e2e_finish
+finish

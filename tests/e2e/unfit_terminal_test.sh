@@ -12,7 +12,7 @@ mkdir -p "$E2E_DIR/terminfo"
 # private terminfo directory.
 make_entry() {
   infocmp -x tmux-256color | sed -e "s/^tmux-256color|[^,]*,/$1|test entry,/" -e "$2" >"$E2E_DIR/$1.src"
-  tic -x -o "$E2E_DIR/terminfo" "$E2E_DIR/$1.src" || e2e_fail "tic could not compile $1"
+  tic -x -o "$E2E_DIR/terminfo" "$E2E_DIR/$1.src" || fail "tic could not compile $1"
 }
 make_entry tvk-no-cup 's/\bcup=[^,]*, *//'
 make_entry tvk-printing 's/ am,/ am, hc,/'
@@ -34,4 +34,4 @@ for entry in "${CASES[@]}"; do
   e2e_expect_restored " [$term]"
 done
 
-e2e_finish
+finish
