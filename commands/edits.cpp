@@ -372,26 +372,23 @@ class EditRun {
 
     change_ = nullptr;  // the marker is in place: from here on it is settled, never abandoned
 
-    // The commit point: the TempFile takes the record's place.
-    if (RecordError e = PutTempFileInPlace()) {
-      // The failure released the lock. The record's content tells whether the
-      // rename happened (a failed directory sync comes after it); recovery
-      // settles the change by it at once when no other program is quicker.
-      RecoveryReport settled;
-      const JournalError s = RecoverInterrupted(std::time(nullptr), settled);
-      const bool made = !s && settled.settled ? settled.outcome != "not-made" : e.item != "rename";
-      if (!made) throw Refused{FailureText(e) + "; nothing was changed"};
-      Report(plan);
-      throw Refused{FailureText(e) + "; the change was made" +
-                    (!s && settled.settled ? std::string() : std::string(", and the next change of a record "
-                                                                         "completes its journal"))};
+    // The commit point: the TempFile takes the record's place; the rest
+    // follows, and the lock is released.
+    if (CommitFailure f = change.Commit()) {
+      switch (f.state) {
+        case StepState::NotMade: throw Refused{FailureText(f.error) + "; nothing was changed"};
+        case StepState::Made:
+          Report(plan);
+          throw Refused{FailureText(f.error) + "; the change was made" +
+                        (f.completed ? std::string()
+                                     : std::string(", and the next tvkplaty that changes records completes its "
+                                                   "journal entry"))};
+        case StepState::Undecided:
+          throw Refused{FailureText(f.error) +
+                        "; it is not known yet whether the change happened: the next tvkplaty that changes records "
+                        "decides it (tvkplaty history then shows it); do not make the change again before"};
+      }
     }
-    if (JournalError e = change.Finish()) {
-      AbandonRecordRewrite();
-      Report(plan);
-      throw Refused{FailureText(e) + "; the change was made, and the next change of a record completes its journal"};
-    }
-    EndRecordRewrite();
     Report(plan);
     return 0;
   }

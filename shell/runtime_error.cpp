@@ -39,3 +39,22 @@ Real6 ToReal6(long double x, const std::source_location& where) {
   if (std::optional<Real6> r = TryToReal6(x)) return *r;
   ErrorStop(205, where);
 }
+
+namespace {
+std::string exitNotes, errorNotes;
+}  // namespace
+
+void AddExitNote(const std::string& text) { exitNotes += text; }
+void AddErrorNote(const std::string& text) { errorNotes += text; }
+
+std::string TakeExitNotes() {
+  std::string text;
+  text.swap(exitNotes);
+  return text;
+}
+
+std::string TakeErrorNotes() {
+  std::string text;
+  text.swap(errorNotes);
+  return text;
+}

@@ -1,5 +1,5 @@
-// The spine of the program: start-up, the main loop, the main screen with its
-// title bar, clock and hint bar, and the quit dialog.
+// The spine of the program: start-up, the main loop, the main screen and the
+// quit dialog. The bars of the screen are in shell/bars.h.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +9,8 @@
 
 #include "console/device.h"
 #include "console/ending.h"
+#include "shell/bars.h"
 
-// The weekday names, indexed by the day of the week (0 is Sunday).
-extern const char* const DayNames[7];
-// The twelve texts of the hint bar, by what the screen waits for.
-enum class Hint {
-  MainMenu,     // "F2 Novy Zaznam   F3 Prohledni Zaznam ..."
-  YesNo,        // "TAB Vyber moznosti   ENTER Potvrzeni moznosti"
-  TextLine,     // "Vlozte znaky a cisla   ENTER Dalsi radek"
-  PriceLine,    // "Vlozte jen cisla [Kc]   ENTER Dalsi radek"
-  FileName,     // "Zadejte nazev souboru (pismena,cisla,tecka)   ENTER Potvrzeni"
-  BackToMenu,   // "Stiskni ENTER pro navrat do hl.menu"
-  AuthorName,   // "Zadejte pojmenovani pomoci pismen"
-  Share,        // "Zadejte udaj v procentech (i s desetinnymi misty)"
-  NextAuthor,   // "Dalsi autor?   TAB Vyber   ENTER Potvrzeni"
-  Chooser,      // "MEZERNIK Dalsi soubor   ENTER Otevreni souboru"
-  RecordView,   // "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk"
-  PieceCount,   // "Zadejte pocet prodanych kusu"
-};
-extern const char* const HintTexts[12];  // indexed by Hint
 // The medium shade that fills the work area.
 inline constexpr uint8_t ShadeChar = 177;
 
@@ -45,6 +28,12 @@ using FunctionKeyTable = std::span<const FunctionKey>;
 // ended (exit code, and the text for standard output).
 ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys);
 
+// Before the main screen: an operation that an earlier run left unsettled
+// (records/recovery.h) is settled; when that cannot be written the program
+// ends with the failure's runtime error (and advice on standard error), and
+// a payout it completed is told on standard output at exit.
+void RecoverAtStart();
+
 // Connects the console streams ConsoleInput and ConsoleOutput to the console
 // (its ReadLine and PutText); RunProgram does it at every start.
 void ConnectConsoleStreams();
@@ -53,9 +42,4 @@ void ConnectConsoleStreams();
 // its procedure; every other key is dropped.
 [[noreturn]] void MainLoop(FunctionKeyTable keys);
 void MainScreen();
-void TitleBar();
-void ClockDisplay();
-// The hint bar (row 25) with the hint's text, key names in red.
-void HintBar(Hint hint);
-std::string TwoDigits(uint16_t v);
 void QuitDialog();

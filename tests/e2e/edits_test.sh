@@ -58,25 +58,25 @@ for row in "${edits[@]}"; do
 
   fresh
   before=$(tree)
-  e2e_expect_eq "$(run "${words[0]}" --dry-run "${words[@]:1}")" 0 "$name --dry-run: exit status"
-  e2e_expect_eq "$(tree)" "$before" "$name --dry-run changes no byte"
-  e2e_expect_eq "$(cat "$out")" "$report
+  expect_eq "$(run "${words[0]}" --dry-run "${words[@]:1}")" 0 "$name --dry-run: exit status"
+  expect_eq "$(tree)" "$before" "$name --dry-run changes no byte"
+  expect_eq "$(cat "$out")" "$report
 (dry run: nothing was changed)" "$name --dry-run shows the change"
 
-  e2e_expect_eq "$(run "${words[@]}")" 0 "$name: exit status"
-  e2e_expect_eq "$(cat "$out")" "$report" "$name: before and after"
+  expect_eq "$(run "${words[@]}")" 0 "$name: exit status"
+  expect_eq "$(cat "$out")" "$report" "$name: before and after"
   expected "${changes[@]}" >"$E2E_STATE/expected"
   if ! cmp -s DISKY/ATLAS "$E2E_STATE/expected"; then
-    e2e_expect_eq "$(od -c DISKY/ATLAS)" "$(od -c "$E2E_STATE/expected")" "$name: the record's bytes"
+    expect_eq "$(od -c DISKY/ATLAS)" "$(od -c "$E2E_STATE/expected")" "$name: the record's bytes"
   fi
-  e2e_expect_eq "$(grep -c "^BEGIN	edit	.*	ATLAS$" DISKY/.tvkplaty/journal)" 1 "$name: one journal entry"
-  e2e_expect_eq "$(grep -c "^edit	${words[0]}$" DISKY/.tvkplaty/journal)" 1 "$name: the entry names the edit"
-  e2e_expect_eq "$(ls -A DISKY | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock ATLAS " "$name: nothing left beside the record"
+  expect_eq "$(grep -c "^BEGIN	edit	.*	ATLAS$" DISKY/.tvkplaty/journal)" 1 "$name: one journal entry"
+  expect_eq "$(grep -c "^edit	${words[0]}$" DISKY/.tvkplaty/journal)" 1 "$name: the entry names the edit"
+  expect_eq "$(ls -A DISKY | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock ATLAS " "$name: nothing left beside the record"
 done
 # Shares that no longer sum to 100 % are said, and the change is made all the same.
 fresh
-e2e_expect_eq "$(run set-share ATLAS "Eva Mala" 50)" 0 "set-share with shares off 100 %"
-e2e_expect_eq "$(cat "$err")" "tvkplaty set-share: warning: the shares of DISKY/ATLAS now sum to 108.333 %, not 100 %" \
+expect_eq "$(run set-share ATLAS "Eva Mala" 50)" 0 "set-share with shares off 100 %"
+expect_eq "$(cat "$err")" "tvkplaty set-share: warning: the shares of DISKY/ATLAS now sum to 108.333 %, not 100 %" \
   "the warning"
 
 # --- refusals ----------------------------------------------------------------------------
@@ -112,37 +112,37 @@ for row in "${refusals[@]}"; do
   crlf "Locked" "150" "0" "" "Jan" " 1.00000000000000E+0002" " 0.00000000000000E+0000" >DISKY/LOCKED
   chmod a-w DISKY/LOCKED
   before=$(tree)
-  e2e_expect_eq "$(run "${words[@]}")" "$status" "${words[*]}: exit status"
-  e2e_expect_eq "$(cat "$err")" "$message" "${words[*]}: the message"
-  e2e_expect_eq "$(wc -c <"$out")" 0 "${words[*]}: nothing on standard output"
-  e2e_expect_eq "$(tree | grep -v '^DISKY/.tvkplaty')" "$(grep -v '^DISKY/.tvkplaty' <<<"$before")" \
+  expect_eq "$(run "${words[@]}")" "$status" "${words[*]}: exit status"
+  expect_eq "$(cat "$err")" "$message" "${words[*]}: the message"
+  expect_eq "$(wc -c <"$out")" 0 "${words[*]}: nothing on standard output"
+  expect_eq "$(tree | grep -v '^DISKY/.tvkplaty')" "$(grep -v '^DISKY/.tvkplaty' <<<"$before")" \
     "${words[*]}: no record changed"
-  e2e_expect_eq "$(cat DISKY/.tvkplaty/journal 2>/dev/null | grep -c '^BEGIN')" 0 "${words[*]}: nothing journalled"
+  expect_eq "$(cat DISKY/.tvkplaty/journal 2>/dev/null | grep -c '^BEGIN')" 0 "${words[*]}: nothing journalled"
 done
 chmod u+w DISKY/LOCKED
 
 # --- LF line ends and hand-written numbers: written in the standard forms ------------------------
 rm -rf DISKY && mkdir DISKY
 printf 'Hra\n250\n120\n\nJan Novak\n60\n16560\n\nEva\n40\n7.25\n' >DISKY/HRA
-e2e_expect_eq "$(run set-price HRA 300)" 0 "an edit of a record with LF line ends"
+expect_eq "$(run set-price HRA 300)" 0 "an edit of a record with LF line ends"
 crlf "Hra" "300" "120" "" "Jan Novak" " 6.00000000000000E+0001" " 1.65600000000000E+0004" \
   "" "Eva" " 4.00000000000000E+0001" " 7.25000000000000E+0000" >"$E2E_STATE/expected"
-e2e_expect_eq "$(od -c DISKY/HRA)" "$(od -c "$E2E_STATE/expected")" "the record in CR LF and the standard forms"
+expect_eq "$(od -c DISKY/HRA)" "$(od -c "$E2E_STATE/expected")" "the record in CR LF and the standard forms"
 
 # --- list --------------------------------------------------------------------------------
 fresh
 crlf "Zlom" "150" "12x" "" "Jan" "100" "0" >DISKY/ZLOM
 crlf "Kniha \"Q\", 2. d$(printf '\xa1')l" "99" "1234" "" "Jan" "100" "-0.125" >DISKY/Q
-e2e_expect_eq "$(run list)" 1 "list leaves out a broken record"
-e2e_expect_eq "$(cat "$out")" 'RECORD  PRODUCT            PRICE  SOLD  AUTHORS  BALANCE
+expect_eq "$(run list)" 1 "list leaves out a broken record"
+expect_eq "$(cat "$out")" 'RECORD  PRODUCT            PRICE  SOLD  AUTHORS  BALANCE
 ATLAS   Atlas                150     2        3   151.50
 Q       Kniha "Q", 2. díl     99  1234        1    -0.13' "list's table"
-e2e_expect_eq "$(cat "$err")" \
+expect_eq "$(cat "$err")" \
   'tvkplaty list: DISKY/ZLOM line 3: the number of pieces sold "12x" is not a number; left out (run tvkplaty check)' \
   "list says what it left out"
 run list --csv >/dev/null
-e2e_expect_eq "$(tr -d '\r' <"$out")" 'record,product,price,sold,authors,balance
+expect_eq "$(tr -d '\r' <"$out")" 'record,product,price,sold,authors,balance
 ATLAS,Atlas,150,2,3,151.50
 Q,"Kniha ""Q"", 2. díl",99,1234,1,-0.13' "list --csv"
 
-e2e_finish
+finish

@@ -16,7 +16,8 @@
 #   - the next change of the record succeeds and leaves no TempFile;
 #   - a failure says the truth: with R OLD the program ended with status 1, a
 #     message and no claim that the change was made; with R NEW it either
-#     succeeded or said that the change was made.
+#     succeeded or said that the change was made (or that the next program
+#     decides whether it was).
 # Prints one line: "<point> <result>", result "beyond" (no such call),
 # "ok old", "ok new", or "FAILED: <why>".
 set -u
@@ -65,9 +66,10 @@ if [[ $fault != kill ]]; then
     [[ $code -eq 1 ]] || failed "exit status $code"
     [[ -s err ]] || failed "exit status $code without a message"
     if [[ $state == old ]]; then
-      grep -q 'was made' err && failed "the record is old, but the program said the change was made"
+      grep -q 'the change was made' err && failed "the record is old, but the program said the change was made"
     else
-      grep -q 'the change was made' err || failed "the change was made, but the program did not say so: $(cat err)"
+      grep -q -e 'the change was made' -e 'whether the change happened' err ||
+        failed "the change was made, but the program did not say so: $(cat err)"
     fi
   fi
 fi
