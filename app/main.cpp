@@ -57,5 +57,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintOutput(end.output);
+  if (!end.said.empty()) std::fputs(end.said.c_str(), stderr);
   return end.code;
 }
