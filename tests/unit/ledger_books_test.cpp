@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -208,7 +209,9 @@ TEST(LedgerBooks, RandomHistoriesBalanceAndEndAtTheRecords) {
       // Now and then the clock goes back a day.
       day += static_cast<int>(random() % 3) - (random() % 7 == 0 ? 3 : 0);
       if (day < 10) day = 10;
-      e.date = "2026-11-" + std::to_string(day);
+      char date[16];
+      std::snprintf(date, sizeof date, "2026-%02d-%02d", 1 + day / 28, 1 + day % 28);
+      e.date = date;
       e.time = "12:00:00";
       auto it = records.find(record);
       if (it == records.end() || random() % 10 == 0) {
