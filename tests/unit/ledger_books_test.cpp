@@ -209,7 +209,7 @@ TEST(LedgerBooks, RandomHistoriesBalanceAndEndAtTheRecords) {
       // Now and then the clock goes back a day.
       day += static_cast<int>(random() % 3) - (random() % 7 == 0 ? 3 : 0);
       if (day < 10) day = 10;
-      char date[16];
+      char date[32];
       std::snprintf(date, sizeof date, "2026-%02d-%02d", 1 + day / 28, 1 + day % 28);
       e.date = date;
       e.time = "12:00:00";
