@@ -9,6 +9,9 @@
 
 const CommandEntry Commands[] = {
     {"check", CheckCommand, CheckSummary, CheckHelp},
+    {"history", HistoryCommand, HistorySummary, HistoryHelp},
+    {"owed", OwedCommand, OwedSummary, OwedHelp},
+    {"statements", StatementsCommand, StatementsSummary, StatementsHelp},
     {"export", ExportCommand, ExportSummary, ExportHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];

@@ -212,8 +212,7 @@ void LedgerBooks::Event(const LedgerEvent& event) {
       counter = -owed;
       break;
     case LedgerEvent::Kind::Sale: {
-      description = "Sale " + shown + ": " + std::to_string(event.pieces) + " pieces at " +
-                    std::to_string(event.price) + " Kc";
+      description = "Sale " + shown + ": " + event.pieces + " pieces at " + event.price + " Kc";
       const Haler expense = Haler::RoundedExtended(moved);
       postings.push_back(Plain(RoyaltiesExpense + std::string(":") + LedgerName(event.record), expense));
       counter = expense;
@@ -242,6 +241,8 @@ void LedgerBooks::Current(std::string_view record, const std::vector<LedgerBlock
   current_.insert(std::string(record));
   Reconcile(record, BalancesOf(record, blocks), exportDate_, "balances changed outside the program");
 }
+
+void LedgerBooks::Unreadable(std::string_view record) { current_.insert(std::string(record)); }
 
 void LedgerBooks::End() {
   for (auto& [record, balances] : books_) {

@@ -74,8 +74,8 @@ struct LedgerEvent {
   std::string record;  // the file name in DISKY/
   std::vector<LedgerBlock> before;  // empty for a record just created
   std::vector<LedgerBlock> after;
-  int64_t pieces = 0;  // sale
-  int64_t price = 0;   // sale
+  std::string pieces;  // sale, as the journal writes them
+  std::string price;   // sale
   std::string statement;  // payout: the archived statement's name
   Haler paid;             // payout: the sum paid out
   Haler postage;          // payout: the sum of the postage kept
@@ -96,6 +96,9 @@ class LedgerBooks {
   void Event(const LedgerEvent& event);
   // A record as it is now in DISKY/; after the last event, in any order.
   void Current(std::string_view record, const std::vector<LedgerBlock>& blocks);
+  // A record in DISKY/ that cannot be read now: the books keep it as the
+  // journal last saw it.
+  void Unreadable(std::string_view record);
   // Records the books hold that are no longer in DISKY/ are brought to 0, and
   // every account used is declared.
   void End();

@@ -84,8 +84,8 @@ TEST(LedgerBooks, SaleAndPayoutOfTheWorkedExample) {
   sale.date = "2026-12-23";
   sale.time = "13:05:09";
   sale.record = "ATLAS";
-  sale.pieces = 2;
-  sale.price = 150;
+  sale.pieces = "2";
+  sale.price = "150";
   sale.before = created.after;
   sale.after = {{"Autor Jedna", Stored(65)}, {"Autor Dva", Stored(Stored(33.333L).Value() / 100 * 260)}};
   b.books.Event(sale);
@@ -238,10 +238,11 @@ TEST(LedgerBooks, RandomHistoriesBalanceAndEndAtTheRecords) {
       e.after = e.before;
       if (random() % 3) {
         e.kind = LedgerEvent::Kind::Sale;
-        e.pieces = static_cast<int64_t>(random() % 50) - 5;
-        e.price = 150;
+        const int64_t pieces = static_cast<int64_t>(random() % 50) - 5;
+        e.pieces = std::to_string(pieces);
+        e.price = "150";
         for (LedgerBlock& block : e.after)
-          block.balance = Stored(unit(random) * 0.33L * static_cast<long double>(e.pieces * 130) + block.balance.Value());
+          block.balance = Stored(unit(random) * 0.33L * static_cast<long double>(pieces * 130) + block.balance.Value());
       } else {
         e.kind = LedgerEvent::Kind::Payout;
         for (LedgerBlock& block : e.after) {
