@@ -8,7 +8,9 @@
 
 namespace {
 
-bool StoredValue(const std::string& text, Real6& value) {
+bool StoredValue(std::string_view text, Real6& value) {
+  // The exponent form's sign place is a blank for a value that is not negative.
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (text.empty()) {
     value = Real6{};
     return true;
