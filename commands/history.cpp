@@ -251,7 +251,7 @@ int HistoryCommand(CommandContext& context) {
         if (!names.empty() && !ContainsRecord(names, e.record)) return;
         listing.Event(e);
       },
-      [&](const std::string& problem) { context.err.Line("tvkplaty history: warning: " + problem); });
+      [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); });
   listing.Finish();
   if (scan.failed) {
     CommandFailure(context, "history", scan.failure);

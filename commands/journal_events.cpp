@@ -56,6 +56,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.statement = entry.Field("statement");
   event.outcome = entry.Field("outcome");
   event.settledKind = entry.Field("settled-kind");
+  event.digestAfter = entry.Field("digest-after");
   event.authors.reserve(entry.authors.size());
   for (const JournalAuthor& a : entry.authors) {
     JournalEventAuthor author;
@@ -72,7 +73,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
 }  // namespace
 
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
-                        const std::function<void(const std::string&)>& onProblem, const std::string& path) {
+                        const std::function<void(const JournalProblem&)>& onProblem, const std::string& path) {
   JournalScan scan;
   JournalReader reader;
   if (JournalError e = reader.Open(path)) {
@@ -86,24 +87,29 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
     const ReadStatus status = reader.Next(entry);
     switch (status) {
       case ReadStatus::End:
+        return scan;
       case ReadStatus::TornTail:
+        scan.tornTailLine = reader.EntryLine();
         return scan;
       case ReadStatus::Failed:
         scan.failed = true;
         scan.failure = path + ": cannot be read (error " + std::to_string(reader.Error().code) + ")";
         return scan;
       case ReadStatus::TornMiddle:
-        onProblem(path + " line " + std::to_string(reader.EntryLine()) +
-                  ": a damaged entry is left out (run tvkplaty check)");
+        onProblem({reader.EntryLine(), true,
+                   path + " line " + std::to_string(reader.EntryLine()) +
+                       ": a damaged entry is left out (run tvkplaty check)"});
         continue;
       case ReadStatus::Entry:
         break;
     }
     if (!ToEvent(entry, event)) {
-      onProblem(path + " line " + std::to_string(reader.EntryLine()) +
-                ": an entry that cannot be read is left out (run tvkplaty check)");
+      onProblem({reader.EntryLine(), false,
+                 path + " line " + std::to_string(reader.EntryLine()) +
+                     ": an entry that cannot be read is left out (run tvkplaty check)"});
       continue;
     }
+    event.line = reader.EntryLine();
     ++scan.events;
     onEvent(event);
   }

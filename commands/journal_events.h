@@ -30,12 +30,22 @@ struct JournalEvent {
   std::string outcome;    // recovery: "finished", "not-made", "changed-by-hand"
   std::string settledKind;  // recovery: "create", "sale", "payout"
   std::vector<JournalEventAuthor> authors;  // in record order
+  std::string digestAfter;  // a record change: the digest of the record it left ("none" when removed)
+  int64_t line = 0;         // the line of its BEGIN in the journal
+};
+
+// An entry left out, as ScanJournal names it.
+struct JournalProblem {
+  int64_t line = 0;   // where it begins in the journal
+  bool torn = false;  // not a whole entry (else: a whole entry whose numbers do not read)
+  std::string text;   // "DISKY/.tvkplaty/journal line 12: a damaged entry is left out (run tvkplaty check)"
 };
 
 struct JournalScan {
   bool failed = false;
   std::string failure;  // in words, when the journal could not be read
   int64_t events = 0;
+  int64_t tornTailLine = 0;  // where a torn last entry begins, 0 when there is none
 };
 
 // Reads DISKY/.tvkplaty/journal from its start and hands every whole entry to
@@ -44,7 +54,7 @@ struct JournalScan {
 // short) is not an event and is passed over in silence. A missing journal has
 // no events.
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
-                        const std::function<void(const std::string&)>& onProblem,
+                        const std::function<void(const JournalProblem&)>& onProblem,
                         const std::string& path = "DISKY/.tvkplaty/journal");
 
 // Whether names (record file names) holds record.

@@ -101,7 +101,7 @@ int LedgerExport(CommandContext& context, const std::vector<std::string>& names)
         if (!all && !ContainsRecord(names, e.record)) return;
         if (ToLedgerEvent(e, event)) books.Event(event);
       },
-      [&](const std::string& problem) { context.err.Line("tvkplaty export: warning: " + problem); });
+      [&](const JournalProblem& problem) { context.err.Line("tvkplaty export: warning: " + problem.text); });
   if (scan.failed) {
     CommandFailure(context, "export", scan.failure);
     return 1;

@@ -136,7 +136,7 @@ int OwedCommand(CommandContext& context) {
         if (!all && !ContainsRecord(names, e.record)) return;
         for (const JournalEventAuthor& a : e.authors) authors[a.name].paid += a.paid;
       },
-      [&](const std::string& problem) { context.err.Line("tvkplaty owed: warning: " + problem); });
+      [&](const JournalProblem& problem) { context.err.Line("tvkplaty owed: warning: " + problem.text); });
   if (scan.failed) {
     CommandFailure(context, "owed", scan.failure + "; the payouts are not listed");
     status = 1;
