@@ -10,6 +10,9 @@
 
 const CommandEntry Commands[] = {
     {"check", CheckCommand, CheckSummary, CheckHelp},
+    {"history", HistoryCommand, HistorySummary, HistoryHelp},
+    {"owed", OwedCommand, OwedSummary, OwedHelp},
+    {"statements", StatementsCommand, StatementsSummary, StatementsHelp},
     {"export", ExportCommand, ExportSummary, ExportHelp},
     {"list", ListCommand, ListSummary, ListHelp},
     {"rename", RenameCommand, RenameSummary, RenameHelp},

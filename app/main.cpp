@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintOutput(end.output);
+  if (!end.said.empty()) std::fputs(end.said.c_str(), stderr);
   const std::string notes = TakeErrorNotes();
   if (!notes.empty()) std::fputs(notes.c_str(), stderr);
   return end.code;

@@ -7,14 +7,25 @@
 // Errors are what would stop the screens or lose data at the next change of
 // the record; warnings are what a clerk should know. Exit status 0 when there
 // is no error, 1 when there is any.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "commands/arguments.h"
 #include "commands/command.h"
+#include "commands/journal_events.h"
 #include "commands/record_files.h"
+#include "records/journal.h"
 #include "records/number_forms.h"
 #include "records/record_layout.h"
+#include "records/recovery.h"
+#include "records/statement_archive.h"
 
 const char* const CheckSummary = "read every record as the screens do and report its problems";
 
@@ -35,7 +46,15 @@ const char* const CheckHelp =
     "characters), a file that cannot be read. Warnings: LF line ends, shares\n"
     "that do not sum to 100 %, a price under 20 Kc (every sale then makes a\n"
     "debt), a name longer than the record view shows, an empty line in front of\n"
-    "a number, a TempFile left behind, a missing DISKY/ directory.\n"
+    "a number, a TempFile left behind, a missing DISKY/ directory, a record\n"
+    "changed outside the program since the journal last saw it.\n"
+    "\n"
+    "With no RECORD named it also checks the journal and the statement\n"
+    "archive in DISKY/.tvkplaty/. Errors: an entry torn in the middle of the\n"
+    "journal, an entry that cannot be read, a payout whose archived statement\n"
+    "is missing. Warnings: an archived statement the journal does not know,\n"
+    "an operation that was interrupted and is not settled yet (the next start\n"
+    "of the program or change settles it), an incomplete last entry.\n"
     "\n"
     "Changes nothing. Exit status: 0 no error found, 1 an error found, 2 a\n"
     "command line it cannot follow.\n"
@@ -91,8 +110,100 @@ std::string PercentText(long double x) {
 
 int DigitCount(const Real6& x) { return static_cast<int>(IntegerText(RoundedToInt32(x.Value())).size()); }
 
+// What the journal knows, read once for all the records checked.
+struct JournalKnowledge {
+  struct Seen {
+    std::string digest;  // what the last change left
+    std::string when;    // its local date and time
+    int64_t line = 0;
+  };
+  std::map<std::string, Seen> lastSeen;  // by record file name
+  std::set<std::string> statements;      // the archive names of the payouts
+  struct Payout {
+    std::string record, statement, when;
+    int64_t line;
+  };
+  std::vector<Payout> payouts;
+  std::vector<JournalProblem> problems;
+  JournalScan scan;
+};
+
+JournalKnowledge ReadJournal() {
+  JournalKnowledge k;
+  k.scan = ScanJournal(
+      [&](const JournalEvent& e) {
+        const std::string when = e.date + " " + e.time;
+        if (e.kind != JournalEvent::Kind::Recovery && !e.digestAfter.empty() && e.digestAfter != "none")
+          k.lastSeen[e.record] = {e.digestAfter, when, e.line};
+        if (e.kind == JournalEvent::Kind::Payout && !e.statement.empty()) {
+          k.statements.insert(e.statement);
+          k.payouts.push_back({e.record, e.statement, when, e.line});
+        }
+      },
+      [&](const JournalProblem& p) { k.problems.push_back(p); });
+  return k;
+}
+
+// The journal and the statement archive, when no record is named.
+void CheckJournal(Report& report, const JournalKnowledge& k) {
+  if (k.scan.failed) {
+    report.Finding(JournalPath, 0, RecordFinding::Kind::Error, k.scan.failure);
+    return;
+  }
+  // The journal's own findings, in the order of their lines.
+  std::vector<RecordFinding> found;
+  for (const JournalProblem& p : k.problems)
+    found.push_back({RecordFinding::Kind::Error, static_cast<int>(p.line),
+                     p.torn ? "an entry torn in the middle of the journal: every command leaves it out, so history, "
+                              "owed and the books miss what it held"
+                            : "an entry whose figures cannot be read: every command leaves it out"});
+  const bool pending = PendingExists();
+  if (k.scan.tornTailLine > 0 && !pending)
+    found.push_back({RecordFinding::Kind::Warning, static_cast<int>(k.scan.tornTailLine),
+                     "the last entry is incomplete (writing it was cut short) and is not counted"});
+  for (const JournalKnowledge::Payout& p : k.payouts) {
+    struct stat st;
+    if (::stat(ArchivePath(p.statement).c_str(), &st) != 0)
+      found.push_back({RecordFinding::Kind::Error, static_cast<int>(p.line),
+                       "the payout of " + p.record + " on " + p.when + " names the statement \"" + p.statement +
+                           "\", which is missing from " + StatementsDirectory + "/"});
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const RecordFinding& a, const RecordFinding& b) { return a.line < b.line; });
+  for (const RecordFinding& f : found) report.Finding(JournalPath, f.line, f.kind, f.message);
+  if (pending) {
+    std::string warning = UnsettledOperationWarning();
+    while (!warning.empty() && warning.back() == '\n') warning.pop_back();
+    report.Finding(PendingPath, 0, RecordFinding::Kind::Warning,
+                   warning.empty() ? "an interrupted operation is not settled yet" : warning);
+  }
+  DIR* dir = ::opendir(StatementsDirectory);
+  if (dir == nullptr) {
+    if (errno != ENOENT)
+      report.Finding(StatementsDirectory, 0, RecordFinding::Kind::Error, "cannot be read: " + FailureWords(errno));
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string where = std::string(StatementsDirectory) + "/" + ShownFileName(name);
+    if (name.rfind(".unsettled-", 0) == 0)
+      report.Finding(where, 0, RecordFinding::Kind::Warning,
+                     "the statement of an interrupted payout whose record had been changed by hand, kept for a "
+                     "person to look at; the payout did not happen");
+    else if (name[0] != '.' && k.statements.count(name) == 0)
+      report.Finding(where, 0, RecordFinding::Kind::Warning, "an archived statement the journal does not know");
+  }
+}
+
 // Checks one record, reporting what it finds.
-void CheckRecord(Report& report, const std::string& name) {
+void CheckRecord(Report& report, const std::string& name, const JournalKnowledge& journal) {
   const std::string where = ShownRecordPath(name);
   std::vector<RecordFinding> found;
   long double shareSum = 0;
@@ -129,6 +240,12 @@ void CheckRecord(Report& report, const std::string& name) {
                        "the shares sum to " + PercentText(shareSum) + " %, not 100 %"});
   }
   for (const RecordFinding& f : walk.findings) found.push_back(f);
+  if (auto seen = journal.lastSeen.find(name); seen != journal.lastSeen.end() && !walk.digest.empty() &&
+                                               walk.digest != seen->second.digest)
+    found.push_back({RecordFinding::Kind::Warning, 0,
+                     "the record was changed outside the program since the journal last saw it (" +
+                         seen->second.when + ", line " + std::to_string(seen->second.line) +
+                         " of the journal); export --ledger books the difference as an adjustment"});
   std::stable_sort(found.begin(), found.end(),
                    [](const RecordFinding& a, const RecordFinding& b) { return a.line < b.line; });
   for (const RecordFinding& f : found) report.Finding(where, f.line, f.kind, f.message);
@@ -154,6 +271,7 @@ int CheckCommand(CommandContext& context) {
 
   Report report(context);
   size_t checked = 0;
+  const JournalKnowledge journal = ReadJournal();
   if (names.empty()) {
     RecordList list = ListRecords();
     if (!list.directoryFound && list.error == 0) {
@@ -164,16 +282,17 @@ int CheckCommand(CommandContext& context) {
       report.Finding(RecordsDirectory, 0, RecordFinding::Kind::Error, "cannot be read: " + FailureWords(list.error));
     }
     for (const std::string& name : list.names) {
-      CheckRecord(report, name);
+      CheckRecord(report, name, journal);
       ++checked;
     }
     if (list.staleTempFile)
       report.Finding(ShownRecordPath(TempFileName), 0, RecordFinding::Kind::Warning,
                      "a change that did not finish left this temporary file; the records are whole, and the next "
                      "sale or payout removes it");
+    CheckJournal(report, journal);
   } else {
     for (const std::string& name : names) {
-      CheckRecord(report, name);
+      CheckRecord(report, name, journal);
       ++checked;
     }
   }

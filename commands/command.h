@@ -34,3 +34,18 @@ extern const char* const CheckHelp;
 int ExportCommand(CommandContext& context);
 extern const char* const ExportSummary;
 extern const char* const ExportHelp;
+
+// export --ledger: the accounting journal (commands/ledger_export.cpp).
+int LedgerExport(CommandContext& context, const std::vector<std::string>& names);
+
+int HistoryCommand(CommandContext& context);
+extern const char* const HistorySummary;
+extern const char* const HistoryHelp;
+
+int OwedCommand(CommandContext& context);
+extern const char* const OwedSummary;
+extern const char* const OwedHelp;
+
+int StatementsCommand(CommandContext& context);
+extern const char* const StatementsSummary;
+extern const char* const StatementsHelp;

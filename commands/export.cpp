@@ -23,6 +23,7 @@ const char* const ExportSummary = "write the records as CSV for a spreadsheet";
 
 const char* const ExportHelp =
     "Usage: tvkplaty export [RECORD...]\n"
+    "       tvkplaty export --ledger [RECORD...]\n"
     "\n"
     "Writes every record in DISKY/ (or the RECORDs named, each as NAME or\n"
     "DISKY/NAME) to standard output as CSV (RFC 4180, UTF-8), one row per\n"
@@ -40,7 +41,16 @@ const char* const ExportHelp =
     "0 every record written, 1 a record left out or the output failed, 2 a\n"
     "command line it cannot follow.\n"
     "\n"
+    "With --ledger, writes the journal and the records instead as a plain-text\n"
+    "accounting journal that hledger and ledger read: every sale and payout a\n"
+    "balanced transaction in CZK, one account per author and record\n"
+    "(liabilities:royalties:AUTHOR:RECORD), postage, forfeited haler and\n"
+    "rounding on accounts of their own, and opening balances and adjustments\n"
+    "for what the journal did not see, so that each account sums exactly to the\n"
+    "record's balance rounded to 2 decimals.\n"
+    "\n"
     "Options:\n"
+    "  --ledger     write the accounting journal\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -68,13 +78,14 @@ std::string WholeText(const Real6& x) {
 }  // namespace
 
 int ExportCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {});
+  const ParsedArguments args = ParseArguments(context.words, {{"ledger"}});
   if (args.help) {
     context.out.Write(ExportHelp);
     return 0;
   }
   std::vector<std::string> names;
   for (const std::string& word : args.operands) names.push_back(RecordArgument(word));
+  if (args.Has("ledger")) return LedgerExport(context, names);
 
   RecordsReadLock lock;
   std::string why;

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "commands/output.h"
+#include "records/content_digest.h"
 #include "records/directory_search.h"
 #include "records/record_layout.h"
 
@@ -117,6 +118,10 @@ bool RecordsReadLock::Take(std::string& why) {
   return true;
 }
 
+namespace {
+constexpr size_t ReadChunk = 64 * 1024;
+}  // namespace
+
 RecordWalk WalkRecordFile(const std::string& name, const std::function<void(const RecordHeader&)>& header,
                           const std::function<void(const RecordAuthor&)>& author) {
   const std::string path = RecordPath(name);
@@ -142,8 +147,32 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  RecordBytes bytes = RecordBytes::FromDescriptor(fd);
+  // Every byte read goes into the digest, also those the walk does not
+  // reach: the digest is of the whole file.
+  ContentDigest digest;
+  auto source = [fd, &digest](std::string& buffer, int& error) {
+    buffer.resize(ReadChunk);
+    ssize_t n;
+    do n = ::read(fd, buffer.data(), ReadChunk);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) error = errno;
+    if (n <= 0) {
+      buffer.clear();
+      return false;
+    }
+    buffer.resize(static_cast<size_t>(n));
+    digest.Add(buffer);
+    return true;
+  };
+  RecordBytes bytes(source);
   RecordWalk walk = WalkRecord(bytes, header, author);
+  if (walk.readError == 0) {
+    std::string rest;
+    int error = 0;
+    while (source(rest, error)) {
+    }
+    if (error == 0) walk.digest = digest.Hex();
+  }
   ::close(fd);
   if (walk.readError != 0)
     walk.findings.insert(walk.findings.begin(),

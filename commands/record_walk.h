@@ -91,6 +91,7 @@ struct RecordWalk {
   int screensError = 0;   // where the screens would stop: 106 a number refused, 205 one too large
   bool endedShort = false;  // the text ends inside the header or an author block
   std::vector<RecordFinding> findings;  // in the order of their lines
+  std::string digest;     // WalkRecordFile: the content digest of the whole file (records/content_digest.h)
 };
 
 // Walks the record, calling header once and author for every complete author

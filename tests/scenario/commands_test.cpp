@@ -14,6 +14,9 @@
 
 #include "commands/arguments.h"
 #include "commands/command.h"
+#include "records/content_digest.h"
+#include "records/journal.h"
+#include "records/statement_archive.h"
 #include "support/files.h"
 
 namespace {
@@ -141,6 +144,65 @@ TEST_F(CommandsTest, ReadersWaitForTheLockOfAChange) {
   EXPECT_EQ(r.err, "tvkplaty check: another program is changing the records and did not finish within 3 seconds; "
                    "try again\n");
   close(again);
+}
+
+TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {
+  const std::string hra = CrLfLines({"Hra", "150", "0", "", "Jan", " 1.00000000000000E+0002", "0"});
+  WriteFileBytes("DISKY/ATLAS", Atlas);
+  WriteFileBytes("DISKY/HRA", hra);
+  ContentDigest atlas, hraDigest;
+  atlas.Add(Atlas);
+  hraDigest.Add(hra);
+  auto entry = [](const char* kind, const char* id, const char* record, std::vector<JournalField> fields) {
+    return EntryText({kind, id, "2026-03-0" + std::string(id).substr(7, 1) + " 10:00:00 +0100", record,
+                      std::move(fields), {{"Jan", " 1.00000000000000E+0002", "0", "0", "0", "0", "0"}}});
+  };
+  std::string journal = "# journal\n";
+  journal += entry("create", "2026030" "1T0Z-1-1", "ATLAS", {{"digest-after", "0123456789abcdef"}});
+  journal += entry("payout", "2026030" "2T0Z-1-2", "HRA",
+                   {{"statement", "2026-03-02T09-00-00Z-001 HRA.txt"}, {"digest-after", hraDigest.Hex()}});
+  journal += "BEGIN\tsale\tx\t2026-03-03 10:00:00 +0100\tHRA\npieces\t1\n";  // torn, with more after it
+  journal += entry("payout", "2026030" "4T0Z-1-4", "ATLAS",
+                   {{"statement", "2026-03-04T09-00-00Z-001 ATLAS.txt"}, {"digest-after", atlas.Hex()}});
+  ASSERT_FALSE(EnsureDirectory(StatementsDirectory));
+  WriteFileBytes(JournalPath, journal);
+  WriteFileBytes(ArchivePath("2026-03-04T09-00-00Z-001 ATLAS.txt"), "statement");
+  WriteFileBytes(ArchivePath("2026-03-05T09-00-00Z-001 ATLAS.txt"), "statement");
+  WriteFileBytes("DISKY/HRA", hra + CrLfLines({"", "Eva", "0", "0"}));  // changed by hand
+
+  Ran r = RunCommand(CheckCommand, {});
+  EXPECT_EQ(r.out,
+            "DISKY/ATLAS:6: warning: the shares sum to 58.333 %, not 100 %\n"
+            "DISKY/HRA: warning: the record was changed outside the program since the journal last saw it "
+            "(2026-03-02 10:00:00, line 6 of the journal); export --ledger books the difference as an adjustment\n"
+            "DISKY/.tvkplaty/journal:6: error: the payout of HRA on 2026-03-02 10:00:00 names the statement "
+            "\"2026-03-02T09-00-00Z-001 HRA.txt\", which is missing from DISKY/.tvkplaty/statements/\n"
+            "DISKY/.tvkplaty/journal:11: error: an entry torn in the middle of the journal: every command leaves it "
+            "out, so history, owed and the books miss what it held\n"
+            "DISKY/.tvkplaty/statements/2026-03-05T09-00-00Z-001 ATLAS.txt: warning: an archived statement the "
+            "journal does not know\n"
+            "2 records checked: 2 errors, 3 warnings\n")
+      << journal;
+  EXPECT_EQ(r.status, 1);
+
+  // An operation interrupted and not settled yet; its entry torn at the
+  // journal's end is then no finding of its own.
+  WriteFileBytes(PendingPath, "PENDING " + std::to_string(journal.size()) + " -\n" +
+                                  entry("sale", "2026030" "6T0Z-1-6", "ATLAS", {{"pieces", "1"}}));
+  WriteFileBytes(JournalPath, journal + "BEGIN\tsale\t2026030" "6T0Z-1-6\t");
+  r = RunCommand(CheckCommand, {});
+  EXPECT_NE(r.out.find("\nDISKY/.tvkplaty/pending: warning: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("incomplete"), std::string::npos) << r.out;
+  WriteFileBytes(PendingPath, "");
+  ASSERT_EQ(unlink(PendingPath), 0);
+  r = RunCommand(CheckCommand, {});
+  EXPECT_NE(r.out.find("\nDISKY/.tvkplaty/journal:18: warning: the last entry is incomplete"), std::string::npos)
+      << r.out;
+
+  // A named record: its own findings, the journal's not.
+  r = RunCommand(CheckCommand, {"ATLAS"});
+  EXPECT_EQ(r.out, "DISKY/ATLAS:6: warning: the shares sum to 58.333 %, not 100 %\n"
+                   "1 record checked: 0 errors, 1 warning\n");
 }
 
 }  // namespace
