@@ -22,6 +22,7 @@
 #include "commands/haler.h"
 #include "commands/journal_events.h"
 #include "commands/output.h"
+#include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "records/recovery.h"
 
@@ -31,8 +32,9 @@ const char* const HistoryHelp =
     "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]\n"
     "\n"
     "Lists the events of the journal (DISKY/.tvkplaty/journal), oldest first:\n"
-    "records created, sales, payouts and the recovery of an interrupted\n"
-    "operation, of every record or of the RECORDs named (NAME or DISKY/NAME).\n"
+    "records created, sales, payouts, edits (tvkplaty set-price and the other\n"
+    "edit commands) and the recovery of an interrupted operation, of every\n"
+    "record or of the RECORDs named (NAME or DISKY/NAME).\n"
     "For a sale it shows the pieces and what each author was credited, for a\n"
     "payout what each author was paid; the event's own line has their sum.\n"
     "DATE is YYYY-MM-DD in local time; --to includes its day.\n"
@@ -42,11 +44,12 @@ const char* const HistoryHelp =
     "\n"
     "  time,record,event,pieces,paid,author,credit,payout,note\n"
     "\n"
-    "time is YYYY-MM-DD HH:MM:SS local time; event is create, sale, payout or\n"
-    "recovery; pieces the pieces of a sale; paid the total of a payout in whole\n"
-    "crowns; credit an author's credit from a sale in crowns with 2 decimals;\n"
-    "payout an author's payout in whole crowns; note the statement's archive\n"
-    "name of a payout, or what a recovery did.\n"
+    "time is YYYY-MM-DD HH:MM:SS local time; event is create, sale, payout,\n"
+    "edit or recovery; pieces the pieces of a sale; paid the total of a payout in whole\n"
+    "crowns; credit an author's credit from a sale (or the balance an edit\n"
+    "moved) in crowns with 2 decimals; payout an author's payout in whole\n"
+    "crowns; note the statement's archive name of a payout, what an edit\n"
+    "changed, or what a recovery did.\n"
     "\n"
     "Changes nothing. Exit status: 0 listed, 1 the journal could not be read,\n"
     "2 a command line it cannot follow.\n"
@@ -71,6 +74,7 @@ const char* EventWord(JournalEvent::Kind kind) {
     case JournalEvent::Kind::Sale: return "sale";
     case JournalEvent::Kind::Payout: return "payout";
     case JournalEvent::Kind::Recovery: return "recovery";
+    case JournalEvent::Kind::Edit: return "edit";
   }
   return "";
 }
@@ -121,10 +125,19 @@ class Listing {
     }
   }
 
-  void Event(const JournalEvent& e) {
+  void Event(const JournalEvent& event) {
+    // An edit shows the authors whose balance it moved (remove-author --to).
+    const bool edit = event.kind == JournalEvent::Kind::Edit;
+    if (edit) {
+      moved_ = event;
+      moved_.authors.clear();
+      for (const JournalEventAuthor& a : event.authors)
+        if (!(a.before == a.after)) moved_.authors.push_back(a);
+    }
+    const JournalEvent& e = edit ? moved_ : event;
     credits_.clear();
     Haler total;
-    if (e.kind == JournalEvent::Kind::Sale) {
+    if (e.kind == JournalEvent::Kind::Sale || edit) {
       for (const JournalEventAuthor& a : e.authors) {
         credits_.push_back(Haler::RoundedExtended(a.after.Value() - a.before.Value()));
         total += credits_.back();
@@ -134,6 +147,7 @@ class Listing {
     std::string note;
     if (e.kind == JournalEvent::Kind::Payout) note = e.statement.empty() ? "" : "statement " + e.statement;
     if (e.kind == JournalEvent::Kind::Recovery) note = RecoveryNote(e);
+    if (edit) note = EditInWords(e);
     record_.clear();
     AppendUtf8FromCp437(record_, e.record);
     if (csv_)
@@ -160,7 +174,7 @@ class Listing {
       name_.clear();
       AppendUtf8FromCp437(name_, a.name);
       row_.Field(name_);
-      row_.Field(e.kind == JournalEvent::Kind::Sale ? credits_[i].Text() : "");
+      row_.Field(e.kind == JournalEvent::Kind::Sale || e.kind == JournalEvent::Kind::Edit ? credits_[i].Text() : "");
       row_.Field(e.kind == JournalEvent::Kind::Payout ? std::to_string(a.paid) : "");
       row_.Field(note);
       text_ += row_.Take();
@@ -188,7 +202,7 @@ class Listing {
       const JournalEventAuthor& a = e.authors[i];
       line.assign(WhenWidth + 2 + EventWidth + PiecesWidth, ' ');
       amount.clear();
-      if (e.kind == JournalEvent::Kind::Sale) amount = credits_[i].Text();
+      if (e.kind == JournalEvent::Kind::Sale || e.kind == JournalEvent::Kind::Edit) amount = credits_[i].Text();
       if (e.kind == JournalEvent::Kind::Payout) amount = std::to_string(a.paid) + ".00";
       RightAligned(line, amount, AmountWidth + 1);
       line += "    ";
@@ -218,6 +232,7 @@ class Listing {
   CsvRow row_;
   std::string text_, record_, name_;
   std::vector<Haler> credits_;
+  JournalEvent moved_;
 };
 
 }  // namespace

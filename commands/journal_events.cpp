@@ -43,6 +43,8 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
     event.kind = JournalEvent::Kind::Payout;
   else if (entry.kind == "recovery")
     event.kind = JournalEvent::Kind::Recovery;
+  else if (entry.kind == "edit")
+    event.kind = JournalEvent::Kind::Edit;
   else
     return false;
   // "2026-12-23 14:05:09 +0100"
@@ -57,10 +59,17 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.outcome = entry.Field("outcome");
   event.settledKind = entry.Field("settled-kind");
   event.digestAfter = entry.Field("digest-after");
+  if (event.kind == JournalEvent::Kind::Edit) {
+    event.edit = entry.Field("edit");
+    for (const JournalField& f : entry.fields)
+      if (f.key != "edit" && f.key != "digest-before" && f.key != "digest-after") event.fields.emplace_back(f.key, f.value);
+  }
   event.authors.reserve(entry.authors.size());
   for (const JournalAuthor& a : entry.authors) {
     JournalEventAuthor author;
     author.name = a.name;
+    author.hasBefore = !a.before.empty();
+    author.hasAfter = !a.after.empty();
     if (!StoredValue(a.share, author.share) || !StoredValue(a.before, author.before) ||
         !StoredValue(a.after, author.after) || !WholeValue(a.paid, author.paid) ||
         !WholeValue(a.postage, author.postage))

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/real6.h"
@@ -15,10 +16,13 @@ struct JournalEventAuthor {
   std::string name;  // the record's bytes (code page 437)
   Real6 share, before, after;
   int64_t paid = 0, postage = 0;  // payout: whole crowns
+  // An edit's author lines: an author added has no balance before, one
+  // removed none after (each reads as 0 above).
+  bool hasBefore = true, hasAfter = true;
 };
 
 struct JournalEvent {
-  enum class Kind { Create, Sale, Payout, Recovery };
+  enum class Kind { Create, Sale, Payout, Recovery, Edit };
   Kind kind = Kind::Create;
   std::string date;    // "2026-12-23", local, as the entry holds it
   std::string time;    // "14:05:09"
@@ -29,6 +33,8 @@ struct JournalEvent {
   std::string paidTotal;  // payout: whole crowns, as written
   std::string outcome;    // recovery: "finished", "not-made", "changed-by-hand"
   std::string settledKind;  // recovery: "create", "sale", "payout"
+  std::string edit;       // edit: the command ("set-price", ...; commands/record_edit.h)
+  std::vector<std::pair<std::string, std::string>> fields;  // edit: its fields after "edit", in order
   std::vector<JournalEventAuthor> authors;  // in record order
   std::string digestAfter;  // a record change: the digest of the record it left ("none" when removed)
   int64_t line = 0;         // the line of its BEGIN in the journal

@@ -218,6 +218,15 @@ void LedgerBooks::Event(const LedgerEvent& event) {
       counter = expense;
       break;
     }
+    case LedgerEvent::Kind::Edit:
+      if (Changes(before, after, false).empty()) {
+        // No account changes (a price, a share, a product's name): a note.
+        sink_("\n; " + date + " Edit " + shown + ": " + event.edit + " (no money moved)\n");
+        books_[event.record] = after;
+        return;
+      }
+      description = "Edit " + shown + ": " + event.edit;
+      break;
     case LedgerEvent::Kind::Payout: {
       description = "Payout " + shown;
       if (!event.statement.empty()) comments.push_back("statement " + event.statement);

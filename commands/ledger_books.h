@@ -67,6 +67,7 @@ struct LedgerEvent {
     Seen,    // the record as the journal saw it, no money moved (created, settled)
     Sale,
     Payout,
+    Edit,    // a record edited (tvkplaty rename-author, remove-author, ...)
   };
   Kind kind = Kind::Seen;
   std::string date;    // YYYY-MM-DD, local
@@ -79,6 +80,8 @@ struct LedgerEvent {
   std::string statement;  // payout: the archived statement's name
   Haler paid;             // payout: the sum paid out
   Haler postage;          // payout: the sum of the postage kept
+  std::string edit;       // edit: what it changed, in words; a balance it
+                          // moved is a transfer between the authors' accounts
 };
 
 // Writes the books. Text goes to the sink in pieces, each ending at a line end.

@@ -13,6 +13,7 @@
 #include "commands/journal_events.h"
 #include "commands/ledger_books.h"
 #include "commands/output.h"
+#include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "records/number_forms.h"
 #include "records/recovery.h"
@@ -49,6 +50,14 @@ bool ToLedgerEvent(const JournalEvent& from, LedgerEvent& to) {
   switch (from.kind) {
     case JournalEvent::Kind::Create: to.kind = LedgerEvent::Kind::Seen; break;
     case JournalEvent::Kind::Sale: to.kind = LedgerEvent::Kind::Sale; break;
+    case JournalEvent::Kind::Edit:
+      to.kind = LedgerEvent::Kind::Edit;
+      to.edit = EditInWords(from, LedgerName);
+      for (const JournalEventAuthor& a : from.authors) {
+        if (a.hasBefore) to.before.push_back({NameBeforeEdit(from, a.name), a.before});
+        if (a.hasAfter) to.after.push_back({a.name, a.after});
+      }
+      return true;
     default: to.kind = LedgerEvent::Kind::Payout; break;
   }
   for (const JournalEventAuthor& a : from.authors) {

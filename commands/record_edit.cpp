@@ -260,3 +260,55 @@ std::vector<std::string> EditPlan::ChangeLines() const {
 }
 
 bool EditPlan::SharesOff() const { return !SharesSumToHundred(shareSumAfter); }
+
+// --- edits in the journal ---------------------------------------------------------
+
+namespace {
+
+std::string FieldOf(const JournalEvent& e, std::string_view key) {
+  for (const auto& [k, v] : e.fields)
+    if (k == key) return v;
+  return {};
+}
+
+// A share or balance as the journal writes it (exponent form), for a person.
+std::string StoredText(const std::string& text, bool crowns) {
+  size_t a = text.find_first_not_of(' ');
+  const std::optional<long double> x =
+      a == std::string::npos ? std::nullopt : ParseRealWord(std::string_view(text).substr(a));
+  const std::optional<Real6> r = x ? TryToReal6(*x) : std::nullopt;
+  if (!r) return text;
+  return crowns ? Crowns(*r) : Percent(*r);
+}
+
+}  // namespace
+
+std::string EditInWords(const JournalEvent& e, std::string (*name)(std::string_view)) {
+  auto q = [&](std::string_view key) {
+    const std::string text = FieldOf(e, key);
+    return name != nullptr ? "\"" + name(text) + "\"" : Quoted(text);
+  };
+  std::string words = e.edit + " ";
+  if (e.edit == "rename")
+    words += q("project-before") + " -> " + q("project-after");
+  else if (e.edit == "set-price")
+    words += FieldOf(e, "price-before") + " -> " + FieldOf(e, "price-after") + " Kc";
+  else if (e.edit == "rename-author")
+    words += q("name-before") + " -> " + q("name-after");
+  else if (e.edit == "add-author")
+    words += q("name") + ", share " + StoredText(FieldOf(e, "share"), false);
+  else if (e.edit == "remove-author") {
+    words += q("name");
+    if (!FieldOf(e, "to").empty()) words += ", balance " + StoredText(FieldOf(e, "moved"), true) + " to " + q("to");
+  } else if (e.edit == "set-share")
+    words += q("name") + ", " + StoredText(FieldOf(e, "share-before"), false) + " -> " +
+             StoredText(FieldOf(e, "share-after"), false);
+  else
+    words.pop_back();
+  return words;
+}
+
+std::string NameBeforeEdit(const JournalEvent& e, const std::string& nameAfter) {
+  if (e.edit == "rename-author" && nameAfter == FieldOf(e, "name-after")) return FieldOf(e, "name-before");
+  return nameAfter;
+}

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/journal_events.h"
 #include "commands/record_walk.h"
 #include "records/journal.h"
 #include "records/real6.h"
@@ -111,3 +112,19 @@ class EditPlanner {
 std::string ShareSumText(long double sum);
 // Whether shares summing to this are 100 % (to a millionth of a percent).
 bool SharesSumToHundred(long double sum);
+
+// --- edits in the journal, for history and the books ----------------------------
+
+// An edit event in words, in UTF-8:
+//   set-price 150 -> 180 Kc
+//   rename "Atlas" -> "Atlas 2"
+//   rename-author "Eva" -> "Eva Mala"
+//   add-author "Nova", share 12.5 %
+//   remove-author "Autor Dva", balance 86.50 Kc to "Autor Jedna"
+//   set-share "Autor Dva", 33.333 % -> 40 %
+// Names are quoted as the screens show them, or given as name gives them
+// (the books' LedgerName).
+std::string EditInWords(const JournalEvent& e, std::string (*name)(std::string_view) = nullptr);
+// The name an author of an edit event had before it (its author lines hold
+// the names after).
+std::string NameBeforeEdit(const JournalEvent& e, const std::string& nameAfter);
