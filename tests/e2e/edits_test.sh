@@ -129,6 +129,37 @@ crlf "Hra" "300" "120" "" "Jan Novak" " 6.00000000000000E+0001" " 1.656000000000
   "" "Eva" " 4.00000000000000E+0001" " 7.25000000000000E+0000" >"$E2E_STATE/expected"
 expect_eq "$(od -c DISKY/HRA)" "$(od -c "$E2E_STATE/expected")" "the record in CR LF and the standard forms"
 
+# --- history and the books -------------------------------------------------------------
+fresh
+run set-price ATLAS 180 >/dev/null
+run rename-author ATLAS "Autor Dva" "Eva; Mala" >/dev/null
+run remove-author ATLAS "Eva Mala" >/dev/null
+run remove-author ATLAS "Eva; Mala" --to "Autor Jedna" >/dev/null
+expect_eq "$(run history ATLAS)" 0 "history of the edits"
+expect_eq "$(sed -E 's/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}/WHEN/' "$out")" \
+  'WHEN                 EVENT        PIECES          AMOUNT  RECORD / AUTHOR
+WHEN  edit                                 DISKY/ATLAS (set-price 150 -> 180 Kc)
+WHEN  edit                                 DISKY/ATLAS (rename-author "Autor Dva" -> "Eva; Mala")
+WHEN  edit                                 DISKY/ATLAS (remove-author "Eva Mala")
+WHEN  edit                                 DISKY/ATLAS (remove-author "Eva; Mala", balance 86.50 Kc to "Autor Jedna")
+                                                   86.50    Autor Jedna
+                                                  -86.50    Eva; Mala' "history shows every edit and the balance moved"
+expect_eq "$(run check ATLAS)" 0 "check after the edits"
+expect_eq "$(cat "$out")" "DISKY/ATLAS:6: warning: the shares sum to 25 %, not 100 %
+1 record checked: 0 errors, 1 warning" "the journal saw every edit (no change outside the program)"
+if command -v hledger >/dev/null && command -v ledger >/dev/null; then
+  expect_eq "$(run export --ledger)" 0 "export --ledger after the edits"
+  cp "$out" "$E2E_STATE/books"
+  expect_match "$(cat "$E2E_STATE/books")" \
+    'Edit DISKY/ATLAS: remove-author "Eva； Mala", balance 86.50 Kc to "Autor Jedna"' "the transfer is booked"
+  expect_eq "$(hledger -f "$E2E_STATE/books" check 2>&1; echo $?)" 0 "hledger reads the books"
+  expect_eq "$(hledger -f "$E2E_STATE/books" balance -N --flat 'liabilities:royalties' 2>&1 | sed 's/  */ /g')" \
+    ' -151.50 CZK liabilities:royalties:Autor Jedna:ATLAS' "every author's account is the record's balance"
+  expect_eq "$(ledger -f "$E2E_STATE/books" balance >/dev/null 2>&1; echo $?)" 0 "ledger reads the books"
+else
+  echo "skipped: hledger and ledger are not installed (tools/test.sh installs them)"
+fi
+
 # --- list --------------------------------------------------------------------------------
 fresh
 crlf "Zlom" "150" "12x" "" "Jan" "100" "0" >DISKY/ZLOM
