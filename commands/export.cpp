@@ -19,7 +19,7 @@
 #include "records/number_forms.h"
 #include "records/record_layout.h"
 
-const char* const ExportSummary = "write the records as CSV for a spreadsheet";
+const char* const ExportSummary = "write the records as CSV, or the journal as accounting books (--ledger)";
 
 const char* const ExportHelp =
     "Usage: tvkplaty export [RECORD...]\n"

@@ -390,7 +390,12 @@ bool ReadWord(TextStream& s, size_t limit, std::string& word) {
     s.TakeByte();
   }
   if (ErrorPending()) return false;
-  lastNumber = StreamFailure{0, s.Path(), line, word};
+  // Assigned in place: the strings keep their room, so reading numbers
+  // allocates nothing here.
+  lastNumber.code = 0;
+  lastNumber.path.assign(s.Path());
+  lastNumber.line = line;
+  lastNumber.word.assign(word);
   return true;
 }
 

@@ -20,13 +20,23 @@ command -v ledger >/dev/null || need+=(ledger)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+# Installed from the distribution's packages when missing: as root directly,
+# otherwise through sudo when it needs no password; else the missing ones are
+# named and the tests do not start.
 if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-  else
-    echo "These packages are missing: ${need[*]} (install them with apt-get as root)" >&2
-    exit 1
+  as_root=()
+  if [ "$(id -u)" != 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      as_root=(sudo -n)
+    else
+      echo "These packages are missing: ${need[*]}" >&2
+      echo "Install them as root: apt-get install ${need[*]}" >&2
+      exit 1
+    fi
   fi
+  echo "== installing ${need[*]} =="
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
 jobs=$(nproc)
