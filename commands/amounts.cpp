@@ -123,3 +123,19 @@ std::string CrownsText(long double x) {
 }
 
 std::string CrownsText(const Real6& x) { return CrownsText(x.Value()); }
+
+std::string PiecesText(const Real6& x) {
+  std::string s = FixedForm(x.Value(), 0);
+  if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+  return s;
+}
+
+std::string ShareSumText(long double sum) {
+  std::string s = FixedForm(sum, 6);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+bool SharesSumToHundred(long double sum) { return fabsl(sum - 100.0L) <= 1e-6L; }

@@ -20,3 +20,11 @@ std::string ShortestDecimal(const Real6& x);
 std::string CrownsText(const Real6& x);
 // The same for an exact extended value (a sum of stored values).
 std::string CrownsText(long double x);
+
+// Pieces sold as a whole number, as the record view shows them: "140".
+std::string PiecesText(const Real6& x);
+
+// A sum of shares for a person: at most 6 decimals, no trailing zeros
+// ("58.333"), and whether it is 100 % (to a millionth of a percent).
+std::string ShareSumText(long double sum);
+bool SharesSumToHundred(long double sum);

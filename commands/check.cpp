@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/amounts.h"
 #include "commands/arguments.h"
 #include "commands/command.h"
 #include "commands/journal_events.h"
@@ -99,14 +100,6 @@ class Report {
  private:
   CommandContext& c_;
 };
-
-// A sum of shares for a message: at most 6 decimals, no trailing zeros.
-std::string PercentText(long double x) {
-  std::string s = FixedForm(x, 6);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
 
 int DigitCount(const Real6& x) { return static_cast<int>(IntegerText(RoundedToInt32(x.Value())).size()); }
 
@@ -235,9 +228,9 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
       found.push_back({RecordFinding::Kind::Warning, header.nameLine,
                        "the product name with its figures takes " + std::to_string(viewHeader.size()) +
                            " characters, more than the 73 the record view shows in its header"});
-    if (fabsl(shareSum - 100.0L) > 1e-6L)
+    if (!SharesSumToHundred(shareSum))
       found.push_back({RecordFinding::Kind::Warning, firstShareLine,
-                       "the shares sum to " + PercentText(shareSum) + " %, not 100 %"});
+                       "the shares sum to " + ShareSumText(shareSum) + " %, not 100 %"});
   }
   for (const RecordFinding& f : walk.findings) found.push_back(f);
   if (auto seen = journal.lastSeen.find(name); seen != journal.lastSeen.end() && !walk.digest.empty() &&

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/pending_error.h"
+#include "commands/amounts.h"
 #include "commands/arguments.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"

@@ -68,13 +68,6 @@ std::string FirstError(const std::string& name, const RecordWalk& walk) {
   return ShownRecordPath(name) + ": cannot be read";
 }
 
-// A number of pieces as a whole number, as the record view shows it.
-std::string WholeText(const Real6& x) {
-  std::string s = FixedForm(x.Value(), 0);
-  if (!s.empty() && s[0] == ' ') s.erase(0, 1);
-  return s;
-}
-
 }  // namespace
 
 int ExportCommand(CommandContext& context) {
@@ -122,7 +115,7 @@ int ExportCommand(CommandContext& context) {
         [&](const RecordHeader& h) {
           product = Utf8FromCp437(h.name);
           price = IntegerForm(*h.priceWhole);
-          sold = WholeText(h.sold);
+          sold = PiecesText(h.sold);
         },
         [&](const RecordAuthor& a) {
           row.Field(record).Field(product).Field(price).Field(sold).Field(Utf8FromCp437(a.name));

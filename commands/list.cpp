@@ -35,17 +35,6 @@ const char* const ListHelp =
     "  --csv        write CSV instead of a table\n"
     "  -h, --help   show this help\n";
 
-namespace {
-
-// Pieces sold as a whole number, as the record view shows them.
-std::string PiecesText(const Real6& x) {
-  std::string s = FixedForm(x.Value(), 0);
-  if (!s.empty() && s[0] == ' ') s.erase(0, 1);
-  return s;
-}
-
-}  // namespace
-
 int ListCommand(CommandContext& context) {
   const ParsedArguments args = ParseArguments(context.words, {{"csv"}});
   if (args.help) {

@@ -18,16 +18,6 @@ const char* EditCommandName(EditKind kind) {
   return "";
 }
 
-std::string ShareSumText(long double sum) {
-  std::string s = FixedForm(sum, 6);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
-
-bool SharesSumToHundred(long double sum) { return fabsl(sum - 100.0L) <= 1e-6L; }
-
 namespace {
 
 std::string Quoted(const std::string& cp437) { return "\"" + Utf8FromCp437(cp437) + "\""; }

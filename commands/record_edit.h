@@ -108,11 +108,6 @@ class EditPlanner {
   int nameMatches_ = 0, newNameMatches_ = 0, toMatches_ = 0;
 };
 
-// The sum of shares for a person: at most 6 decimals, no trailing zeros ("58.333").
-std::string ShareSumText(long double sum);
-// Whether shares summing to this are 100 % (to a millionth of a percent).
-bool SharesSumToHundred(long double sum);
-
 // --- edits in the journal, for history and the books ----------------------------
 
 // An edit event in words, in UTF-8:
