@@ -5,6 +5,9 @@
 //                     one sale of each record (cat: the records and the journal)
 //   tvkplaty history  over a journal of 1,000,000 sales of 5 authors each
 //                     (cat: the journal)
+//   tvkplaty list     over the 10,000 records (cat: the records and the journal)
+//   tvkplaty set-share on a record of 100,000 authors (against one copy of
+//                     the record written and synced: copy_ms)
 //   cat FILES         to /dev/null, timed in the same run, one after the other
 //
 // Each is the real program started as a process, its output to /dev/null.
@@ -187,6 +190,52 @@ void BM_Check(benchmark::State& state) { OverRecords(state, {"check"}); }
 void BM_Owed(benchmark::State& state) { OverRecords(state, {"owed"}); }
 void BM_Export(benchmark::State& state) { OverRecords(state, {"export"}); }
 void BM_ExportLedger(benchmark::State& state) { OverRecords(state, {"export", "--ledger"}); }
+void BM_List(benchmark::State& state) { OverRecords(state, {"list"}); }
+
+// A record of EditAuthors authors, edited: set-share on its last author, the
+// share alternating so that every run changes the record (and its journal
+// entry holds every author). Against one copy of the record written and
+// synced (dd conv=fsync), timed in the same run. The journal is removed
+// before each run, so every run appends to an empty one.
+constexpr int EditAuthors = 100000;
+
+struct LargeRecord {
+  std::string directory;
+  LargeRecord() {
+    char pattern[] = "/tmp/tvk-edit-bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    directory = pattern;
+    std::filesystem::create_directory(directory + "/DISKY");
+    std::string text = "Large\r\n150\r\n1000\r\n";
+    for (int a = 0; a < EditAuthors; ++a)
+      text += "\r\nAuthor " + std::to_string(a) + "\r\n" + Exponent(0.001L) + "\r\n" + Exponent(a * 3 + 0.25L) + "\r\n";
+    FILE* f = std::fopen((directory + "/DISKY/R").c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  ~LargeRecord() { std::filesystem::remove_all(directory); }
+};
+
+void BM_EditLargeRecord(benchmark::State& state) {
+  static const LargeRecord record;
+  const std::string last = "Author " + std::to_string(EditAuthors - 1);
+  const std::vector<std::string> copy = {"/bin/dd", "if=DISKY/R", "of=DISKY/.copy", "bs=65536", "conv=fsync",
+                                         "status=none"};
+  double copyTotal = 0, oursTotal = 0;
+  int n = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(record.directory + "/" + JournalPath);
+    copyTotal += TimedRun(record.directory, copy);
+    const double t = TimedRun(record.directory, {TVK_PROGRAM, "set-share", "R", last, n++ % 2 ? "0.001" : "0.002"});
+    oursTotal += t;
+    state.SetIterationTime(t);
+  }
+  std::filesystem::remove(record.directory + "/DISKY/.copy");
+  state.counters["copy_ms"] = copyTotal * 1000 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = oursTotal / copyTotal;
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(record.directory + "/DISKY/R"));
+}
+
 void BM_History(benchmark::State& state) {
   AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history"});
 }
@@ -198,6 +247,8 @@ BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Owed)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ExportLedger)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_List)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_EditLargeRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_History)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 

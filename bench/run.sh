@@ -108,9 +108,16 @@ echo
 echo "| Command | Files MB | Time ms | cat ms | Ratio |"
 echo "|---|---|---|---|---|"
 for row in "tvkplaty check|BM_Check" "tvkplaty owed|BM_Owed" "tvkplaty export|BM_Export" \
-           "tvkplaty export --ledger|BM_ExportLedger" "tvkplaty history|BM_History" "tvkplaty history --csv|BM_HistoryCsv"; do
+           "tvkplaty export --ledger|BM_ExportLedger" "tvkplaty history|BM_History" "tvkplaty history --csv|BM_HistoryCsv" \
+           "tvkplaty list|BM_List"; do
   IFS='|' read -r what bm <<<"$row"
   echo "| $what | $(num "$(csv commands_bench "$bm/" bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_bench "$bm/" real_time)" %.0f) | $(num "$(csv commands_bench "$bm/" cat_ms)" %.0f) | $(num "$(csv commands_bench "$bm/" ratio)" %.2f) |"
 done
+echo
+echo "An edit (tvkplaty set-share) of a record of 100,000 authors, against one copy of the record written and synced (dd conv=fsync) in the same run:"
+echo
+echo "| Record MB | Time ms | Copy and sync ms | Ratio |"
+echo "|---|---|---|---|"
+echo "| $(num "$(csv commands_bench BM_EditLargeRecord/ bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_bench BM_EditLargeRecord/ real_time)" %.0f) | $(num "$(csv commands_bench BM_EditLargeRecord/ copy_ms)" %.1f) | $(num "$(csv commands_bench BM_EditLargeRecord/ ratio)" %.1f) |"
 echo
 echo "Full outputs: $results"
