@@ -220,6 +220,8 @@ class EditRun {
     dryRun_ = args.Has("dry-run");
     try {
       if (record_[0] == '.') throw Refused{ShownRecordPath(record_) + ": a hidden file is no record"};
+      if (IsTempFile(RecordPath(record_)))
+        throw Refused{ShownRecordPath(record_) + ": the temporary file of a change is no record"};
       TakeValues(args);
       return dryRun_ ? DryRun() : Change();
     } catch (const Refused& r) {
@@ -327,8 +329,6 @@ class EditRun {
   int Change() {
     TextStream record;
     record.Bind(RecordPath(record_));
-    if (IsTempFile(record.Path()))
-      throw Refused{ShownRecordPath(record_) + ": the temporary file of a change is no record"};
     if (RecordError e = BeginRecordRewrite(record)) {
       if (e.item == "read-only mark")
         throw Refused{ShownRecordPath(record_) + ": the record is marked read-only; nothing was changed"};

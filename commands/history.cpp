@@ -26,7 +26,7 @@
 #include "commands/record_files.h"
 #include "records/recovery.h"
 
-const char* const HistorySummary = "list the journal's sales, payouts and new records";
+const char* const HistorySummary = "list the journal's sales, payouts, edits and new records";
 
 const char* const HistoryHelp =
     "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]\n"

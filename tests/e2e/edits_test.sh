@@ -98,6 +98,7 @@ refusals=(
   "set-price|NONE|100|1|tvkplaty set-price: DISKY/NONE: no such record"
   "set-price|.tvkplaty.lock|100|1|tvkplaty set-price: DISKY/.tvkplaty.lock: a hidden file is no record"
   "set-price|ZLOM|100|1|tvkplaty set-price: DISKY/ZLOM line 3: the number of pieces sold \"12x\" is not a number; the record is not changed while it does not read cleanly (run tvkplaty check)"
+  "set-price|tvkplaty.tmp|100|1|tvkplaty set-price: DISKY/tvkplaty.tmp: the temporary file of a change is no record"
   "set-price|LOCKED|100|1|tvkplaty set-price: DISKY/LOCKED: the record is marked read-only; nothing was changed"
   "set-price|ATLAS|2|tvkplaty set-price: too few arguments: tvkplaty set-price [--dry-run] RECORD PRICE (see tvkplaty set-price --help)"
   "set-price|../ATLAS|100|2|tvkplaty set-price: '../ATLAS' is not a record: give a file name in DISKY/ as NAME or DISKY/NAME (see tvkplaty set-price --help)"
@@ -111,6 +112,7 @@ for row in "${refusals[@]}"; do
   crlf "Zlom" "150" "12x" "" "Jan" "100" "0" >DISKY/ZLOM
   crlf "Locked" "150" "0" "" "Jan" " 1.00000000000000E+0002" " 0.00000000000000E+0000" >DISKY/LOCKED
   chmod a-w DISKY/LOCKED
+  crlf "${atlas_lines[@]}" >DISKY/tvkplaty.tmp
   before=$(tree)
   expect_eq "$(run "${words[@]}")" "$status" "${words[*]}: exit status"
   expect_eq "$(cat "$err")" "$message" "${words[*]}: the message"
