@@ -204,4 +204,37 @@ TEST(RecordEdit, ShareSums) {
   EXPECT_FALSE(SharesSumToHundred(99.99L));
 }
 
+TEST(RecordEdit, EditEventsInWords) {
+  struct Case {
+    const char* edit;
+    std::vector<std::pair<std::string, std::string>> fields;
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {"rename", {{"project-before", "Atlas"}, {"project-after", "Atlas, 2. d\xA1l"}},
+       "rename \"Atlas\" -> \"Atlas, 2. d\u00EDl\""},
+      {"set-price", {{"price-before", "150"}, {"price-after", "180"}}, "set-price 150 -> 180 Kc"},
+      {"rename-author", {{"name-before", "Eva"}, {"name-after", "Eva Mala"}}, "rename-author \"Eva\" -> \"Eva Mala\""},
+      {"add-author", {{"name", "Nova"}, {"share", " 1.25000000000000E+0001"}}, "add-author \"Nova\", share 12.5 %"},
+      {"remove-author", {{"name", "Eva"}}, "remove-author \"Eva\""},
+      {"remove-author", {{"name", "Eva"}, {"to", "Jan"}, {"moved", " 8.66657999999588E+0001"}},
+       "remove-author \"Eva\", balance 86.67 Kc to \"Jan\""},
+      {"set-share",
+       {{"name", "Eva"}, {"share-before", " 3.33329999999842E+0001"}, {"share-after", " 4.00000000000000E+0001"}},
+       "set-share \"Eva\", 33.333 % -> 40 %"},
+  };
+  for (const Case& c : cases) {
+    JournalEvent e;
+    e.kind = JournalEvent::Kind::Edit;
+    e.edit = c.edit;
+    e.fields = c.fields;
+    EXPECT_EQ(EditInWords(e), c.words);
+  }
+  JournalEvent renamed;
+  renamed.edit = "rename-author";
+  renamed.fields = {{"name-before", "Eva"}, {"name-after", "Eva Mala"}};
+  EXPECT_EQ(NameBeforeEdit(renamed, "Eva Mala"), "Eva");
+  EXPECT_EQ(NameBeforeEdit(renamed, "Jan"), "Jan");
+}
+
 }  // namespace
