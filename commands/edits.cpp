@@ -312,6 +312,8 @@ class EditRun {
     const std::string unsettled = UnsettledOperationWarning();
     if (!unsettled.empty()) c_.err.Line(c_.program + " " + command_ + ": warning: " + unsettled);
     const EditPlan plan = Planned();
+    if (!plan.unchanged && HasReadOnlyMark(RecordPath(record_).c_str()))
+      throw Refused{ShownRecordPath(record_) + ": the record is marked read-only, so the change would be refused"};
     Report(plan);
     if (!plan.unchanged) c_.out.Line("(dry run: nothing was changed)");
     return 0;

@@ -100,6 +100,7 @@ refusals=(
   "set-price|ZLOM|100|1|tvkplaty set-price: DISKY/ZLOM line 3: the number of pieces sold \"12x\" is not a number; the record is not changed while it does not read cleanly (run tvkplaty check)"
   "set-price|tvkplaty.tmp|100|1|tvkplaty set-price: DISKY/tvkplaty.tmp: the temporary file of a change is no record"
   "set-price|LOCKED|100|1|tvkplaty set-price: DISKY/LOCKED: the record is marked read-only; nothing was changed"
+  "set-price|--dry-run|LOCKED|100|1|tvkplaty set-price: DISKY/LOCKED: the record is marked read-only, so the change would be refused"
   "set-price|ATLAS|2|tvkplaty set-price: too few arguments: tvkplaty set-price [--dry-run] RECORD PRICE (see tvkplaty set-price --help)"
   "set-price|../ATLAS|100|2|tvkplaty set-price: '../ATLAS' is not a record: give a file name in DISKY/ as NAME or DISKY/NAME (see tvkplaty set-price --help)"
   "rename|ATLAS|x|--to|y|2|tvkplaty rename: unknown option '--to' (see tvkplaty rename --help)"
