@@ -117,7 +117,9 @@ struct Refused {
 // The blanks the fields skip in front of a number word and after it.
 bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// The one word of a number argument; empty when there is none or more than one.
+// The one word of a number argument; empty when there is none or more than
+// one. (A typed text shown back goes through ShownFileName: no control
+// character reaches the output.)
 std::string OneWord(const std::string& text) {
   size_t a = 0, b = text.size();
   while (a < b && Blank(text[a])) ++a;
@@ -132,14 +134,14 @@ std::string Quoted(const std::string& utf8) { return "\"" + utf8 + "\""; }
 uint16_t PriceArgument(const std::string& text) {
   const std::optional<uint16_t> price = PriceFromWord(OneWord(text));
   if (!price)
-    throw Refused{Quoted(text) + " is not a price: give a whole number from 0 to 65535, as the price field takes it"};
+    throw Refused{Quoted(ShownFileName(text)) + " is not a price: give a whole number from 0 to 65535, as the price field takes it"};
   return *price;
 }
 
 Real6 ShareArgument(const std::string& text) {
   const std::optional<Real6> share = ShareFromWord(OneWord(text));
   if (!share)
-    throw Refused{Quoted(text) + " is not a share: give a number in percent, as the share field takes it (12.5)"};
+    throw Refused{Quoted(ShownFileName(text)) + " is not a share: give a number in percent, as the share field takes it (12.5)"};
   return *share;
 }
 
