@@ -117,9 +117,7 @@ struct Refused {
 // The blanks the fields skip in front of a number word and after it.
 bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// The one word of a number argument; empty when there is none or more than
-// one. (A typed text shown back goes through ShownFileName: no control
-// character reaches the output.)
+// The one word of a number argument; empty when there is none or more than one.
 std::string OneWord(const std::string& text) {
   size_t a = 0, b = text.size();
   while (a < b && Blank(text[a])) ++a;
@@ -129,19 +127,21 @@ std::string OneWord(const std::string& text) {
   return text.substr(a, b - a);
 }
 
-std::string Quoted(const std::string& utf8) { return "\"" + utf8 + "\""; }
+// A typed text shown back in a message: quoted, and without control
+// characters (ShownFileName shows them as the screen's glyphs).
+std::string Quoted(const std::string& utf8) { return "\"" + ShownFileName(utf8) + "\""; }
 
 uint16_t PriceArgument(const std::string& text) {
   const std::optional<uint16_t> price = PriceFromWord(OneWord(text));
   if (!price)
-    throw Refused{Quoted(ShownFileName(text)) + " is not a price: give a whole number from 0 to 65535, as the price field takes it"};
+    throw Refused{Quoted(text) + " is not a price: give a whole number from 0 to 65535, as the price field takes it"};
   return *price;
 }
 
 Real6 ShareArgument(const std::string& text) {
   const std::optional<Real6> share = ShareFromWord(OneWord(text));
   if (!share)
-    throw Refused{Quoted(ShownFileName(text)) + " is not a share: give a number in percent, as the share field takes it (12.5)"};
+    throw Refused{Quoted(text) + " is not a share: give a number in percent, as the share field takes it (12.5)"};
   return *share;
 }
 
