@@ -187,7 +187,11 @@ RecordError CreateTempFile(TextStream& temp) {
     temp.CreateExclusive();
     Check("temp file");
     struct stat st;
-    if (::fstat(temp.Descriptor(), &st) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    if (::fstat(temp.Descriptor(), &st) != 0) {
+      const int err = errno;
+      (void)::unlink(TempFilePath);  // created exclusively just now: ours
+      Fail(ErrorNumberFor(err), "temp file");
+    }
     tempCreated = true;
     tempDevice = st.st_dev;
     tempInode = st.st_ino;

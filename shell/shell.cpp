@@ -53,6 +53,7 @@ void RecoverAtStart() {
 
 void MainLoop(FunctionKeyTable keys) {
   for (;;) {
+    ClearStepNote();  // a step made before is over once the main screen is back
     ClockDisplay();
     if (!KeyWaiting()) {
       // Nothing to do until a key comes or the clock's second turns.
