@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
+#include "operations/journalled_commit.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
@@ -68,6 +71,19 @@ void RemoveUnfinishedRecord(const std::string& path, const struct stat& created)
   struct stat named {};
   if (lstat(path.c_str(), &named) == 0 && named.st_dev == created.st_dev && named.st_ino == created.st_ino)
     unlink(path.c_str());
+}
+
+// The new record goes into the journal, under the records lock. When that
+// cannot be done before the journal's marker is in place, the record goes
+// again, so that nothing of the step stays.
+void JournalNewRecord(const std::string& name, const std::string& path, bool known, const struct stat& created) {
+  StopOn(LockRecords());
+  SettleUnderLock();
+  if (CommitFailure failure = JournalCreatedRecord(name, std::time(nullptr))) {
+    if (failure.state == StepState::NotMade && known) RemoveUnfinishedRecord(path, created);
+    StopOnCommitFailure(failure, "the new record " + name);
+  }
+  SetStepNote("tvkplaty: the new record " + name + " was made before the error above: do not make it again.\n");
 }
 
 void WriteAuthorBlocks() {
@@ -219,4 +235,5 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
   }
   // The record is complete; its name in the directory goes to the disk too.
   StopOn(SyncRecordsDirectory());
+  JournalNewRecord(RecordFileName, path, known, created);
 }

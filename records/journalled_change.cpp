@@ -4,10 +4,13 @@
 
 #include <cerrno>
 
-#include "records/content_digest.h"
-#include "records/record_layout.h"
-#include "records/statement_archive.h"
 #include "base/dos_error.h"
+#include "records/content_digest.h"
+#include "records/number_forms.h"
+#include "records/record_layout.h"
+#include "records/recovery.h"
+#include "records/rewrite.h"
+#include "records/statement_archive.h"
 #include "records/text_stream.h"
 
 JournalledChange::~JournalledChange() { Abandon(); }
@@ -24,8 +27,10 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   Abandon();
   kind_ = kind;
   statement_.clear();
-  std::string before;
-  if (auto e = DigestOfFile(RecordPath(record), before)) return e;
+  // A new record had no content before: it exists already when it is journalled.
+  std::string before = "none";
+  if (kind != "create")
+    if (auto e = DigestOfFile(RecordPath(record), before)) return e;
   int64_t size = 0;
   if (auto e = JournalSize(size)) return e;
   if (withStatement) {
@@ -70,4 +75,58 @@ JournalError JournalledChange::Finish() {
   if (auto e = SettlePending(marker, "")) return e;
   state_ = State::Done;
   return {};
+}
+
+CommitFailure JournalledChange::Commit() {
+  if (RecordError put = PutTempFileInPlace()) {
+    // The rename, or the sync after it, failed. Whether the record was
+    // replaced, its content tells: settled now, as the next start would.
+    state_ = State::Done;
+    RecoveryReport report;
+    const JournalError settled = SettleInterrupted(std::time(nullptr), report);
+    EndRecordRewrite();
+    if (settled || !report.settled) return {put, StepState::Undecided};
+    if (report.outcome == "finished") return {put, StepState::Made, true};
+    if (report.outcome == "not-made") return {put, StepState::NotMade};
+    return {put, StepState::Undecided};
+  }
+  const JournalError finished = Finish();
+  EndRecordRewrite();
+  if (finished) return {finished, StepState::Made};
+  return {};
+}
+
+CommitFailure JournalCreatedRecord(std::string_view record, std::time_t when) {
+  const std::string path = RecordPath(record);
+  CommitFailure failure{{}, StepState::NotMade};
+  {
+    JournalledChange change;
+    RecordReader reader(path);
+    JournalError e = change.Begin("create", record, when, false);
+    if (!e) {
+      if (auto header = reader.Header()) {
+        e = change.Field("project", header->name);
+        if (!e) e = change.Field("price", IntegerForm(header->price));
+        if (!e) e = change.Field("sold", FixedForm(header->sold.Value(), 0));
+        while (!e) {
+          auto author = reader.NextAuthor();
+          if (!author) break;
+          // A new record's balances are the "0" it was written with.
+          const long double balance = author->balance.Value();
+          e = change.Author({author->name, ExponentForm(author->share.Value()), "",
+                             balance == 0 ? IntegerForm(0) : ExponentForm(balance), "", "", ""});
+        }
+      }
+    }
+    if (!e && reader.Error()) failure.error = reader.Error();
+    else if (e) failure.error = e;
+    else if ((e = change.Prepare(path))) failure.error = e;
+    if (!failure.error) {
+      // The marker is in place: the record is journalled whatever follows.
+      failure.state = StepState::Made;
+      failure.error = change.Finish();
+    }
+  }
+  EndRecordRewrite();
+  return failure;
 }

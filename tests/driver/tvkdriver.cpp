@@ -35,6 +35,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "shell/runtime_error.h"
 #include "support/scripted_console.h"
 
 namespace {
