@@ -13,7 +13,6 @@
 #include "console/ending.h"
 #include "console/terminal.h"
 #include "operations/function_keys.h"
-#include "shell/runtime_error.h"
 #include "shell/shell.h"
 
 namespace {
@@ -59,7 +58,5 @@ int main(int argc, char** argv) {
   }
   PrintOutput(end.output);
   if (!end.said.empty()) std::fputs(end.said.c_str(), stderr);
-  const std::string notes = TakeErrorNotes();
-  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
   return end.code;
 }

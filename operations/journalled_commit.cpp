@@ -5,6 +5,16 @@
 #include "records/recovery.h"
 #include "shell/runtime_error.h"
 
+namespace {
+
+std::string MadeAndCompleted(const std::string& what) {
+  return "tvkplaty: " + what +
+         " was made and completed before the error above: do not repeat it. Mend the cause of the error "
+         "before the next step.\n";
+}
+
+}  // namespace
+
 std::string RecordFileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -21,6 +31,7 @@ void SettleUnderLock(const std::source_location& where) {
 
 void CommitJournalled(JournalledChange& change, const std::string& what, const std::source_location& where) {
   if (CommitFailure failure = change.Commit()) StopOnCommitFailure(failure, what, where);
+  SetStepNote(MadeAndCompleted(what));
 }
 
 void StopOnCommitFailure(const CommitFailure& failure, const std::string& what, const std::source_location& where) {
@@ -29,9 +40,7 @@ void StopOnCommitFailure(const CommitFailure& failure, const std::string& what, 
       break;
     case StepState::Made:
       if (failure.completed)
-        AddErrorNote("tvkplaty: " + what +
-                     " was made and completed all the same: do not repeat it. Mend the cause of the error above "
-                     "before the next step.\n");
+        AddErrorNote(MadeAndCompleted(what));
       else
         AddErrorNote("tvkplaty: " + what +
                      " was made: do not repeat it. The error above came after it; mend its cause and start "

@@ -84,6 +84,7 @@ void JournalNewRecord(const std::string& name, const std::string& path, bool kno
     if (failure.state == StepState::NotMade && known) RemoveUnfinishedRecord(path, created);
     StopOnCommitFailure(failure, "the new record " + name);
   }
+  SetStepNote("tvkplaty: the new record " + name + " was made before the error above: do not make it again.\n");
 }
 
 void WriteAuthorBlocks() {

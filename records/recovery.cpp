@@ -34,11 +34,22 @@ JournalError RemoveIfThere(const std::string& path) {
   return {};
 }
 
-// Without a marker in place, an operation never reached its commit point: a
-// marker still being written and the statement begun after it go.
-JournalError RemoveUnfinishedMarker() {
+bool Exists(const char* path) {
   struct stat st;
-  const bool marker = ::lstat(PendingTempPath, &st) == 0, statement = ::lstat(StatementTempPath, &st) == 0;
+  return ::lstat(path, &st) == 0;
+}
+
+// Without a marker in place, an operation never reached its commit point: a
+// marker still being written, the statement and the TempFile begun after it
+// go (under the lock, so they are no living program's). A TempFile without a
+// marker being written beside it is no journalled operation's: it stays, as
+// any leftover, until the next rewrite replaces it.
+JournalError RemoveUnfinishedMarker() {
+  const bool marker = Exists(PendingTempPath), statement = Exists(StatementTempPath);
+  if (marker && Exists(TempFilePath)) {
+    if (auto e = RemoveIfThere(TempFilePath)) return e;
+    if (auto e = SyncDirectory(RecordsDirectory)) return e;
+  }
   if (!marker && !statement) return {};
   if (auto e = RemoveIfThere(StatementTempPath)) return e;
   if (auto e = RemoveIfThere(PendingTempPath)) return e;
@@ -125,8 +136,8 @@ std::string UnsettledOperationWarning() {
 
 JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
   report = RecoveryReport{};
-  struct stat st;
-  if (!PendingExists() && ::lstat(PendingTempPath, &st) != 0) return {};
+  // Nothing left by an interrupted operation: a few stats, nothing created.
+  if (!PendingExists() && !Exists(PendingTempPath) && !Exists(StatementTempPath)) return {};
   int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
   if (fd < 0 && errno == EACCES) fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return {ErrorNumberFor(errno), LockFilePath, "lock"};

@@ -14,6 +14,9 @@
 //   - anything else: the record was changed by hand since. Nothing is
 //     touched but the marker; a recovery entry "changed-by-hand" names what
 //     was left in place.
+// Without a marker, an operation was interrupted before its commit point: its
+// temporary files (a marker being written, and with it the TempFile, the
+// temporary statement) are removed, and nothing is journalled.
 // Every step can be interrupted and made again: the next recovery settles
 // what this one left.
 #pragma once

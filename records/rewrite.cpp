@@ -188,10 +188,8 @@ RecordError CreateTempFile(TextStream& temp) {
     Check("temp file");
     struct stat st;
     if (::fstat(temp.Descriptor(), &st) != 0) {
-      // Created just now under the lock, so the name is ours even unidentified.
       const int err = errno;
-      temp.Reset();
-      (void)::unlink(TempFilePath);
+      (void)::unlink(TempFilePath);  // created exclusively just now: ours
       Fail(ErrorNumberFor(err), "temp file");
     }
     tempCreated = true;

@@ -35,6 +35,9 @@ std::string ProgramLocation(const std::source_location& where) {
 
 namespace {
 
+// The notes for after the screens (see the header).
+std::string exitNotes, errorNotes, stepNote;
+
 // Text of the code page as the screen shows it, in UTF-8: no byte of it can
 // act on the terminal that shows standard error.
 std::string Shown(std::string_view bytes) {
@@ -110,7 +113,12 @@ std::string Words(const Failure& f) {
   return text + "\n";
 }
 
+// The stop itself: the error line for standard output; for standard error
+// the words of the failure, and after them the note of a step made before it
+// (RunProgram adds every other note to ProgramExit::said).
 [[noreturn]] void Stop(int n, const std::source_location& where, const Failure& failure) {
+  errorNotes += stepNote;
+  stepNote.clear();
   char number[8];
   std::snprintf(number, sizeof number, "%03d", n % 1000);
   EndProgram(n, "Runtime error " + std::string(number) + " at " + ProgramLocation(where) + ".\r\n", Words(failure));
@@ -152,10 +160,8 @@ Real6 ToReal6(long double x, const std::source_location& where) {
   Stop(205, where, Failure{205, State.recordFile.Path(), 0, {}, {}, false});
 }
 
-namespace {
-std::string exitNotes, errorNotes;
-}  // namespace
-
+void SetStepNote(const std::string& text) { stepNote = text; }
+void ClearStepNote() { stepNote.clear(); }
 void AddExitNote(const std::string& text) { exitNotes += text; }
 void AddErrorNote(const std::string& text) { errorNotes += text; }
 
@@ -166,6 +172,7 @@ std::string TakeExitNotes() {
 }
 
 std::string TakeErrorNotes() {
+  stepNote.clear();
   std::string text;
   text.swap(errorNotes);
   return text;

@@ -38,6 +38,7 @@ ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys) {
     State.recordFile.Reset();
     TakeError();
     end.output += TakeExitNotes();
+    end.said += TakeErrorNotes();  // after the words of the failure itself
     return end;
   }
 }
@@ -53,6 +54,7 @@ void RecoverAtStart() {
 
 void MainLoop(FunctionKeyTable keys) {
   for (;;) {
+    ClearStepNote();  // a step made before is over once the main screen is back
     ClockDisplay();
     if (!KeyWaiting()) {
       // Nothing to do until a key comes or the clock's second turns.

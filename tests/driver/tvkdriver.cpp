@@ -157,6 +157,5 @@ int main(int argc, char** argv) {
   }
   if (dump) Dump();
   std::fflush(stdout);
-  std::cerr << TakeErrorNotes();  // what the program says on standard error after its screens
   return code;
 }

@@ -17,14 +17,16 @@ op_keys() {
   esac
 }
 
-# The paths whose calls count (as money_point.sh has them), for strace.
+# The paths whose calls count, for strace (money_point.sh takes them from the
+# environment): the records directory and every file the operations and the
+# recovery touch, and the working directory, where print.txt is replaced.
+TVK_MONEY_PATHS="DISKY DISKY/R DISKY/tvkplaty.tmp DISKY/.tvkplaty.lock DISKY/.tvkplaty DISKY/.tvkplaty/journal
+  DISKY/.tvkplaty/pending DISKY/.tvkplaty/pending.tmp DISKY/.tvkplaty/statements DISKY/.tvkplaty/statement.tmp
+  print.txt .print.txt.tvkplaty-new ./.print.txt.tvkplaty-new ."
+export TVK_MONEY_PATHS
 money_paths() {
   local p
-  for p in DISKY DISKY/R DISKY/tvkplaty.tmp DISKY/.tvkplaty.lock DISKY/.tvkplaty DISKY/.tvkplaty/journal \
-    DISKY/.tvkplaty/pending DISKY/.tvkplaty/pending.tmp DISKY/.tvkplaty/statements DISKY/.tvkplaty/statement.tmp \
-    print.txt .print.txt.tvkplaty-new; do
-    echo "-P $p -P $PWD/$p"
-  done
+  for p in $TVK_MONEY_PATHS; do echo "-P $p -P $PWD/$p"; done
 }
 
 # seed_dir SEED OP: SEED holds DISKY/ and print.txt as the test made them and

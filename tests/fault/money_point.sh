@@ -41,11 +41,7 @@ case $fault in
   *) inject="$call:error=$fault:when=$n" ;;
 esac
 paths=()
-for p in DISKY DISKY/R DISKY/tvkplaty.tmp DISKY/.tvkplaty.lock DISKY/.tvkplaty DISKY/.tvkplaty/journal \
-  DISKY/.tvkplaty/pending DISKY/.tvkplaty/pending.tmp DISKY/.tvkplaty/statements DISKY/.tvkplaty/statement.tmp \
-  print.txt .print.txt.tvkplaty-new; do
-  paths+=(-P "$p" -P "$PWD/$p")
-done
+for p in $TVK_MONEY_PATHS; do paths+=(-P "$p" -P "$PWD/$p"); done
 case $op in
   sale) keys=(F4 PICK:R =3 ENTER F10 ENTER) ;;
   payout) keys=(F3 PICK:R F7 ENTER F10 ENTER) ;;
@@ -54,7 +50,8 @@ esac
 (strace -f -qq -o trace "${paths[@]}" -e "trace=$call" -e "inject=$inject" \
   "$driver" "${keys[@]}" >out 2>err; exit $?) 2>/dev/null
 code=$?
-grep -q INJECTED trace || { echo "$point beyond"; exit 0; }
+# A kill shows as the program killed by the signal, an error as INJECTED.
+grep -q -e INJECTED -e '+++ killed by SIGKILL' trace || { echo "$point beyond"; exit 0; }
 pending_left=no
 [[ -e DISKY/.tvkplaty/pending ]] && pending_left=yes
 
@@ -80,7 +77,14 @@ elif [[ $fault != kill && $code -ne 0 ]]; then
     grep -q 'was made' err || failed "the step was made, but the program did not say so: $(cat out err)"
   fi
 fi
-if [[ $fault != kill && $code -eq 0 && $state == old ]]; then failed "the program ended well, but the step was not made"; fi
+if [[ $fault != kill && $code -eq 0 && $state == old ]]; then
+  # Only a failure before the records lock is taken may end so: the file
+  # chooser's test open, which shows its own message and lets the keys go on
+  # to the quit. (SEED.calls: the calls of the fault-free run, in order.)
+  at=$(awk -v c="$call" -v n="$n" '$1 == c && ++k == n { print NR; exit }' "$seed.calls")
+  lock=$(awk '$1 == "flock" { print NR; exit }' "$seed.calls")
+  [[ -n $at && -n $lock && $at -lt $lock ]] || failed "the program ended well, but the step was not made"
+fi
 if [[ $op == payout && $pending_left == yes && $state == new ]]; then
   grep -q 'has been completed; print.txt now holds its statement' recovery.out ||
     failed "the recovery completed a payout without saying so"

@@ -28,7 +28,7 @@ TEST_F(NewRecordTest, WorkedExampleByteForByte) {
   const std::string bytes = ReadFileBytes("DISKY/atlas");
   EXPECT_EQ(bytes, WorkedExample);
   EXPECT_EQ(bytes.size(), 99u);
-  EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"atlas"});
+  EXPECT_EQ(RecordNames(), std::vector<std::string>{"atlas"});
   // Back on the main screen.
   EXPECT_TEXT(Screen(), Area::Rows(10, 25),
               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
@@ -318,7 +318,7 @@ TEST_F(NewRecordTest, FileNameRuleOneMessagePerOffendingCharacter) {
     c.Enter().Line("A").Line("1").Tab().Enter();
     RunToIdle(c);
     EXPECT_EQ(c.Refusals(), k.messages);
-    EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{k.names.back()}) << "used exactly as typed";
+    EXPECT_EQ(RecordNames(), std::vector<std::string>{k.names.back()}) << "used exactly as typed";
     if (k.messages > 0) {
       const CellScreen& shot = c.pauses[static_cast<size_t>(k.messages - 1)].screen;
       EXPECT_TEXT(shot, Area::Row(17).Columns(30, 57), k.field);
@@ -351,7 +351,7 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
       std::filesystem::create_directory("DISKY");
       WriteFileBytes("DISKY/atlas", old);
     }
-    const std::vector<std::string> before = DirectoryNames("DISKY");
+    const std::vector<std::string> before = RecordNames();
     ScriptedConsole c;
     c.F(2).Line("Novy").Line("7").Line(k.name).Enter();
     const bool created = k.name == "ATLAS";
@@ -408,7 +408,7 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
       EXPECT_EQ(ReadFileBytes("DISKY/atlas"), old) << "the existing record is untouched";
       std::vector<std::string> expected = before;
       if (created) expected.insert(expected.begin(), "ATLAS");
-      EXPECT_EQ(DirectoryNames("DISKY"), expected);
+      EXPECT_EQ(RecordNames(), expected);
     }
   }
 }
@@ -456,7 +456,7 @@ TEST_F(NewRecordTest, EveryFurtherAuthorAddsFourLines) {
             CrLfLines({"Trio", "65535", "0", "", "A", " 5.00000000000000E+0001", "0", "", "B",
                        " 3.00000000000000E+0001", "0", "", "C", " 2.00000000000000E+0001", "0"}));
   // And F2 works again afterwards: the first record is kept beside it.
-  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{"one", "three"}));
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"one", "three"}));
 }
 
 // A record is complete only after its last author; when the program ends
