@@ -26,6 +26,7 @@
 #include <string>
 
 #include "base/cp437.h"
+#include "base/cp437_fold.h"
 #include "console/ending.h"
 
 // ---------------------------------------------------------------------------
@@ -720,9 +721,8 @@ void TerminalDevice::TakeChar(uint32_t c) {
     keys_.push_back(PcKey{static_cast<uint8_t>(c), 0});
     return;
   }
-  int b = Cp437FromUnicode(static_cast<char32_t>(c));
+  int b = Cp437FromTyped(static_cast<char32_t>(c));  // a letter the code page lacks loses its marks
   if (b >= 0) keys_.push_back(PcKey{static_cast<uint8_t>(b), 0});
-  // a character the code page lacks is ignored
 }
 
 // ESC has arrived. ESC alone is the ESC key; ESC followed at once by a letter
