@@ -27,18 +27,18 @@ sale_typed() {
   e2e_type 3
   local deadline=$((SECONDS + E2E_TIMEOUT))
   until [[ "$(e2e_cells 12 34 35)" == "3 " ]]; do
-    ((SECONDS < deadline)) || e2e_fail "the typed count is not in its field"
+    ((SECONDS < deadline)) || fail "the typed count is not in its field"
     sleep 0.02
   done
 }
 
 expect_break_end() {
   e2e_wait_exit
-  e2e_expect_eq "$(e2e_exit_code)" 255 "$1: the exit code"
+  expect_eq "$(e2e_exit_code)" 255 "$1: the exit code"
   e2e_expect_restored " ($1)"
-  e2e_expect_eq "$(e2e_row 1)" "^C" "$1: ^C on a line of its own, where the program's screen was"
-  e2e_expect_eq "$(e2e_row 2)" '$ ' "$1: the shell goes on below it"
-  e2e_expect_eq "$(ls -A "$E2E_WORK/DISKY" | grep -c tvkplaty.tmp)" 0 "$1: no TempFile left"
+  expect_eq "$(e2e_row 1)" "^C" "$1: ^C on a line of its own, where the program's screen was"
+  expect_eq "$(e2e_row 2)" '$ ' "$1: the shell goes on below it"
+  expect_eq "$(ls -A "$E2E_WORK/DISKY" | grep -c tvkplaty.tmp)" 0 "$1: no TempFile left"
 }
 
 # Ctrl-C while the count is typed: no sale.
@@ -48,7 +48,7 @@ sale_typed
 e2e_keys C-c
 expect_break_end "Ctrl-C while the count is typed"
 cmp -s "$E2E_WORK/DISKY/BIG" "$E2E_STATE/old"
-e2e_expect_eq $? 0 "Ctrl-C while the count is typed: the record is unchanged"
+expect_eq $? 0 "Ctrl-C while the count is typed: the record is unchanged"
 
 # Ctrl-C just after ENTER (during the yellow echo, before the rewrite): the
 # sale is made in full. The short sleep only lets ENTER arrive on its own.
@@ -57,10 +57,10 @@ e2e_keys Enter
 sleep 0.1
 e2e_keys C-c
 expect_break_end "Ctrl-C after the count's ENTER"
-e2e_expect_eq "$(sed -n 3p "$E2E_WORK/DISKY/BIG")" $'10\r' "Ctrl-C after ENTER: the pieces sold hold the sale"
+expect_eq "$(sed -n 3p "$E2E_WORK/DISKY/BIG")" $'10\r' "Ctrl-C after ENTER: the pieces sold hold the sale"
 # 3 pieces x (150 - 20) x 10 % = 39 Kc, to the first author and to the last.
-e2e_expect_eq "$(sed -n 7p "$E2E_WORK/DISKY/BIG")" $' 3.90000000000000E+0001\r' "Ctrl-C after ENTER: the first author is credited"
-e2e_expect_eq "$(tail -n 1 "$E2E_WORK/DISKY/BIG")" $' 3.90000000000000E+0001\r' "Ctrl-C after ENTER: the last author is credited"
+expect_eq "$(sed -n 7p "$E2E_WORK/DISKY/BIG")" $' 3.90000000000000E+0001\r' "Ctrl-C after ENTER: the first author is credited"
+expect_eq "$(tail -n 1 "$E2E_WORK/DISKY/BIG")" $' 3.90000000000000E+0001\r' "Ctrl-C after ENTER: the last author is credited"
 
 # Ctrl-C just after F7 in the view: the payout is made in full.
 make_big 100
@@ -74,10 +74,10 @@ e2e_keys F7
 sleep 0.1
 e2e_keys C-c
 expect_break_end "Ctrl-C after F7"
-e2e_expect_eq "$(sed -n 7p "$E2E_WORK/DISKY/BIG")" $'0\r' "Ctrl-C after F7: the first balance is reset"
-e2e_expect_eq "$(tail -n 1 "$E2E_WORK/DISKY/BIG")" $'0\r' "Ctrl-C after F7: the last balance is reset"
+expect_eq "$(sed -n 7p "$E2E_WORK/DISKY/BIG")" $'0\r' "Ctrl-C after F7: the first balance is reset"
+expect_eq "$(tail -n 1 "$E2E_WORK/DISKY/BIG")" $'0\r' "Ctrl-C after F7: the last balance is reset"
 # 100 Kc less 10 Kc postage, 100,000 times.
-e2e_expect_eq "$(tail -n 2 "$E2E_WORK/print.txt" | head -n 1)" \
+expect_eq "$(tail -n 2 "$E2E_WORK/print.txt" | head -n 1)" \
   $'Celkem vyplaceno [bez postovneho]        9000000,- Kc\r' "Ctrl-C after F7: the statement is complete"
 
-e2e_finish
+finish
