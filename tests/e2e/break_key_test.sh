@@ -50,11 +50,25 @@ expect_break_end "Ctrl-C while the count is typed"
 cmp -s "$E2E_WORK/DISKY/BIG" "$E2E_STATE/old"
 expect_eq $? 0 "Ctrl-C while the count is typed: the record is unchanged"
 
+# until_true WHAT COMMAND...: waits until the command holds (fails after the
+# timeout).
+until_true() {
+  local what=$1 deadline=$((SECONDS + E2E_TIMEOUT))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$what"
+    sleep 0.01
+  done
+}
+look_changed() { [[ "$(e2e_cell_look 12 34)" != "$1" ]]; }
+
 # Ctrl-C just after ENTER (during the yellow echo, before the rewrite): the
-# sale is made in full. The short sleep only lets ENTER arrive on its own.
+# sale is made in full. Ctrl-C goes once the program has taken ENTER, i.e.
+# once the count's field has changed its look for the echo.
 sale_typed
+typed_look=$(e2e_cell_look 12 34)
 e2e_keys Enter
-sleep 0.1
+until_true "the count's ENTER is not taken" look_changed "$typed_look"
 e2e_keys C-c
 expect_break_end "Ctrl-C after the count's ENTER"
 expect_eq "$(sed -n 3p "$E2E_WORK/DISKY/BIG")" $'10\r' "Ctrl-C after ENTER: the pieces sold hold the sale"
@@ -71,7 +85,8 @@ e2e_wait_text "BIG"
 e2e_keys Enter
 e2e_wait_text "F7 Vynuluj platy" 25
 e2e_keys F7
-sleep 0.1
+# Ctrl-C goes once the payout has begun, i.e. print.txt is there.
+until_true "F7 is not taken" test -e "$E2E_WORK/print.txt"
 e2e_keys C-c
 expect_break_end "Ctrl-C after F7"
 expect_eq "$(sed -n 7p "$E2E_WORK/DISKY/BIG")" $'0\r' "Ctrl-C after F7: the first balance is reset"
