@@ -1,7 +1,8 @@
 # The README's first command builds the program alone, in Release, with
 # nothing but a compiler, CMake, Ninja and ncursesw: it is run here (its cmake
 # steps, into a directory of its own) with GoogleTest and Google Benchmark
-# hidden from CMake, and must give a working tvkplaty and no test or benchmark.
+# hidden from CMake, and must give a working tvkplaty and no test or benchmark
+# (at a low priority, so that the tests beside it keep their pace).
 # What the quick start leaves in the source tree (build/, DISKY/, print.txt)
 # is ignored by git.
 #
@@ -39,9 +40,8 @@ done
 expect "the command configures and builds" test ${#steps[@]} -eq 2
 for step in "${steps[@]}"; do
   echo "running: $step"
-  (cd "$src" && eval "$step") >"$out.log" 2>&1 || { cat "$out.log"; echo "FAIL: $step"; rm -f "$out.log"; exit 1; }
+  (cd "$src" && eval "nice -n 10 $step") >"$out/command.log" 2>&1 || { cat "$out/command.log"; echo "FAIL: $step"; exit 1; }
 done
-rm -f "$out.log"
 
 expect "tvkplaty is built and runs" test "$("$out/tvkplaty" --version)" = "tvkplaty 1.0"
 expect "the build is a Release build" grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$out/CMakeCache.txt"
