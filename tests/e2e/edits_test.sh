@@ -123,6 +123,17 @@ for row in "${refusals[@]}"; do
   expect_eq "$(cat DISKY/.tvkplaty/journal 2>/dev/null | grep -c '^BEGIN')" 0 "${words[*]}: nothing journalled"
 done
 chmod u+w DISKY/LOCKED
+# A journal that cannot be written stops the edit before anything changes.
+fresh
+run set-price ATLAS 151 >/dev/null
+chmod a-w DISKY/.tvkplaty/journal
+before=$(tree)
+expect_eq "$(run set-price ATLAS 190)" 1 "an edit with a read-only journal"
+expect_eq "$(cat "$err")" \
+  "tvkplaty set-price: DISKY/.tvkplaty/journal: open failed: access denied (error 5); nothing was changed" \
+  "the message of an edit with a read-only journal"
+expect_eq "$(tree)" "$before" "an edit with a read-only journal changes nothing"
+chmod u+w DISKY/.tvkplaty/journal
 
 # --- LF line ends and hand-written numbers: written in the standard forms ------------------------
 rm -rf DISKY && mkdir DISKY
