@@ -249,7 +249,11 @@ std::vector<std::string> EditPlan::ChangeLines() const {
   return lines;
 }
 
-bool EditPlan::SharesOff() const { return !SharesSumToHundred(shareSumAfter); }
+bool EditPlan::SharesOff() const {
+  const bool sharesChange =
+      edit.kind == EditKind::AddAuthor || edit.kind == EditKind::RemoveAuthor || edit.kind == EditKind::SetShare;
+  return sharesChange && !SharesSumToHundred(shareSumAfter);
+}
 
 // --- edits in the journal ---------------------------------------------------------
 

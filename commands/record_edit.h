@@ -89,7 +89,8 @@ struct EditPlan {
   // What changes, one line each, in UTF-8 for a person:
   //   share of "Autor Dva" (author 2): 33.333 % -> 40 %
   std::vector<std::string> ChangeLines() const;
-  // The shares no longer sum to 100 % (and did, or the sum changed).
+  // An edit of the shares (add-author, remove-author, set-share) leaves them
+  // not summing to 100 %. (That they did not before is check's to say.)
   bool SharesOff() const;
 };
 

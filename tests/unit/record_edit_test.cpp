@@ -135,6 +135,12 @@ TEST(RecordEdit, EachEditWritesItsAuthorsAndJournalsItsValues) {
   EXPECT_EQ(w.plan.priceAfter, 180);
   EXPECT_EQ(w.plan.ChangeLines(), std::vector<std::string>{"price: 150 Kc -> 180 Kc"});
   EXPECT_EQ(AuthorsAfter(w)[0], "Autor Jedna 25 65");
+  // Shares off 100 % are said by the edits of shares only.
+  const std::string off = CrLfLines({"Off", "150", "0", "", "Jan", "60", "0"});
+  EXPECT_FALSE(PlanOn(off, e).plan.SharesOff());
+  e = MakeEdit(EditKind::SetShare, "Jan");
+  e.share = R6(70);
+  EXPECT_TRUE(PlanOn(off, e).plan.SharesOff());
 }
 
 TEST(RecordEdit, RefusalsAndEditsThatChangeNothing) {
