@@ -3,11 +3,14 @@
 //
 //   tvkeditcheck OLD NEW
 //
-// OLD and NEW are R's content before and after the edit. Checks:
+// OLD and NEW are R's content before and after the edit (OLD twice when no
+// one edit is looked at). Checks:
 //   - nothing is unsettled (no pending marker) and the journal has only whole
 //     entries (a TempFile a kill left before the marker was in place is no
 //     state of the record: the next change removes it, and check names it);
-//   - the last entry that changed R left what R holds now (its digest-after);
+//   - the entries that changed R form a chain: each one's digest-before is
+//     the digest-after of the one before it, and the last one left what R
+//     holds now;
 //   - every edit entry of R conserves money: the balances after sum to the
 //     balances before (a removed author counts 0 after), but for the one
 //     rounding of a sum to a Real6 (a part in 2^40 of the largest balance);
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
   std::string lastAfter, lastEditBefore, lastEditAfter;
   while ((status = reader.Next(e)) == ReadStatus::Entry) {
     if (e.record != "R" || e.kind == "recovery") continue;
+    if (!lastAfter.empty() && e.Field("digest-before") != lastAfter)
+      Problem("entry " + e.id + ": its record before is not what the entry before it left");
     lastAfter = e.Field("digest-after");
     if (e.kind != "edit") continue;
     ++edits;
