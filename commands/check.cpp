@@ -245,7 +245,7 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
     found.push_back({RecordFinding::Kind::Warning, 0,
                      "the record was changed outside the program since the journal last saw it (" +
                          seen->second.when + ", line " + std::to_string(seen->second.line) +
-                         " of the journal); export --ledger books the difference as an adjustment"});
+                         " of the journal); export --ledger books any change of its balances as an adjustment"});
   std::stable_sort(found.begin(), found.end(),
                    [](const RecordFinding& a, const RecordFinding& b) { return a.line < b.line; });
   for (const RecordFinding& f : found) report.Finding(where, f.line, f.kind, f.message);

@@ -24,7 +24,7 @@ void SettleUnderLock(const std::source_location& where) {
   RecoveryReport report;
   if (JournalError e = SettleInterrupted(std::time(nullptr), report)) {
     AddErrorNote(RecoveryFailureAdvice(e));
-    ErrorStop(e.code, where);
+    StopOn(e, where);
   }
   AddExitNote(RecoveryMessage(report));
 }
@@ -54,5 +54,6 @@ void StopOnCommitFailure(const CommitFailure& failure, const std::string& what, 
                    "happened.\n");
       break;
   }
-  ErrorStop(failure.error.code, where);
+  StopOn(failure.error, where);
+  ErrorStop(failure.error.code, where);  // not reached: a failure has its error set
 }

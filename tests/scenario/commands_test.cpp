@@ -174,7 +174,7 @@ TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {
   EXPECT_EQ(r.out,
             "DISKY/ATLAS:6: warning: the shares sum to 58.333 %, not 100 %\n"
             "DISKY/HRA: warning: the record was changed outside the program since the journal last saw it "
-            "(2026-03-02 10:00:00, line 6 of the journal); export --ledger books the difference as an adjustment\n"
+            "(2026-03-02 10:00:00, line 6 of the journal); export --ledger books any change of its balances as an adjustment\n"
             "DISKY/.tvkplaty/journal:6: error: the payout of HRA on 2026-03-02 10:00:00 names the statement "
             "\"2026-03-02T09-00-00Z-001 HRA.txt\", which is missing from DISKY/.tvkplaty/statements/\n"
             "DISKY/.tvkplaty/journal:11: error: an entry torn in the middle of the journal: every command leaves it "
