@@ -20,13 +20,21 @@ std::string RecordFileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void SettleUnderLock(const std::source_location& where) {
+JournalError SettleEarlier() {
   RecoveryReport report;
-  if (JournalError e = SettleInterrupted(std::time(nullptr), report)) {
-    AddErrorNote(RecoveryFailureAdvice(e));
-    StopOn(e, where);
-  }
+  if (JournalError e = SettleInterrupted(std::time(nullptr), report)) return e;
   AddExitNote(RecoveryMessage(report));
+  return {};
+}
+
+void StopOnSettleFailure(const JournalError& error, const std::source_location& where) {
+  AddErrorNote(RecoveryFailureAdvice(error));
+  StopOn(error, where);
+  ErrorStop(error.code, where);  // not reached: a failure has its error set
+}
+
+void SettleUnderLock(const std::source_location& where) {
+  if (JournalError e = SettleEarlier()) StopOnSettleFailure(e, where);
 }
 
 void CommitJournalled(JournalledChange& change, const std::string& what, const std::source_location& where) {

@@ -29,6 +29,12 @@ std::string RecordFileName(const std::string& path);
 // records lock. A failure ends the program (with advice on standard error);
 // a payout it completed is told at exit.
 void SettleUnderLock(const std::source_location& where = std::source_location::current());
+// The same in two steps, for a caller that has something to undo before the
+// program ends: SettleEarlier gives the failure back (a payout it completed
+// is told at exit), StopOnSettleFailure ends the program with its advice.
+JournalError SettleEarlier();
+[[noreturn]] void StopOnSettleFailure(const JournalError& error,
+                                      const std::source_location& where = std::source_location::current());
 // The commit point and what follows it; the lock is released at the end.
 void CommitJournalled(JournalledChange& change, const std::string& what,
                       const std::source_location& where = std::source_location::current());

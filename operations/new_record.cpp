@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <ctime>
+#include <string_view>
 
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
 #include "operations/journalled_commit.h"
+#include "records/new_record_file.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
@@ -62,28 +65,33 @@ std::string ReadRecordFileName() {
   }
 }
 
-// The file this run created for the new record, while it is being written:
-// if the program ends before the record is complete (a failed write, the
-// break key), the half record is removed, so the chooser never offers it.
-// Only the very file we created is removed: the path must still name it.
-void RemoveUnfinishedRecord(const std::string& path, const struct stat& created) {
-  State.recordFile.Reset();
-  struct stat named {};
-  if (lstat(path.c_str(), &named) == 0 && named.st_dev == created.st_dev && named.st_ino == created.st_ino)
-    unlink(path.c_str());
-}
-
-// The new record goes into the journal, under the records lock. When that
-// cannot be done before the journal's marker is in place, the record goes
-// again, so that nothing of the step stays.
-void JournalNewRecord(const std::string& name, const std::string& path, bool known, const struct stat& created) {
-  StopOn(LockRecords());
-  SettleUnderLock();
+// The new record, in place under its name, goes into the journal under the
+// records lock. When that fails before the journal's marker is in place, the
+// record goes again (the very file placed: one that another program has
+// replaced since stays), so that nothing of the step stays.
+void JournalNewRecord(const std::string& name) {
+  const std::string path = RecordPath(name);
+  struct stat placed {};
+  const bool known = ::lstat(path.c_str(), &placed) == 0;
+  auto undo = [&] {
+    struct stat now {};
+    if (known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == placed.st_dev && now.st_ino == placed.st_ino &&
+        ::unlink(path.c_str()) == 0)
+      (void)SyncRecordsDirectory();
+  };
+  if (RecordError e = LockRecords()) {
+    undo();
+    StopOn(e);
+  }
+  if (JournalError e = SettleEarlier()) {
+    EndRecordRewrite();
+    undo();
+    StopOnSettleFailure(e);
+  }
   if (CommitFailure failure = JournalCreatedRecord(name, std::time(nullptr))) {
-    if (failure.state == StepState::NotMade && known) RemoveUnfinishedRecord(path, created);
+    if (failure.state == StepState::NotMade) undo();
     StopOnCommitFailure(failure, "the new record " + name);
   }
-  SetStepNote("tvkplaty: the new record " + name + " was made before the error above: do not make it again.\n");
 }
 
 void WriteAuthorBlocks() {
@@ -137,7 +145,15 @@ bool BreaksNameRule(char c) {
   return !((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '.');
 }
 
-bool ReservedRecordName(const std::string& name) { return name.empty() || name[0] == '.' || name == TempFileName; }
+bool ReservedRecordName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return true;
+  // The TempFile's own name, in any case of its letters, as every record name.
+  const std::string_view temp = TempFileName;
+  if (name.size() != temp.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != temp[i]) return false;
+  return true;
+}
 
 void NewRecord() {
   FrameBox(20, 10, 60, 21);
@@ -201,39 +217,48 @@ void NewRecord() {
 }
 
 void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, const std::string& RecordFileName) {
-  // The name reaches the file system only here, after the character rule,
-  // joined to the records directory. The create is exclusive: an existing
-  // record of that name is never replaced, and the check and the create are
-  // one step.
+  // The name reaches the file system only here, after the character rule.
+  // A name that exists in any case of its letters is refused, and the record
+  // is written under a hidden temporary name: it appears under its own name
+  // only when it is complete, and never over a record that appeared meanwhile.
   int error = 5;
-  if (!ReservedRecordName(RecordFileName)) {
-    State.recordFile.Bind(RecordPath(RecordFileName));
-    State.recordFile.CreateExclusive();
-    error = TakeError();
-  }
+  if (!ReservedRecordName(RecordFileName)) error = BeginNewRecord(State.recordFile, RecordFileName);
   if (error != 0) {
     ErrorBox(CannotCreate);
     return;
   }
 
-  const std::string path = State.recordFile.Path();
-  struct stat created {};
-  const bool known = fstat(State.recordFile.Descriptor(), &created) == 0;
+  NewRecordPlacement placed;
   try {
     WriteNameLine(State.recordFile, ProjectName);
     WriteIntegerLine(State.recordFile, PricePerPiece);
     WriteIntegerLine(State.recordFile, 0);
     WriteAuthorBlocks();
-    // The record is complete only once it is on the disk.
-    State.recordFile.Sync();
-    CheckError();
-    State.recordFile.Close();
-    CheckError();
+    placed = PlaceNewRecord(State.recordFile, RecordFileName);
   } catch (ProgramExit&) {
-    if (known) RemoveUnfinishedRecord(path, created);
+    // The program ends before the record is complete (a failed write, the
+    // break key): nothing of it stays.
+    AbandonNewRecord();
+    State.recordFile.Reset();
     throw;
   }
-  // The record is complete; its name in the directory goes to the disk too.
-  StopOn(SyncRecordsDirectory());
-  JournalNewRecord(RecordFileName, path, known, created);
+  State.recordFile.Reset();
+  // Only the sync of the directory failed: the record is in place, and is
+  // journalled before the program stops, saying that it was made.
+  const bool inPlace = !placed.nameTaken && (!placed.error || placed.error.item == "directory sync");
+  if (!inPlace) StopOn(placed.error);
+  // Another program took the name while the authors were typed: its record
+  // stays, and this one is not made.
+  if (placed.nameTaken) {
+    ErrorBox(CannotCreate);
+    return;
+  }
+  JournalNewRecord(RecordFileName);
+  const std::string made = "tvkplaty: the new record " + RecordFileName +
+                           " was made before the error above: do not make it again.\n";
+  if (placed.error) {
+    AddErrorNote(made);
+    StopOn(placed.error);
+  }
+  SetStepNote(made);
 }

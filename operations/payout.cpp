@@ -120,7 +120,7 @@ void WritePayoutStatement() {
   // Nothing is written unless the record can be replaced and the statement
   // can be written: the lock and both read-only marks come first.
   StopOn(BeginRecordRewrite(State.recordFile));
-  if (HasReadOnlyMark(StatementPath)) StopOn(RecordError{5, StatementPath, 0, "read-only mark"});
+  StopOn(CheckPrintFile(StatementPath));
   SettleUnderLock();
 
   const std::string name = RecordFileName(State.recordFile.Path());

@@ -181,6 +181,16 @@ JournalError ArchiveStatement(std::string_view name) {
 
 JournalError CheckPrintFile(const char* printPath) {
   if (HasReadOnlyMark(printPath)) return {5, printPath, "open"};
+  std::string target;
+  if (auto e = FollowLinks(printPath, target)) return e;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {5, target, "open"};
+    return {};
+  }
+  if (errno != ENOENT) return Failure(errno, target, "open");
+  // A new print.txt needs a directory it can be created in.
+  if (::access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) return Failure(errno, target, "create");
   return {};
 }
 
@@ -210,6 +220,23 @@ JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
   const std::string temp = directory + "/." + BaseOf(target) + ".tvkplaty-new";
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return Failure(errno, temp, "unlink");
   int fd = Retried([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A directory that takes no new name, with a print.txt that may be
+    // written: written in place, as before (the archive holds the statement).
+    fd = Retried([&] { return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC); });
+    if (fd < 0) return Failure(errno, target, "open");
+    if (auto e = CopyInto(source, fd, target)) {
+      ::close(fd);
+      return e;
+    }
+    if (Retried([&] { return ::fsync(fd); }) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return Failure(err, target, "sync");
+    }
+    if (::close(fd) != 0) return Failure(errno, target, "close");
+    return {};
+  }
   if (fd < 0) return Failure(errno, temp, "create");
   auto fail = [&](JournalError e) {
     ::close(fd);

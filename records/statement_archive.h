@@ -17,7 +17,9 @@
 // a temporary name beside the file print.txt leads to (a symbolic link is
 // followed), takes its owner and mode, is synced and renamed into place, so
 // print.txt is always one complete statement. A print.txt that is not a
-// regular file (a FIFO, a device a printer reads) is written in place.
+// regular file (a FIFO, a device a printer reads) is written in place, and so
+// is a print.txt in a directory that takes no new name (no write permission
+// there), as it always was.
 #pragma once
 
 #include <ctime>
@@ -49,7 +51,8 @@ JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::s
 // present) counts as success.
 JournalError ArchiveStatement(std::string_view name);
 // The checks before a payout writes anything: error 5 for a print.txt with
-// the read-only mark (through a link, its target's).
+// the read-only mark (through a link, its target's) or that is a directory;
+// a print.txt that does not exist must be creatable in its directory.
 JournalError CheckPrintFile(const char* printPath = PrintFilePath);
 // Replaces print.txt by a copy of the archived statement (see above).
 JournalError ReplacePrintFile(std::string_view name, const char* printPath = PrintFilePath);
