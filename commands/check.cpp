@@ -259,8 +259,7 @@ int CheckCommand(CommandContext& context) {
     context.out.Write(CheckHelp);
     return 0;
   }
-  std::vector<std::string> names;
-  for (const std::string& word : args.operands) names.push_back(RecordArgument(word));
+  const std::vector<std::string> names = RecordArguments(args.operands);
 
   RecordsReadLock lock;
   std::string why;

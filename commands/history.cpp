@@ -243,8 +243,7 @@ int HistoryCommand(CommandContext& context) {
     return 0;
   }
   const DateRange range = DateRangeArgument(args);
-  std::vector<std::string> names;
-  for (const std::string& word : args.operands) names.push_back(RecordArgument(word));
+  const std::vector<std::string> names = RecordArguments(args.operands);
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
 

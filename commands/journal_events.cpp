@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "commands/record_files.h"
 #include "records/journal.h"
 #include "records/number_forms.h"
 
@@ -127,5 +128,7 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
 }
 
 bool ContainsRecord(const std::vector<std::string>& names, std::string_view record) {
-  return std::find(names.begin(), names.end(), record) != names.end();
+  for (const std::string& name : names)
+    if (SameRecordName(name, record)) return true;
+  return false;
 }

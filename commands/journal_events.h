@@ -61,5 +61,5 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem,
                         const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0, int64_t fromLine = 1);
 
-// Whether names (record file names) holds record.
+// Whether names (record file names) holds record, in any case of its letters.
 bool ContainsRecord(const std::vector<std::string>& names, std::string_view record);

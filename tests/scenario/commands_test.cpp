@@ -66,6 +66,10 @@ TEST_F(CommandsTest, CheckReportsLikeACompilerAndFailsOnAnError) {
   EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "2 records checked: 0 errors, 1 warning\n");
   r = RunCommand(CheckCommand, {"OK"});
   EXPECT_EQ(r.out, "1 record checked: no problems\n");
+  // A name in any case of its letters is one record, as on the screens.
+  EXPECT_THROW(RunCommand(CheckCommand, {"disky/ok"}), UsageError) << "the directory's name is written as it is";
+  r = RunCommand(CheckCommand, {"ok", "DISKY/Levna"});
+  EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "2 records checked: 0 errors, 1 warning\n");
 }
 
 TEST_F(CommandsTest, CheckNamesWhatTheRecordViewCannotShow) {
