@@ -4,7 +4,8 @@
 //                     over 10,000 records of 5 authors each and a journal of
 //                     one sale of each record (cat: the records and the journal)
 //   tvkplaty history  over a journal of 1,000,000 sales of 5 authors each
-//                     (cat: the journal)
+//                     (cat: the journal): with the summary it keeps beside
+//                     the journal, without it, and filtered by date
 //   tvkplaty list     over the 10,000 records (cat: the records and the journal)
 //   tvkplaty set-share on a record of 100,000 authors (against one copy of
 //                     the record written and synced: copy_ms)
@@ -161,15 +162,19 @@ double TimedRun(const std::string& directory, const std::vector<std::string>& ar
 }
 
 void AgainstCat(benchmark::State& state, const std::string& directory, const std::vector<std::string>& files,
-                const std::vector<std::string>& words) {
+                const std::vector<std::string>& words, void (*beforeEach)(const std::string&) = nullptr) {
   std::vector<std::string> cat = {"/bin/cat"};
   cat.insert(cat.end(), files.begin(), files.end());
   std::vector<std::string> ours = {TVK_PROGRAM};
   ours.insert(ours.end(), words.begin(), words.end());
-  TimedRun(directory, cat);  // the files in the page cache for both
+  // The files in the page cache for both, and what the command keeps beside
+  // the journal made, as after its first run.
+  TimedRun(directory, cat);
+  TimedRun(directory, ours);
   double catTotal = 0, oursTotal = 0;
   for (auto _ : state) {
     catTotal += TimedRun(directory, cat);
+    if (beforeEach != nullptr) beforeEach(directory);
     const double t = TimedRun(directory, ours);
     oursTotal += t;
     state.SetIterationTime(t);
@@ -242,6 +247,19 @@ void BM_History(benchmark::State& state) {
 void BM_HistoryCsv(benchmark::State& state) {
   AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--csv"});
 }
+// Without the summary history keeps: each run reads the whole journal (and
+// makes the summary anew).
+void NoSummary(const std::string& directory) {
+  for (const char* name : {"history.table", "history.table.at", "history.csv", "history.csv.at"})
+    std::filesystem::remove(directory + "/" + JournalDirectory + "/" + name);
+}
+void BM_HistoryWithoutSummary(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history"}, NoSummary);
+}
+// A filtered listing: never from the summary.
+void BM_HistoryFiltered(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--from", "2026-06-01"});
+}
 
 BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Owed)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -251,6 +269,8 @@ BENCHMARK(BM_List)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_EditLargeRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_History)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_HistoryWithoutSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HistoryFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -116,10 +116,14 @@ std::string CrownsText(long double x) {
   const bool negative = cents < 0;
   char digits[128];
   std::snprintf(digits, sizeof digits, "%.0Lf", fabsl(cents));  // exact: an integer
-  std::string s = digits;
-  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
-  s.insert(s.size() - 2, ".");
-  return negative ? "-" + s : s;
+  // Built by appending: "-", the crowns (at least one digit), ".", the haler.
+  const std::string whole = digits;
+  const std::string padded = whole.size() < 3 ? std::string(3 - whole.size(), '0') + whole : whole;
+  std::string s = negative ? "-" : "";
+  s.append(padded, 0, padded.size() - 2);
+  s += '.';
+  s.append(padded, padded.size() - 2, 2);
+  return s;
 }
 
 std::string CrownsText(const Real6& x) { return CrownsText(x.Value()); }

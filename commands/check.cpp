@@ -238,7 +238,7 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
     found.push_back({RecordFinding::Kind::Warning, 0,
                      "the record was changed outside the program since the journal last saw it (" +
                          seen->second.when + ", line " + std::to_string(seen->second.line) +
-                         " of the journal); export --ledger books the difference as an adjustment"});
+                         " of the journal); export --ledger books any change of its balances as an adjustment"});
   std::stable_sort(found.begin(), found.end(),
                    [](const RecordFinding& a, const RecordFinding& b) { return a.line < b.line; });
   for (const RecordFinding& f : found) report.Finding(where, f.line, f.kind, f.message);
@@ -252,8 +252,7 @@ int CheckCommand(CommandContext& context) {
     context.out.Write(CheckHelp);
     return 0;
   }
-  std::vector<std::string> names;
-  for (const std::string& word : args.operands) names.push_back(RecordArgument(word));
+  const std::vector<std::string> names = RecordArguments(args.operands);
 
   RecordsReadLock lock;
   std::string why;

@@ -218,7 +218,7 @@ class EditRun {
     if (args.operands.size() != wanted)
       throw UsageError(std::string(args.operands.size() < wanted ? "too few" : "too many") +
                        " arguments: " + Usage());
-    record_ = RecordArgument(args.operands[0]);
+    record_ = RecordArguments({args.operands[0]}).front();  // in any case of its letters, as the screens
     dryRun_ = args.Has("dry-run");
     try {
       if (record_[0] == '.') throw Refused{ShownRecordPath(record_) + ": a hidden file is no record"};

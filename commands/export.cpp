@@ -76,8 +76,7 @@ int ExportCommand(CommandContext& context) {
     context.out.Write(ExportHelp);
     return 0;
   }
-  std::vector<std::string> names;
-  for (const std::string& word : args.operands) names.push_back(RecordArgument(word));
+  std::vector<std::string> names = RecordArguments(args.operands);
   if (args.Has("ledger")) return LedgerExport(context, names);
 
   RecordsReadLock lock;

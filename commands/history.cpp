@@ -20,6 +20,7 @@
 #include "commands/arguments.h"
 #include "commands/command.h"
 #include "commands/haler.h"
+#include "commands/history_summary.h"
 #include "commands/journal_events.h"
 #include "commands/output.h"
 #include "commands/record_edit.h"
@@ -51,8 +52,14 @@ const char* const HistoryHelp =
     "crowns; note the statement's archive name of a payout, what an edit\n"
     "changed, or what a recovery did.\n"
     "\n"
-    "Changes nothing. Exit status: 0 listed, 1 the journal could not be read,\n"
-    "2 a command line it cannot follow.\n"
+    "Changes no record. Listing the whole journal (no RECORD, no date), it\n"
+    "keeps a summary of it beside it, DISKY/.tvkplaty/history.table (and\n"
+    "history.csv), so that the next listing reads only what was added since;\n"
+    "it is made anew when the journal does not agree with it, and deleting it\n"
+    "loses nothing.\n"
+    "\n"
+    "Exit status: 0 listed, 1 the journal could not be read, 2 a command line\n"
+    "it cannot follow.\n"
     "\n"
     "Options:\n"
     "  --from DATE  events from this day on\n"
@@ -106,13 +113,16 @@ void RightAligned(std::string& line, const std::string& text, size_t width) {
 // Column widths of the table for a person.
 constexpr size_t WhenWidth = 19, EventWidth = 8, PiecesWidth = 11, AmountWidth = 15;
 
+// The listing, written to out and, when given, to the summary too.
 class Listing {
  public:
-  Listing(Output& out, bool csv) : out_(out), csv_(csv) {
+  Listing(Output& out, bool csv, ListingSummary* summary) : out_(out), csv_(csv), summary_(summary) {}
+
+  void Header() {
     if (csv_) {
       row_.Field("time").Field("record").Field("event").Field("pieces").Field("paid");
       row_.Field("author").Field("credit").Field("payout").Field("note");
-      row_.WriteTo(out_);
+      text_ += row_.Take();
     } else {
       std::string head = "WHEN";
       Pad(head, WhenWidth + 2);
@@ -121,7 +131,8 @@ class Listing {
       RightAligned(head, "PIECES", PiecesWidth);
       RightAligned(head, "AMOUNT", AmountWidth + 1);
       head += "  RECORD / AUTHOR";
-      out_.Line(head);
+      text_ += head;
+      text_ += '\n';
     }
   }
 
@@ -216,19 +227,22 @@ class Listing {
 
   void Drain() {
     if (text_.size() < (1 << 16)) return;
+    Send();
+  }
+
+  void Send() {
     out_.Write(text_);
+    if (summary_ != nullptr) summary_->Add(text_);
     text_.clear();
   }
 
  public:
-  void Finish() {
-    out_.Write(text_);
-    text_.clear();
-  }
+  void Finish() { Send(); }
 
  private:
   Output& out_;
   bool csv_;
+  ListingSummary* summary_;
   CsvRow row_;
   std::string text_, record_, name_;
   std::vector<Haler> credits_;
@@ -244,8 +258,7 @@ int HistoryCommand(CommandContext& context) {
     return 0;
   }
   const DateRange range = DateRangeArgument(args);
-  std::vector<std::string> names;
-  for (const std::string& word : args.operands) names.push_back(RecordArgument(word));
+  const std::vector<std::string> names = RecordArguments(args.operands);
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
 
@@ -258,7 +271,21 @@ int HistoryCommand(CommandContext& context) {
   if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
     context.err.Line("tvkplaty history: warning: " + warning);
 
-  Listing listing(context.out, args.Has("csv"));
+  const bool csv = args.Has("csv");
+  // The whole journal listed: the summary's listing, then what came since.
+  const bool whole = from.empty() && to.empty() && names.empty();
+  ListingSummary summary(csv);
+  int64_t start = 0, startLine = 1;
+  bool copied = false;
+  if (whole && summary.Load()) {
+    start = summary.Covered();
+    startLine = summary.CoveredLine();
+    copied = summary.CopyTo(context.out);
+    if (!copied) start = 0, startLine = 1;
+  }
+  const bool writing = whole && summary.BeginWriting();
+  Listing listing(context.out, csv, writing ? &summary : nullptr);
+  if (!copied) listing.Header();
   const JournalScan scan = ScanJournal(
       [&](const JournalEvent& e) {
         if (!from.empty() && e.date < from) return;
@@ -266,8 +293,15 @@ int HistoryCommand(CommandContext& context) {
         if (!names.empty() && !ContainsRecord(names, e.record)) return;
         listing.Event(e);
       },
-      [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); });
+      [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); },
+      JournalPath, start, startLine);
   listing.Finish();
+  // A summary only of a journal read without a problem: the warnings of a
+  // damaged entry come again at every listing.
+  if (writing && !scan.failed && scan.problems == 0)
+    summary.Commit(scan.wholeEnd, scan.wholeEndLine);
+  else
+    summary.Abandon();
   if (scan.failed) {
     CommandFailure(context, "history", scan.failure);
     return 1;

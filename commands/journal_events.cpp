@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "commands/record_files.h"
 #include "records/journal.h"
 #include "records/number_forms.h"
 
@@ -82,10 +83,15 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
 }  // namespace
 
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
-                        const std::function<void(const JournalProblem&)>& onProblem, const std::string& path) {
+                        const std::function<void(const JournalProblem&)>& onProblem, const std::string& path,
+                        int64_t from, int64_t fromLine) {
   JournalScan scan;
+  scan.wholeEnd = from;
+  scan.wholeEndLine = fromLine;
   JournalReader reader;
-  if (JournalError e = reader.Open(path)) {
+  // The reader counts lines from 1 at its start.
+  const int64_t lineShift = fromLine - 1;
+  if (JournalError e = reader.Open(path, from)) {
     scan.failed = true;
     scan.failure = path + ": cannot be read (error " + std::to_string(e.code) + ")";
     return scan;
@@ -98,32 +104,40 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
       case ReadStatus::End:
         return scan;
       case ReadStatus::TornTail:
-        scan.tornTailLine = reader.EntryLine();
+        scan.tornTailLine = reader.EntryLine() + lineShift;
         return scan;
       case ReadStatus::Failed:
         scan.failed = true;
         scan.failure = path + ": cannot be read (error " + std::to_string(reader.Error().code) + ")";
         return scan;
       case ReadStatus::TornMiddle:
-        onProblem({reader.EntryLine(), true,
-                   path + " line " + std::to_string(reader.EntryLine()) +
+        ++scan.problems;
+        onProblem({reader.EntryLine() + lineShift, true,
+                   path + " line " + std::to_string(reader.EntryLine() + lineShift) +
                        ": a damaged entry is left out (run tvkplaty check)"});
         continue;
       case ReadStatus::Entry:
         break;
     }
+    // An entry's lines: BEGIN, its fields and authors, END.
+    scan.wholeEnd = reader.EntryEnd();
+    scan.wholeEndLine = reader.EntryLine() + lineShift + 2 + static_cast<int64_t>(entry.fields.size()) +
+                        static_cast<int64_t>(entry.authors.size());
     if (!ToEvent(entry, event)) {
-      onProblem({reader.EntryLine(), false,
-                 path + " line " + std::to_string(reader.EntryLine()) +
+      ++scan.problems;
+      onProblem({reader.EntryLine() + lineShift, false,
+                 path + " line " + std::to_string(reader.EntryLine() + lineShift) +
                      ": an entry that cannot be read is left out (run tvkplaty check)"});
       continue;
     }
-    event.line = reader.EntryLine();
+    event.line = reader.EntryLine() + lineShift;
     ++scan.events;
     onEvent(event);
   }
 }
 
 bool ContainsRecord(const std::vector<std::string>& names, std::string_view record) {
-  return std::find(names.begin(), names.end(), record) != names.end();
+  for (const std::string& name : names)
+    if (SameRecordName(name, record)) return true;
+  return false;
 }

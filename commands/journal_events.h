@@ -52,16 +52,20 @@ struct JournalScan {
   std::string failure;  // in words, when the journal could not be read
   int64_t events = 0;
   int64_t tornTailLine = 0;  // where a torn last entry begins, 0 when there is none
+  int64_t problems = 0;      // entries left out
+  int64_t wholeEnd = 0;      // the byte after the last whole entry (from, when there is none)
+  int64_t wholeEndLine = 1;  // its line
 };
 
 // Reads DISKY/.tvkplaty/journal from its start and hands every whole entry to
 // onEvent. A damaged entry in the middle, or an entry whose numbers do not
 // read, is skipped and named to onProblem; a torn last entry (an append cut
 // short) is not an event and is passed over in silence. A missing journal has
-// no events.
+// no events. With from, reading begins at that byte offset, the start of an
+// entry whose line is fromLine (the end of an earlier scan).
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem,
-                        const std::string& path = "DISKY/.tvkplaty/journal");
+                        const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0, int64_t fromLine = 1);
 
-// Whether names (record file names) holds record.
+// Whether names (record file names) holds record, in any case of its letters.
 bool ContainsRecord(const std::vector<std::string>& names, std::string_view record);

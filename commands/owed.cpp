@@ -83,8 +83,7 @@ int OwedCommand(CommandContext& context) {
     range.from = CivilDate{local.tm_year + 1900, 1, 1};
     range.to = CivilDate{local.tm_year + 1900, 12, 31};
   }
-  std::vector<std::string> names;
-  for (const std::string& word : args.operands) names.push_back(RecordArgument(word));
+  std::vector<std::string> names = RecordArguments(args.operands);
   const bool all = names.empty();
 
   RecordsReadLock lock;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "commands/arguments.h"
 #include "commands/output.h"
 #include "records/content_digest.h"
 #include "records/directory_search.h"
@@ -42,6 +43,38 @@ RecordList ListRecords() {
   }
   std::sort(list.names.begin(), list.names.end());
   return list;
+}
+
+bool SameRecordName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> RecordArguments(const std::vector<std::string>& words) {
+  std::vector<std::string> names;
+  std::vector<std::string> present;
+  bool listed = false;
+  for (const std::string& word : words) {
+    std::string name = RecordArgument(word);
+    struct stat st;
+    if (::lstat(RecordPath(name).c_str(), &st) != 0) {
+      if (!listed) {
+        present = ListRecords().names;
+        listed = true;
+      }
+      for (const std::string& other : present)
+        if (SameRecordName(other, name)) {
+          name = other;
+          break;
+        }
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
 }
 
 std::string ShownRecordPath(std::string_view name) {

@@ -21,6 +21,16 @@ struct RecordList {
 };
 RecordList ListRecords();
 
+// The RECORD words of a command line (NAME or DISKY/NAME, see RecordArgument
+// in commands/arguments.h), each as the file name of its record: a name in
+// any case of its letters names one record, as on the screens, so a name
+// that is no file is taken as the record whose name differs from it only in
+// the case of its letters, when there is one.
+std::vector<std::string> RecordArguments(const std::vector<std::string>& words);
+
+// Whether two record names are one: equal but for the case of the letters A-Z.
+bool SameRecordName(std::string_view a, std::string_view b);
+
 // "DISKY/NAME", as the commands name a record to the user (shown in UTF-8).
 std::string ShownRecordPath(std::string_view name);
 

@@ -128,11 +128,10 @@ class Walker {
       const int c = in_.Peek();
       if (c < 0 || c == EndOfText) break;
       Decide(c);
-      if (ends_ == LineEnds::LfAlone ? c == Lf : c == Cr) break;
+      if (c == Cr || (c == Lf && ends_ == LineEnds::LfAlone)) break;
       text.push_back(static_cast<char>(c));
       in_.Take();
     }
-    if (ends_ == LineEnds::LfAlone && !text.empty() && text.back() == Cr && in_.Peek() == Lf) text.pop_back();
     return text;
   }
 
@@ -140,18 +139,13 @@ class Walker {
   // before the line end.
   size_t SkipLine() {
     size_t passed = 0;
-    lastSkippedCr_ = false;
     for (;;) {
       const int c = in_.Peek();
       if (c < 0 || c == EndOfText) return passed;
       Decide(c);
       in_.Take();
-      if (ends_ == LineEnds::LfAlone) {
-        if (c == Lf) return passed > 0 && lastSkippedCr_ ? passed - 1 : passed;
-        lastSkippedCr_ = c == Cr;
-      } else if (c == Cr) {
-        break;
-      }
+      if (c == Cr) break;
+      if (c == Lf && ends_ == LineEnds::LfAlone) return passed;
       ++passed;
     }
     if (in_.Peek() == Lf) in_.Take();
@@ -306,8 +300,6 @@ class Walker {
     walk_.lfLines = ends_ == LineEnds::LfAlone;
     if (ends_ == LineEnds::LfAlone) {
       Warning(1, "the lines end with LF alone; the program reads them, and writes CR LF when it changes the record");
-      if (in_.loneCr > 0)
-        Error(in_.firstLoneCrLine, "a CR alone inside a line of LF line ends: the next change would split the line here");
     } else if (in_.loneLf > 0) {
       Error(in_.firstLoneLfLine,
             "this line ends with LF alone, unlike the first line: the program reads it and the next line as one line" +
@@ -329,7 +321,6 @@ class Walker {
   RecordBytes& in_;
   RecordWalk& walk_;
   LineEnds ends_ = LineEnds::Undecided;
-  bool lastSkippedCr_ = false;
 };
 
 }  // namespace

@@ -7,9 +7,8 @@
 // until the end of the text. Numbers are read with the reader's own word rules
 // and stored into Real6 as the reader stores them; where the reader would stop
 // the program (a number it refuses, a value too large to keep), the walk stops
-// with an error at that line. Line ends follow the reader: CR LF, CR alone, or
-// LF alone throughout when the first line ends with LF alone (a CR just before
-// an LF is then part of the line end).
+// with an error at that line. Line ends follow the reader: CR LF and CR
+// alone, and LF alone too when the first line ends with LF alone.
 //
 // Line numbers count lines as an editor shows them: CR LF, CR alone and LF
 // alone each end a line. Where the reader would read lines another way (LF

@@ -334,13 +334,10 @@ std::string ReadText(TextStream& s, size_t max) {
     int c = s.PeekByte();
     if (c < 0 || c == EndOfText) break;
     s.MeetLineEnd(c);
-    if (c == (s.Ends() == TextStream::LineEnds::LfAlone ? '\n' : '\r')) break;
+    if (c == '\r' || (c == '\n' && s.Ends() == TextStream::LineEnds::LfAlone)) break;
     text.push_back(static_cast<char>(c));
     s.TakeByte();
   }
-  // With LF line ends, a CR just before the LF is part of the line end.
-  if (s.Ends() == TextStream::LineEnds::LfAlone && !text.empty() && text.back() == '\r' && s.PeekByte() == '\n')
-    text.pop_back();
   return text;
 }
 
@@ -351,13 +348,10 @@ void SkipLine(TextStream& s) {
     if (c < 0 || c == EndOfText) return;
     s.MeetLineEnd(c);
     s.TakeByte();
-    if (s.Ends() == TextStream::LineEnds::LfAlone) {
-      if (c == '\n') {
-        s.CountLine();
-        return;
-      }
-    } else if (c == '\r') {
-      break;
+    if (c == '\r') break;
+    if (c == '\n' && s.Ends() == TextStream::LineEnds::LfAlone) {
+      s.CountLine();
+      return;
     }
   }
   s.CountLine();

@@ -52,10 +52,12 @@ class TextStream {
   void PutBytes(std::string_view bytes);
 
   // --- lines, for the text operations ---------------------------------------
-  // A file's lines end with CR LF (or CR alone), unless its first line ends
-  // with LF alone, as Linux editors write them: then LF ends every line and a
-  // CR just before an LF belongs to the line end. Decided by the first CR or
-  // LF that ReadText or SkipLine meets after an open.
+  // A file's lines end with CR LF or CR alone (an LF alone stays inside its
+  // line), unless its first line ends with LF alone, as Linux editors write
+  // them: then LF alone ends a line too, and a CR just before an LF belongs
+  // to the line end, so the lines are those an editor shows and a rewrite in
+  // CR LF keeps them. Decided by the first CR or LF that ReadText or SkipLine
+  // meets after an open.
   enum class LineEnds { Undecided, CrLf, LfAlone };
   LineEnds Ends() const { return ends_; }
   void MeetLineEnd(int c) {

@@ -14,7 +14,6 @@
 #include "records/number_forms.h"
 #include "records/record_layout.h"
 #include "records/text_stream.h"
-#include "shell/program_state.h"
 
 // The first group is a hash of the source file's name, the second its line:
 // the same call site gives the same location in every build.
@@ -153,11 +152,11 @@ void StopOn(const RecordError& error, const std::source_location& where) {
 Real6 ToReal6(long double x, const std::source_location& where) {
   if (std::optional<Real6> r = TryToReal6(x)) return *r;
   // The number word just read, when x is its value; else a result of the
-  // operation, in the record at hand.
+  // operation, in the file that number came from.
   const StreamFailure& word = LastNumberWord();
   const std::optional<long double> read = ParseRealWord(word.word);
   if (!word.word.empty() && read && *read == x) Stop(205, where, Failure{205, word.path, word.line, {}, word.word, true});
-  Stop(205, where, Failure{205, State.recordFile.Path(), 0, {}, {}, false});
+  Stop(205, where, Failure{205, word.path, 0, {}, {}, false});
 }
 
 void SetStepNote(const std::string& text) { stepNote = text; }

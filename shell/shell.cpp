@@ -47,7 +47,7 @@ void RecoverAtStart() {
   RecoveryReport report;
   if (JournalError e = RecoverInterrupted(std::time(nullptr), report)) {
     AddErrorNote(RecoveryFailureAdvice(e));
-    ErrorStop(e.code);
+    StopOn(e);
   }
   AddExitNote(RecoveryMessage(report));
 }

@@ -39,7 +39,7 @@ edits=(
   "rename ATLAS|Atlas, 2. vydání|1=Atlas, 2. vyd$(printf '\xa0')n$(printf '\xa1')|DISKY/ATLAS: product: \"Atlas\" -> \"Atlas, 2. vydání\""
   "set-price DISKY/ATLAS|180|2=180|DISKY/ATLAS: price: 150 Kc -> 180 Kc"
   "rename-author ATLAS|Autor Dva|Autor Dvě|9=Autor Dve|DISKY/ATLAS: author 2: \"Autor Dva\" -> \"Autor Dve\""
-  "set-share ATLAS|Autor Jedna|30|6= 3.00000000000000E+0001|DISKY/ATLAS: share of \"Autor Jedna\" (author 1): 25 % -> 30 %"
+  "set-share atlas|Autor Jedna|30|6= 3.00000000000000E+0001|DISKY/ATLAS: share of \"Autor Jedna\" (author 1): 25 % -> 30 %"
   "add-author ATLAS|Nový Autor| 12.5 |+=|+=Novy Autor|+= 1.25000000000000E+0001|+= 0.00000000000000E+0000|DISKY/ATLAS: author 4 added: \"Novy Autor\", share 12.5 %, balance 0.00 Kc"
   "remove-author ATLAS|Eva Mala|12=|13=|14=|15=|DISKY/ATLAS: author 3 removed: \"Eva Mala\", share 41.667 %, balance 0.00 Kc"
   "remove-author ATLAS|Autor Dva|--to|Autor Jedna|7= 1.51500000000000E+0002|8=|9=|10=|11=|DISKY/ATLAS: author 2 removed: \"Autor Dva\", share 33.333 %, balance 86.50 Kc

@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   }
 
   // Nothing unsettled.
-  for (const char* leftover : {PendingPath, PendingTempPath, TempFilePath})
+  for (const char* leftover : {PendingPath, PendingTempPath, TempFilePath, StatementTempPath, ".print.txt.tvkplaty-new"})
     if (Exists(leftover)) Problem(std::string(leftover) + " is left");
 
   JournalReader reader;

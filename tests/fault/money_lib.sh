@@ -50,14 +50,14 @@ seed_dir() {
 }
 
 # all_points SEED OP [BULK]: one line "SEED OP CALL FAULT N" for every call
-# in SEED.calls and each of kill, ENOSPC and EIO. With BULK, of the reads and
-# writes of a whole 64 KiB block only the first, the middle and the last of
-# each file are taken.
+# in SEED.calls and each of kill, ENOSPC and EIO. With BULK, of the bulk data
+# calls (reads and writes of 32 KiB or more) only the first, the middle and
+# the last of each kind on each file are taken.
 all_points() {
   local seed=$1 op=$2 bulk=${3:-}
   awk -v seed="$seed" -v op="$op" -v bulk="$bulk" '
     { n[$1]++; name = $1; path = $2; size = $3
-      if (bulk != "" && (name == "write" || name == "read" || name == "pread64") && size == 65536) {
+      if (bulk != "" && (name == "write" || name == "read" || name == "pread64") && size >= 32768) {
         key = name SUBSEP path
         if (!(key in first)) first[key] = n[name]
         last[key] = n[name]; count[key]++; idx[key, count[key]] = n[name]
@@ -83,9 +83,20 @@ all_points() {
 run_points() {
   local results
   results=$(mktemp "${TMPDIR:-/tmp}/tvk-results.XXXXXX")
-  xargs -P "${TVK_JOBS:-$(nproc)}" -n 5 bash "$POINT_SCRIPT" >"$results"
+  local points
+  points=$(mktemp "${TMPDIR:-/tmp}/tvk-points.XXXXXX")
+  cat >"$points"
+  xargs -P "${TVK_JOBS:-$(nproc)}" -n 5 bash "$POINT_SCRIPT" <"$points" >"$results"
   grep FAILED "$results" | head -40 >&2
   POINT_FAILURES=$(grep -c FAILED "$results")
+  # Every point gives its line: one that gave none failed too.
+  local given
+  given=$(wc -l <"$results")
+  if [[ $given -ne $(wc -l <"$points") ]]; then
+    echo "FAILED: $given results for $(wc -l <"$points") points" >&2
+    POINT_FAILURES=$((POINT_FAILURES + 1))
+  fi
+  rm -f "$points"
   POINT_SUMMARY=$(awk '{ op = $1; f = $3; r = $5 " " $6
       if ($5 == "beyond") r = "beyond"; else if ($5 == "FAILED:") r = "FAILED"
       c[op " " f " " r]++ }

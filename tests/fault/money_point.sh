@@ -28,8 +28,11 @@ check=$TVK_CHECK
 point="$op $call $fault $n"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tvk-point.XXXXXX")
 trap 'cd /; rm -rf "$dir"' EXIT
-cp -a "$seed/." "$dir/"
+# Only what the program touches is copied; the references stay in SEED.
+cp -a "$seed/DISKY" "$dir/"
+[[ -e $seed/print.txt ]] && cp -a "$seed/print.txt" "$dir/"
 cd "$dir" || exit 2
+check_args=$(sed -E "s#=([^ ]+)#=$seed/\1#g" "$seed/check.args")
 
 failed() {
   echo "$point FAILED: $*"
@@ -47,11 +50,22 @@ case $op in
   payout) keys=(F3 PICK:R F7 ENTER F10 ENTER) ;;
 esac
 
-(strace -f -qq -o trace "${paths[@]}" -e "trace=$call" -e "inject=$inject" \
+# For an error, strace stops the program only at the traced call
+# (seccomp-bpf), which keeps the large record's points fast and counts the
+# calls as without it; it delivers no signal that way, so a kill stops at
+# every call.
+filter=(--seccomp-bpf)
+[[ $fault == kill ]] && filter=()
+(strace -f "${filter[@]}" -qq -o trace "${paths[@]}" -e "trace=$call" -e "inject=$inject" \
   "$driver" "${keys[@]}" >out 2>err; exit $?) 2>/dev/null
 code=$?
-# A kill shows as the program killed by the signal, an error as INJECTED.
-grep -q -e INJECTED -e '+++ killed by SIGKILL' trace || { echo "$point beyond"; exit 0; }
+# An error shows as INJECTED in the trace, a kill as the exit status of
+# SIGKILL (128 + 9).
+if [[ $fault == kill ]]; then
+  [[ $code -eq 137 ]] || { echo "$point beyond"; exit 0; }
+else
+  grep -q INJECTED trace || { echo "$point beyond"; exit 0; }
+fi
 pending_left=no
 [[ -e DISKY/.tvkplaty/pending ]] && pending_left=yes
 
@@ -60,9 +74,9 @@ pending_left=no
 recovery=$?
 [[ $recovery -eq 0 ]] || failed "the start after the fault ended with $recovery: $(cat recovery.out recovery.err)"
 
-if cmp -s DISKY/R OLD; then state=old; elif cmp -s DISKY/R NEW; then state=new; else failed "the record is neither old nor new"; fi
-summary=$("$check" $(cat check.args) --print 2>check.err) || failed "the journal, archive and records disagree: $(head -3 check.err | tr '\n' ' ')"
-expected=$(cat "counts.$state")
+if cmp -s DISKY/R "$seed/OLD"; then state=old; elif cmp -s DISKY/R "$seed/NEW"; then state=new; else failed "the record is neither old nor new"; fi
+summary=$("$check" $check_args --print 2>check.err) || failed "the journal, archive and records disagree: $(head -3 check.err | tr '\n' ' ')"
+expected=$(cat "$seed/counts.$state")
 [[ $summary == "entries: $expected" ]] || failed "the journal holds '$summary', expected '$expected' for a $state record"
 
 if [[ $fault != kill && ( $code -eq 98 || $code -eq 99 ) ]]; then

@@ -66,6 +66,10 @@ TEST_F(CommandsTest, CheckReportsLikeACompilerAndFailsOnAnError) {
   EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "2 records checked: 0 errors, 1 warning\n");
   r = RunCommand(CheckCommand, {"OK"});
   EXPECT_EQ(r.out, "1 record checked: no problems\n");
+  // A name in any case of its letters is one record, as on the screens.
+  EXPECT_THROW(RunCommand(CheckCommand, {"disky/ok"}), UsageError) << "the directory's name is written as it is";
+  r = RunCommand(CheckCommand, {"ok", "DISKY/Levna"});
+  EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "2 records checked: 0 errors, 1 warning\n");
 }
 
 TEST_F(CommandsTest, CheckNamesWhatTheRecordViewCannotShow) {
@@ -174,7 +178,7 @@ TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {
   EXPECT_EQ(r.out,
             "DISKY/ATLAS:6: warning: the shares sum to 58.333 %, not 100 %\n"
             "DISKY/HRA: warning: the record was changed outside the program since the journal last saw it "
-            "(2026-03-02 10:00:00, line 6 of the journal); export --ledger books the difference as an adjustment\n"
+            "(2026-03-02 10:00:00, line 6 of the journal); export --ledger books any change of its balances as an adjustment\n"
             "DISKY/.tvkplaty/journal:6: error: the payout of HRA on 2026-03-02 10:00:00 names the statement "
             "\"2026-03-02T09-00-00Z-001 HRA.txt\", which is missing from DISKY/.tvkplaty/statements/\n"
             "DISKY/.tvkplaty/journal:11: error: an entry torn in the middle of the journal: every command leaves it "

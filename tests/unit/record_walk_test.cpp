@@ -100,9 +100,10 @@ TEST(RecordWalk, EachProblemAtItsLine) {
        {"9 error: the last author \"Autor Dva\n 3.33329999999842E+0001\" is cut short: no balance",
         "9 error: this line ends with LF alone, unlike the first line: the program reads it and the next line as "
         "one line"}},
-      {"a CR alone among LF lines", Replaced(Replaced(Atlas, "\r\n", "\n"), "Autor Dva", "Autor\rDva"),
+      {"a CR alone among LF lines ends a line, as an editor shows it",
+       Replaced(Replaced(Atlas, "\r\n", "\n"), "Autor Dva", "Autor\rDva"),
        {"1 warning: the lines end with LF alone; the program reads them, and writes CR LF when it changes the record",
-        "9 error: a CR alone inside a line of LF line ends: the next change would split the line here"}},
+        "10 error: the share \"Dva\" is not a number"}},
       {"no author", "Atlas\r\n150\r\n0\r\n", {"4 error: the record ends before its first author"}},
       {"no pieces sold", "Atlas\r\n150\r\n", {"3 error: the record ends before its pieces sold"}},
       {"empty", "", {"1 error: the record is empty"}},
