@@ -1,7 +1,5 @@
 #include "commands/record_edit.h"
 
-#include <cmath>
-
 #include "commands/amounts.h"
 #include "commands/output.h"
 #include "records/number_forms.h"
@@ -47,7 +45,8 @@ void EditPlanner::Author(const RecordAuthor& author) {
   const Edit& e = plan_.edit;
   const size_t i = index_++;
   plan_.shareSumBefore += author.share.Value();
-  if (author.name == e.name) {
+  // Rename and set-price name no author (and no author name is empty).
+  if (!e.name.empty() && author.name == e.name) {
     if (++nameMatches_ == 1) {
       plan_.target = i;
       plan_.targetBefore = {author.name, author.share, author.balance};
