@@ -45,7 +45,7 @@ void EditPlanner::Author(const RecordAuthor& author) {
   const Edit& e = plan_.edit;
   const size_t i = index_++;
   plan_.shareSumBefore += author.share.Value();
-  // Rename and set-price name no author (and no author name is empty).
+  // Rename and set-price name no author (an edit never names an empty one).
   if (!e.name.empty() && author.name == e.name) {
     if (++nameMatches_ == 1) {
       plan_.target = i;
