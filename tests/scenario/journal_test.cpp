@@ -319,4 +319,25 @@ TEST_F(JournalTest, ARecoveryThatCannotBeWrittenStopsTheStartAndChangesNothing) 
   ExpectSettled();
 }
 
+// The statement removed by hand before the next start: the payout is
+// completed without it (the record holds the reset balances, the journal every
+// amount), print.txt is left alone, and the clerk is told so.
+TEST_F(JournalTest, APayoutWhoseStatementWasRemovedIsCompletedWithoutIt) {
+  InterruptPayoutAfterItsCommitPoint();
+  ASSERT_EQ(unlink(StatementTempPath), 0);
+  console.F(10).Enter();
+  ProgramExit end = RunToEnd();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_NE(end.output.find("but its statement had been removed before it was archived: print.txt still holds "
+                            "the one before"),
+            std::string::npos)
+      << end.output;
+  EXPECT_EQ(ReadFileBytes("print.txt"), "the statement before");
+  ExpectSettled();
+  const std::vector<JournalEntry> entries = JournalEntries();
+  ASSERT_EQ(Kinds(entries), (std::vector<std::string>{"payout", "recovery"}));
+  EXPECT_EQ(entries[1].Field("outcome"), "finished");
+  EXPECT_EQ(entries[1].Field("statement-lost"), entries[0].Field("statement"));
+}
+
 }  // namespace
