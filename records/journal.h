@@ -83,7 +83,9 @@
 //                                 changed-by-hand  the record is neither the old
 //                                               nor the new content: left alone
 //                        statement (for a payout), leftover (a temporary file
-//                        left in place for a person to look at, when any)
+//                        left in place for a person to look at, when any),
+//                        statement-lost (a finished payout whose statement
+//                        had been removed by hand before it was archived)
 //
 // Example:
 //   BEGIN	sale	20261223T130509Z-4242-1	2026-12-23 14:05:09 +0100	ATLAS
@@ -271,6 +273,12 @@ JournalError SyncDirectory(const std::string& dir);
 // comment, and its directory is synced. A journal whose last byte is not LF
 // (a torn tail) gets one first, so the new entry starts on its own line.
 JournalError AppendToJournal(std::string_view bytes);
+// Whether what a change writes after its commit point can be written: the
+// journal's directory and the journal, and withStatements the statements'
+// directory, each when it exists (one that is missing is made when needed).
+// Error 5 for the read-only mark (honoured for root too, as for a record),
+// else the failure of access(W_OK).
+JournalError CheckJournalWritable(bool withStatements);
 // The journal's size now (0 when there is none).
 JournalError JournalSize(int64_t& size);
 

@@ -32,6 +32,8 @@
 // record's content decides at once, under the same lock, as recovery would.
 //
 // Every function here returns failures as values; none ends the program.
+// The command-line commands build on this interface: it stays as it is, and
+// grows only by additions.
 #pragma once
 
 #include <ctime>

@@ -1,13 +1,17 @@
 # The money fault points on a record of 100,000 authors (7 MB; its journal
-# entries are some 10 MB): a sale and a payout killed (SIGKILL) and failed
-# with ENOSPC and EIO at every system call on the records' files, except the
-# bulk data calls (reads and writes of 32 KiB or more), of which the first,
-# the middle and the last on each file are taken. After each the program is
-# started and quit once, and tests/fault/money_point.sh checks that the
-# record, the journal, the archive and print.txt agree, that the operation
-# happened once or not at all, and that every failure told the truth.
-# Beside the large record, a small one has a history (a sale and a payout),
-# so that the journal, the archive and print.txt hold something to lose.
+# entries are some 10 MB), beside a small record with a history (a sale and
+# a payout), so that the journal, the archive and print.txt hold something
+# to lose. A sale and a payout are killed (SIGKILL) and failed with ENOSPC
+# and EIO at the first, the middle and the last bulk data call (reads and
+# writes of 32 KiB or more) of each kind on each file, and killed at every
+# other call from the commit point on; every call before it is the small
+# record's, which money_faults_test.sh steps through with all three faults.
+# TVK_FAULT_LARGE=all takes all three faults at every call but the bulk
+# data calls between the first, the middle and the last (some 830 points,
+# about 5 minutes on 2 cores). After each point the program is started and
+# quit once, and tests/fault/money_point.sh checks that the record, the
+# journal, the archive and print.txt agree, that the operation happened once
+# or not at all, and that every failure told the truth.
 source "$(dirname "$0")/lib.sh"
 fault_init "$1"
 command -v strace >/dev/null || { echo "fault: strace is needed" >&2; exit 2; }
@@ -29,8 +33,10 @@ for op in sale payout; do
   seed_dir "$FAULT_DIR/$op" "$op"
   expect_eq "$(cat "$FAULT_DIR/$op/counts.old")" "R=0/0 S=1/1" "$op: the history in the journal"
 done
-all_points "$FAULT_DIR/sale" sale bulk >"$FAULT_DIR/points"
-all_points "$FAULT_DIR/payout" payout bulk >>"$FAULT_DIR/points"
+selection=large
+[[ ${TVK_FAULT_LARGE:-} == all ]] && selection=bulk
+all_points "$FAULT_DIR/sale" sale "$selection" >"$FAULT_DIR/points"
+all_points "$FAULT_DIR/payout" payout "$selection" >>"$FAULT_DIR/points"
 echo "$(wc -l <"$FAULT_DIR/points") fault points"
 run_points <"$FAULT_DIR/points"
 expect_eq "$POINT_FAILURES" 0 "fault points that failed"
