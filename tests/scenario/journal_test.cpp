@@ -174,6 +174,23 @@ TEST_F(JournalTest, ANewRecordIsJournalledAsItWasWritten) {
   EXPECT_EQ(ReadFileBytes(JournalPath).find("Autor\tDva"), std::string::npos);
 }
 
+// A new record whose entry cannot be written (a read-only journal): the
+// runtime error, and the record is removed again, so that nothing was made.
+TEST_F(JournalTest, ANewRecordThatCannotBeJournalledIsNotMade) {
+  ASSERT_EQ(mkdir(JournalDirectory, 0755), 0);
+  WriteFileBytes(JournalPath, "# a journal\n");
+  ASSERT_EQ(chmod(JournalPath, 0444), 0);
+  ScriptedConsole c;
+  c.F(2).Line("Atlas").Line("150").Line("atlas").Enter().Line("A").Line("25").Tab().Enter();
+  ProgramExit end = RunToEnd(c);
+  EXPECT_EQ(end.code, 5);
+  EXPECT_EQ(end.output.substr(0, 21), "Runtime error 005 at ");
+  EXPECT_EQ(TakeErrorNotes().find("was made"), std::string::npos);
+  EXPECT_EQ(RecordNames(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFileBytes(JournalPath), "# a journal\n");
+  ExpectSettled();
+}
+
 TEST_F(JournalTest, EveryStatementIsKeptAndPrintFileHoldsTheLast) {
   WriteFileBytes("DISKY/A", HraRecord);
   ScriptedConsole first;
