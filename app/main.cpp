@@ -9,15 +9,13 @@
 #include <exception>
 #include <string>
 
+#include "app/commands_table.h"
 #include "console/ending.h"
 #include "console/terminal.h"
 #include "operations/function_keys.h"
-#include "shell/runtime_error.h"
 #include "shell/shell.h"
 
 namespace {
-
-constexpr const char* Version = "tvkplaty 1.0";
 
 void PrintOutput(const std::string& text) {
   if (text.empty()) return;
@@ -28,15 +26,10 @@ void PrintOutput(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program takes no command line; only these two are answered.
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s\n", Version);
-    return 0;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("Usage: tvkplaty\nKeeps the royalty accounts in DISKY/ under the working directory; "
-                "runs full-screen in a terminal of at least 80x25.\n");
-    return 0;
+  // With words, a command: never a terminal, never the screens.
+  if (argc > 1) {
+    Output out(STDOUT_FILENO), err(STDERR_FILENO);
+    return RunCommandLine(argc, argv, out, err);
   }
 
   // A file size limit makes a write fail with an error instead of killing us.
@@ -64,7 +57,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintOutput(end.output);
-  const std::string notes = TakeErrorNotes();
-  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
+  if (!end.said.empty()) std::fputs(end.said.c_str(), stderr);
   return end.code;
 }

@@ -103,4 +103,16 @@ for row in "Sales entry (F4, 1 piece)|sales_entry_bench|BM_SalesEntry" \
   done
 done
 echo
+echo "Commands (the real program as a process, output to /dev/null) against cat of the files they read, in the same run: 10,000 records of 5 authors and a journal of 10,000 sales; history over a journal of 1,000,000 sales of 5 authors:"
+echo
+echo "| Command | Files MB | Time ms | cat ms | Ratio |"
+echo "|---|---|---|---|---|"
+for row in "tvkplaty check|BM_Check" "tvkplaty owed|BM_Owed" "tvkplaty export|BM_Export" \
+           "tvkplaty export --ledger|BM_ExportLedger" "tvkplaty history|BM_History" "tvkplaty history --csv|BM_HistoryCsv" \
+           "tvkplaty history, its summary removed before each run|BM_HistoryWithoutSummary" \
+           "tvkplaty history --from (not from the summary)|BM_HistoryFiltered"; do
+  IFS='|' read -r what bm <<<"$row"
+  echo "| $what | $(num "$(csv commands_bench "$bm/" bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_bench "$bm/" real_time)" %.0f) | $(num "$(csv commands_bench "$bm/" cat_ms)" %.0f) | $(num "$(csv commands_bench "$bm/" ratio)" %.2f) |"
+done
+echo
 echo "Full outputs: $results"

@@ -1,3 +1,5 @@
 #include "console/ending.h"
 
-void EndProgram(int code, std::string output) { throw ProgramExit{code, std::move(output)}; }
+void EndProgram(int code, std::string output, std::string said) {
+  throw ProgramExit{code, std::move(output), std::move(said)};
+}

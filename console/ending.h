@@ -12,7 +12,9 @@
 struct ProgramExit {
   int code = 0;
   std::string output;  // printed on standard output after the terminal is restored
+  std::string said;    // printed on standard error after that: what failed, in words
 };
 
-// Ends the program with the exit code and the text for standard output.
-[[noreturn]] void EndProgram(int code, std::string output = {});
+// Ends the program with the exit code, the text for standard output and the
+// words for standard error.
+[[noreturn]] void EndProgram(int code, std::string output = {}, std::string said = {});

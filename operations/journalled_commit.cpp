@@ -29,7 +29,8 @@ JournalError SettleEarlier() {
 
 void StopOnSettleFailure(const JournalError& error, const std::source_location& where) {
   AddErrorNote(RecoveryFailureAdvice(error));
-  ErrorStop(error.code, where);
+  StopOn(error, where);
+  ErrorStop(error.code, where);  // not reached: a failure has its error set
 }
 
 void SettleUnderLock(const std::source_location& where) {
@@ -61,5 +62,6 @@ void StopOnCommitFailure(const CommitFailure& failure, const std::string& what, 
                    "happened.\n");
       break;
   }
-  ErrorStop(failure.error.code, where);
+  StopOn(failure.error, where);
+  ErrorStop(failure.error.code, where);  // not reached: a failure has its error set
 }

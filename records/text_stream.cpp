@@ -98,6 +98,28 @@ int WriteAll(int fd, const char* data, size_t size) {
 void ConnectConsoleStreams(ConsolePort port) { consolePort = port; }
 
 // ---------------------------------------------------------------------------
+// Failures, noted for the words after a runtime error
+// ---------------------------------------------------------------------------
+
+namespace {
+// What the streams last said about a failure, and the last number word. They
+// describe the one pending error, which is program-wide too.
+StreamFailure lastFailure, lastNumber;
+}  // namespace
+
+const StreamFailure& LastStreamFailure() { return lastFailure; }
+const StreamFailure& LastNumberWord() { return lastNumber; }
+
+void TextStream::Failed(int n, bool replacing) {
+  if (!replacing && ErrorPending()) return;  // the first failure stays
+  if (replacing)
+    ReplacePendingError(n);
+  else
+    SetPendingError(n);
+  lastFailure = StreamFailure{n, path_, line_, {}};
+}
+
+// ---------------------------------------------------------------------------
 // Opening and closing
 // ---------------------------------------------------------------------------
 
@@ -114,6 +136,8 @@ void TextStream::Adopt(int fd, bool writing) {
   buffer_.clear();
   position_ = 0;
   atEnd_ = false;
+  ends_ = LineEnds::Undecided;
+  line_ = 1;
 }
 
 void TextStream::OpenRead() {
@@ -121,12 +145,12 @@ void TextStream::OpenRead() {
   if (IsOpen()) Close();
   int fd = Retried([&] { return ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) {
-    ReplacePendingError(OpenErrorNumber(errno, path_));
+    Failed(OpenErrorNumber(errno, path_), true);
     return;
   }
   if (!UsableFile(fd)) {  // a directory opens for reading on Linux
     ::close(fd);
-    ReplacePendingError(5);
+    Failed(5, true);
     return;
   }
   MakeBlocking(fd);
@@ -154,14 +178,14 @@ void TextStream::Create() {
         refused = ErrorNumberFor(errno);
       if (refused != 0) {
         ::close(fd);
-        ReplacePendingError(refused);
+        Failed(refused, true);
         return;
       }
       MakeBlocking(fd);
     }
   }
   if (fd < 0) {
-    ReplacePendingError(OpenErrorNumber(errno, path_));
+    Failed(OpenErrorNumber(errno, path_), true);
     return;
   }
   Adopt(fd, true);
@@ -173,7 +197,7 @@ void TextStream::CreateExclusive() {
   IgnoreFileSizeSignal();
   int fd = Retried([&] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (fd < 0) {
-    ReplacePendingError(OpenErrorNumber(errno, path_));
+    Failed(OpenErrorNumber(errno, path_), true);
     return;
   }
   Adopt(fd, true);
@@ -195,7 +219,7 @@ void TextStream::Close() {
   buffer_.clear();
   position_ = 0;
   atEnd_ = false;
-  if (failure != 0) ReplacePendingError(failure);
+  if (failure != 0) Failed(failure, true);
 }
 
 void TextStream::Reset() {
@@ -211,13 +235,13 @@ void TextStream::Reset() {
 void TextStream::Flush() {
   if (ErrorPending() || kind_ != Kind::File) return;
   if (!IsOpen()) {
-    SetPendingError(NotOpenError);
+    Failed(NotOpenError, false);
     return;
   }
   if (!writing_ || buffer_.empty()) return;
   int failure = WriteAll(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();  // what failed to go out is lost with the error reported
-  if (failure != 0) SetPendingError(failure);
+  if (failure != 0) Failed(failure, false);
 }
 
 void TextStream::Sync() {
@@ -225,7 +249,7 @@ void TextStream::Sync() {
   Flush();
   if (ErrorPending() || !writing_) return;
   // EINVAL: a device that has nothing to sync (such as /dev/null).
-  if (Retried([&] { return ::fsync(fd_); }) != 0 && errno != EINVAL) SetPendingError(ErrorNumberFor(errno));
+  if (Retried([&] { return ::fsync(fd_); }) != 0 && errno != EINVAL) Failed(ErrorNumberFor(errno), false);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +275,7 @@ bool TextStream::Fill() {
     buffer_.clear();
     position_ = 0;
     if (n < 0)
-      SetPendingError(ReadErrorNumber(errno));
+      Failed(ReadErrorNumber(errno), false);
     else
       atEnd_ = true;
     return false;
@@ -265,7 +289,7 @@ int TextStream::PeekByte() {
   if (ErrorPending()) return -1;
   if (position_ < buffer_.size()) return static_cast<uint8_t>(buffer_[position_]);
   if (kind_ == Kind::ConsoleOutput || (kind_ == Kind::File && (!IsOpen() || writing_))) {
-    SetPendingError(NotOpenError);
+    Failed(NotOpenError, false);
     return -1;
   }
   if (!Fill()) return -1;
@@ -286,13 +310,13 @@ void TextStream::PutBytes(std::string_view bytes) {
       if (consolePort.write != nullptr) consolePort.write(bytes);
       return;
     case Kind::ConsoleInput:
-      SetPendingError(NotOpenError);
+      Failed(NotOpenError, false);
       return;
     case Kind::File:
       break;
   }
   if (!IsOpen() || !writing_) {
-    SetPendingError(NotOpenError);
+    Failed(NotOpenError, false);
     return;
   }
   buffer_.append(bytes);
@@ -308,7 +332,9 @@ std::string ReadText(TextStream& s, size_t max) {
   if (ErrorPending()) return text;
   while (text.size() < max) {
     int c = s.PeekByte();
-    if (c < 0 || c == '\r' || c == EndOfText) break;
+    if (c < 0 || c == EndOfText) break;
+    s.MeetLineEnd(c);
+    if (c == '\r' || (c == '\n' && s.Ends() == TextStream::LineEnds::LfAlone)) break;
     text.push_back(static_cast<char>(c));
     s.TakeByte();
   }
@@ -320,9 +346,15 @@ void SkipLine(TextStream& s) {
   for (;;) {
     int c = s.PeekByte();
     if (c < 0 || c == EndOfText) return;
+    s.MeetLineEnd(c);
     s.TakeByte();
     if (c == '\r') break;
+    if (c == '\n' && s.Ends() == TextStream::LineEnds::LfAlone) {
+      s.CountLine();
+      return;
+    }
   }
+  s.CountLine();
   // The console always gives CR and LF together, so this never waits for a
   // new line; a file may need one more read for its LF.
   if (s.PeekByte() == '\n') s.TakeByte();
@@ -335,19 +367,38 @@ namespace {
 // False when the end, a byte 26 or an error comes first.
 bool ReadWord(TextStream& s, size_t limit, std::string& word) {
   if (ErrorPending()) return false;
+  bool afterCr = false;
   for (;;) {
     int c = s.PeekByte();
     if (c < 0 || c == EndOfText) return false;
     if (c > 32) break;
+    if (c == '\r' || (c == '\n' && !afterCr)) s.CountLine();  // the lines passed over, for the failure's line
+    afterCr = c == '\r';
     s.TakeByte();
   }
+  const int line = s.Line();
   while (word.size() < limit) {
     int c = s.PeekByte();
     if (c <= 32) break;  // also the end of the stream and a byte 26
     word.push_back(static_cast<char>(c));
     s.TakeByte();
   }
-  return !ErrorPending();
+  if (ErrorPending()) return false;
+  // Assigned in place: the strings keep their room, so reading numbers
+  // allocates nothing here.
+  lastNumber.code = 0;
+  lastNumber.path.assign(s.Path());
+  lastNumber.line = line;
+  lastNumber.word.assign(word);
+  return true;
+}
+
+// A number word refused: error 106, noted with the word and its line.
+void Refused() {
+  if (ErrorPending()) return;
+  SetPendingError(106);
+  lastFailure = lastNumber;
+  lastFailure.code = 106;
 }
 
 }  // namespace
@@ -357,7 +408,7 @@ int32_t ReadWhole(TextStream& s) {
   if (!ReadWord(s, WholeWordLimit, word)) return 0;
   std::optional<int32_t> n = ParseWholeWord(word);
   if (!n) {
-    SetPendingError(106);
+    Refused();
     return 0;
   }
   return *n;
@@ -368,7 +419,7 @@ long double ReadReal(TextStream& s) {
   if (!ReadWord(s, RealWordLimit, word)) return 0;
   std::optional<long double> x = ParseRealWord(word);
   if (!x) {
-    SetPendingError(106);
+    Refused();
     return 0;
   }
   return *x;

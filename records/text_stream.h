@@ -51,6 +51,22 @@ class TextStream {
   int TakeByte();                       // the next byte, -1 at the end
   void PutBytes(std::string_view bytes);
 
+  // --- lines, for the text operations ---------------------------------------
+  // A file's lines end with CR LF or CR alone (an LF alone stays inside its
+  // line), unless its first line ends with LF alone, as Linux editors write
+  // them: then LF alone ends a line too, and a CR just before an LF belongs
+  // to the line end, so the lines are those an editor shows and a rewrite in
+  // CR LF keeps them. Decided by the first CR or LF that ReadText or SkipLine
+  // meets after an open.
+  enum class LineEnds { Undecided, CrLf, LfAlone };
+  LineEnds Ends() const { return ends_; }
+  void MeetLineEnd(int c) {
+    if (ends_ == LineEnds::Undecided && (c == '\r' || c == '\n')) ends_ = c == '\n' ? LineEnds::LfAlone : LineEnds::CrLf;
+  }
+  // The line of the next byte read (1 is the first), for the words after a failure.
+  int Line() const { return line_; }
+  void CountLine() { ++line_; }
+
  private:
   Kind kind_ = Kind::File;
   std::string path_;
@@ -59,9 +75,26 @@ class TextStream {
   std::string buffer_;  // read: the bytes fetched; write: the bytes not yet written
   size_t position_ = 0; // read position in buffer_
   bool atEnd_ = false;  // the file has no more bytes to fetch
+  LineEnds ends_ = LineEnds::Undecided;
+  int line_ = 1;
+  void Failed(int n, bool replacing);  // leaves n pending and notes where (StreamFailure)
   bool Fill();          // fetches more bytes for reading; false at the end
   void Adopt(int fd, bool writing);
 };
+
+// A failure of a stream as the stream set it: the error number, the file, its
+// line and, for a number word refused, the word. The program says it in words
+// after a runtime error. LastStreamFailure is the one behind the pending error
+// when its code is the pending error's; LastNumberWord is the last number word
+// any stream read (a value too large to keep is found after the read).
+struct StreamFailure {
+  int code = 0;
+  std::string path;
+  int line = 0;
+  std::string word;
+};
+const StreamFailure& LastStreamFailure();
+const StreamFailure& LastNumberWord();
 
 // The console's line input (each line is one ReadLine, given with CR LF) and
 // its screen output (the current window, colours and cursor).

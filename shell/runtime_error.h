@@ -26,9 +26,10 @@ void StopOn(const RecordError& error, const std::source_location& where = std::s
 Real6 ToReal6(long double x, const std::source_location& where = std::source_location::current());
 
 // Words for after the screens are closed: a note for standard output comes
-// after the exit's own text (ProgramExit::output, which RunProgram extends);
-// a note for standard error is printed by whoever restores the terminal
-// (TakeErrorNotes). Both start empty with every RunProgram.
+// after the exit's own text (ProgramExit::output), a note for standard error
+// after the words of a runtime error (ProgramExit::said); RunProgram adds
+// both to its ProgramExit, and the program prints them once the terminal is
+// restored. Both start empty with every RunProgram.
 void AddExitNote(const std::string& text);
 // A note that a runtime error stop adds for standard error until it is
 // cleared: that a step was made, for an error that follows it before the

@@ -38,6 +38,7 @@ ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys) {
     State.recordFile.Reset();
     TakeError();
     end.output += TakeExitNotes();
+    end.said += TakeErrorNotes();  // after the words of the failure itself
     return end;
   }
 }
@@ -46,7 +47,7 @@ void RecoverAtStart() {
   RecoveryReport report;
   if (JournalError e = RecoverInterrupted(std::time(nullptr), report)) {
     AddErrorNote(RecoveryFailureAdvice(e));
-    ErrorStop(e.code);
+    StopOn(e);
   }
   AddExitNote(RecoveryMessage(report));
 }

@@ -13,16 +13,30 @@ command -v tmux >/dev/null || need+=(tmux)
 command -v strace >/dev/null || need+=(strace)
 command -v clang++ >/dev/null || need+=(clang)
 command -v iconv >/dev/null || need+=(libc-bin)
+command -v python3 >/dev/null || need+=(python3)
+# The accounting tools that read export --ledger in the tests.
+command -v hledger >/dev/null || need+=(hledger)
+command -v ledger >/dev/null || need+=(ledger)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+# Installed from the distribution's packages when missing: as root directly,
+# otherwise through sudo when it needs no password; else the missing ones are
+# named and the tests do not start.
 if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-  else
-    echo "These packages are missing: ${need[*]} (install them with apt-get as root)" >&2
-    exit 1
+  as_root=()
+  if [ "$(id -u)" != 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      as_root=(sudo -n)
+    else
+      echo "These packages are missing: ${need[*]}" >&2
+      echo "Install them as root: apt-get install ${need[*]}" >&2
+      exit 1
+    fi
   fi
+  echo "== installing ${need[*]} =="
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
 jobs=$(nproc)

@@ -5,7 +5,7 @@
 // It runs the program from its start-up in the current directory, exactly as
 // tvkplaty does, with the keys given on the command line (or in a file), a
 // virtual clock (pauses take no time) and no screen. It prints what the
-// program prints on standard output and exits with the program's exit code.
+// program prints on standard output (and standard error) and exits with the program's exit code.
 //
 //   tvkdriver [--dump] [--keys FILE] TOKEN...
 //
@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     ScenarioResult r = RunScenario(console);
     if (r.ended) {
       std::fwrite(r.exit.output.data(), 1, r.exit.output.size(), stdout);
+      std::fwrite(r.exit.said.data(), 1, r.exit.said.size(), stderr);
       code = r.exit.code;
     } else {
       std::cerr << "tvkdriver: the keys ran out while the program waits for one\n";
@@ -167,6 +168,5 @@ int main(int argc, char** argv) {
   }
   if (dump) Dump();
   std::fflush(stdout);
-  std::cerr << TakeErrorNotes();  // what the program says on standard error after its screens
   return code;
 }

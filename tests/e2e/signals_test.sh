@@ -29,7 +29,8 @@ expect_eq "$(e2e_exit_code)" 143 "exit code after SIGTERM in the quit dialog"
 e2e_expect_restored " after SIGTERM in the quit dialog"
 
 # A runtime error (a record whose price is no number): the terminal is given
-# back first, then the error line stands in the shell.
+# back first, then the error line stands in the shell, and after it what
+# failed in words.
 printf 'Atlas\r\nabc\r\n0\r\n\r\nA\r\n 2.5E+0001\r\n0\r\n' >"$E2E_WORK/DISKY/bad"
 e2e_start
 e2e_wait_text "F10 Konec" 25
@@ -39,6 +40,8 @@ e2e_keys Enter
 e2e_wait_exit
 expect_eq "$(e2e_exit_code)" 106 "exit code after a runtime error"
 expect_match "$(e2e_row 1)" '^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\. *$' "error line in the shell"
+expect_match "$(e2e_row 2)" '^tvkplaty: DISKY/bad line 2: "abc" is not a number \(run tvkplaty check DISKY/bad\) *$' \
+  "what failed and where, on standard error"
 e2e_expect_restored " after a runtime error"
 
 finish

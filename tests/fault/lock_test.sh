@@ -36,6 +36,7 @@ for _ in $(seq 1 100); do [[ -e held ]] && break; sleep 0.02; done
 sell R 5
 expect_eq "$CODE" 5 "a lock that does not come free"
 expect_eq "$(head -c 21 "$FAULT_DIR/out")" "Runtime error 005 at " "the error line"
+expect_eq "$(cat "$FAULT_DIR/err")" "tvkplaty: DISKY/R: another program is changing the records (try again when it has finished)" "the words after it"
 expect_same DISKY/R OLD "the record is unchanged"
 expect_eq "$(disky_names)" ".tvkplaty .tvkplaty.lock R " "no TempFile left"
 : >release

@@ -1,7 +1,8 @@
 // Any bytes as a file, walked the way the record readers walk a record: a
 // value (text, whole or real number) and SkipLine, until AtEnd. The walk must
 // not fault, must only refuse number words (error 106), must give texts
-// without CR or byte 26 within their maximum, and must reach the end: every
+// without their line end (CR, or LF in a file whose first line ends with LF
+// alone) or byte 26 within their maximum, and must reach the end: every
 // value-and-SkipLine step that does not start at the end consumes at least
 // one byte, so a file of n bytes ends within n steps.
 //
@@ -77,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t max = 1 + (order % 255);
         std::string text = ReadText(s, max);
         if (text.size() > max) Fail("a text beyond its maximum", step);
+        const char end = s.Ends() == TextStream::LineEnds::LfAlone ? '\n' : '\r';
         for (char c : text)
-          if (c == '\r' || c == 26) Fail("a text holds CR or byte 26", step);
+          if (c == end || c == 26) Fail("a text holds its line end or byte 26", step);
         break;
       }
       case 1:

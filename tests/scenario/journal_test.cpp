@@ -319,7 +319,7 @@ TEST_F(JournalTest, ARecoveryThatCannotBeWrittenStopsTheStartAndChangesNothing) 
   ProgramExit end = RunToEnd();
   EXPECT_EQ(end.code, 5);
   EXPECT_EQ(end.output.substr(0, 21), "Runtime error 005 at ");
-  const std::string advice = TakeErrorNotes();
+  const std::string advice = end.said;  // the words of the failure, then what to do
   EXPECT_NE(advice.find("an interrupted operation could not be settled: DISKY/.tvkplaty/journal"), std::string::npos)
       << advice;
   EXPECT_NE(advice.find("start tvkplaty again"), std::string::npos) << advice;

@@ -243,6 +243,7 @@ TEST_F(PayoutTest, ReadOnlyStatementStopsBeforeTheRecordIsTouched) {
   ProgramExit end = RunToEnd();
   EXPECT_EQ(end.code, 5);
   EXPECT_EQ(end.output.rfind("Runtime error 005 at ", 0), 0u) << end.output;
+  EXPECT_EQ(end.said, "tvkplaty: print.txt: access denied (read-only; chmod u+w print.txt allows changes)\n");
   EXPECT_EQ(ReadFileBytes("print.txt"), "earlier statement");
   EXPECT_EQ(ReadFileBytes("DISKY/HRA"), HraRecord);
   EXPECT_FALSE(FileExists("DISKY/tvkplaty.tmp"));
@@ -255,6 +256,7 @@ TEST_F(PayoutTest, ReadOnlyRecordWritesNoStatement) {
   ProgramExit end = RunToEnd();
   EXPECT_EQ(end.code, 5);
   EXPECT_EQ(end.output.rfind("Runtime error 005 at ", 0), 0u) << end.output;
+  EXPECT_EQ(end.said, "tvkplaty: DISKY/HRA: access denied (read-only; chmod u+w DISKY/HRA allows changes)\n");
   EXPECT_FALSE(FileExists("print.txt")) << "no statement for a payout whose reset cannot happen";
   EXPECT_EQ(ReadFileBytes("DISKY/HRA"), HraRecord);
   EXPECT_FALSE(FileExists("DISKY/tvkplaty.tmp"));

@@ -157,6 +157,15 @@ TEST_F(SalesEntryTest, RecordsOfEveryShape) {
        CrLfLines({"K", "120", "10", "", "A", Zero, Zero})},
       {"lines ended by CR alone", "K\r120\r0\r\rA\r50\r0\r", "10",
        CrLfLines({"K", "120", "10", "", "A", " 5.00000000000000E+0001", " 5.00000000000000E+0002"})},
+      {"lines ended by LF alone, as Linux editors write them", "Kniha\n120\n0\n\nA\n50\n0\n", "10",
+       CrLfLines({"Kniha", "120", "10", "", "A", " 5.00000000000000E+0001", " 5.00000000000000E+0002"})},
+      {"LF line ends with a CR before some of them", "Kniha\n120\r\n0\n\r\nA\r\n50\n0", "10",
+       CrLfLines({"Kniha", "120", "10", "", "A", " 5.00000000000000E+0001", " 5.00000000000000E+0002"})},
+      {"LF line ends with a CR alone between two lines: two lines, as an editor shows them",
+       "Kniha\n120\r0\n\nA\n50\n0\n", "10",
+       CrLfLines({"Kniha", "120", "10", "", "A", " 5.00000000000000E+0001", " 5.00000000000000E+0002"})},
+      {"CR LF first: a later LF alone stays inside its line", "Kniha\r\n120\r\n0\r\n\r\nA\nB\r\n50\r\n0\r\n", "10",
+       CrLfLines({"Kniha", "120", "10", "", "A\nB", " 5.00000000000000E+0001", " 5.00000000000000E+0002"})},
       {"a 1Ah byte ends the record and is not carried",
        CrLfLines({"K", "120", "0", "", "A", "50", "0"}) + "\x1A" + CrLfLines({"", "B", "50", "0"}), "10",
        CrLfLines({"K", "120", "10", "", "A", " 5.00000000000000E+0001", " 5.00000000000000E+0002"})},
@@ -190,12 +199,18 @@ TEST_F(SalesEntryTest, FailuresInTheRecordStopTheProgramAndLeaveItUntouched) {
     const char* pieces;
     int code;
     const char* field;  // row 12 of the box
+    std::string said;   // on standard error, after the runtime error line
   } cases[] = {
       {"a price with a decimal point", CrLfLines({"K", "12.5", "0", "", "A", "50", "0"}), "10", 106,
-       "║10           ║"},
-      {"a share that is no number", CrLfLines({"K", "120", "0", "", "A", "50%", "0"}), "10", 106, "║10           ║"},
-      {"a balance too large for the record", CrLfLines({"K", "1000", "0", "", "A", "1E38", "0"}), "1000", 205,
-       "║1000         ║"},
+       "║10           ║", "tvkplaty: DISKY/R line 2: \"12.5\" is not a number (run tvkplaty check DISKY/R)\n"},
+      {"a share that is no number, in LF lines", "K\n120\n0\n\nA\n50%\n0\n", "10", 106, "║10           ║",
+       "tvkplaty: DISKY/R line 6: \"50%\" is not a number (run tvkplaty check DISKY/R)\n"},
+      {"a word is shown as the screen shows it", CrLfLines({"K", "120", "0", "", "A", "5\x7f\xe1", "0"}), "10", 106,
+       "║10           ║", "tvkplaty: DISKY/R line 6: \"5\u2302\u00df\" is not a number (run tvkplaty check DISKY/R)\n"},
+      {"a share too large for the record", CrLfLines({"K", "1000", "0", "", "A", "1E39", "0"}), "1", 205,
+       "║1            ║", "tvkplaty: DISKY/R line 6: \"1E39\" is too large to keep (run tvkplaty check DISKY/R)\n"},
+      {"a balance that grows too large", CrLfLines({"K", "1000", "0", "", "A", "1E38", "0"}), "1000", 205,
+       "║1000         ║", "tvkplaty: DISKY/R: a result is too large to keep in the record (run tvkplaty check DISKY/R)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,6 +221,7 @@ TEST_F(SalesEntryTest, FailuresInTheRecordStopTheProgramAndLeaveItUntouched) {
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exit.code, c.code);
     EXPECT_EQ(r.exit.output.substr(0, 21), "Runtime error " + std::to_string(c.code) + " at ");
+    EXPECT_EQ(r.exit.said, c.said);
     EXPECT_EQ(ReadFileBytes("DISKY/R"), c.record);
     ExpectNoTempFile("R");
     // The box with the yellow number stays: the error line does not clear the screen.

@@ -66,8 +66,11 @@ TEST_F(TextStreamTest, LineEnds) {
   } cases[] = {
       {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
       {"CR alone", "ab\rcd\r", {"ab", "cd"}},
-      {"LF alone is an ordinary character", "ab\ncd\n", {"ab\ncd\n"}},
-      {"LF before CR", "ab\n\rcd\r\n", {"ab\n", "cd"}},
+      {"LF alone after the first line is an ordinary character", "ab\r\ncd\nef\r\n", {"ab", "cd\nef"}},
+      {"LF alone ends every line when it ends the first", "ab\ncd\n", {"ab", "cd"}},
+      {"LF lines: a CR just before an LF is part of the line end", "ab\ncd\r\nef", {"ab", "cd", "ef"}},
+      {"LF lines: a CR alone ends a line too", "ab\n\rc\rd\n", {"ab", "", "c", "d"}},
+      {"LF lines: an empty line", "ab\n\ncd\n", {"ab", "", "cd"}},
       {"CR CR LF is two line ends", "ab\r\r\ncd", {"ab", "", "cd"}},
       {"missing last line end", "ab\r\ncd", {"ab", "cd"}},
       {"empty lines", "\r\n\r\n", {"", ""}},

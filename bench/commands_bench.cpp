@@ -1,0 +1,226 @@
+// The commands over many records, against cat of the files they read:
+//
+//   tvkplaty check, owed, export, export --ledger
+//                     over 10,000 records of 5 authors each and a journal of
+//                     one sale of each record (cat: the records and the journal)
+//   tvkplaty history  over a journal of 1,000,000 sales of 5 authors each
+//                     (cat: the journal): with the summary it keeps beside
+//                     the journal, without it, and filtered by date
+//   cat FILES         to /dev/null, timed in the same run, one after the other
+//
+// Each is the real program started as a process, its output to /dev/null.
+// Counters: cat_ms (one cat of the files), ratio (the command's time / cat's
+// time, from the same iterations), bytes (of the files cat reads).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/journal.h"
+
+#ifndef TVK_PROGRAM
+#error "TVK_PROGRAM must name the tvkplaty binary"
+#endif
+
+namespace {
+
+constexpr int RecordCount = 10000;
+constexpr int AuthorsPerRecord = 5;
+constexpr int LongJournalEntries = 1000000;
+
+// The exponent form of a value, as a record holds it.
+std::string Exponent(long double x) {
+  char text[40];
+  std::snprintf(text, sizeof text, " %.14LE", x);
+  std::string b = text;  // four exponent digits
+  const size_t e = b.find('E');
+  const std::string digits = b.substr(e + 2);
+  return b.substr(0, e + 2) + std::string(4 - digits.size(), '0') + digits;
+}
+
+// The journal entry of a sale of one piece of record r at time t.
+std::string SaleEntry(EntryWriter& w, int r, int64_t n) {
+  char name[16], id[48], when[40];
+  std::snprintf(name, sizeof name, "R%05d", r);
+  std::snprintf(id, sizeof id, "20260101T000000Z-1-%lld", static_cast<long long>(n));
+  std::snprintf(when, sizeof when, "2026-%02d-%02d 10:%02d:%02d +0100", static_cast<int>(1 + n / 100000 % 12),
+                static_cast<int>(1 + n / 1000 % 28), static_cast<int>(n / 60 % 60), static_cast<int>(n % 60));
+  std::string text = w.Begin("sale", id, when, name);
+  text += w.Field("digest-before", "0123456789abcdef");
+  text += w.Field("pieces", "1");
+  text += w.Field("price", "150");
+  text += w.Field("sold-before", std::to_string(n));
+  text += w.Field("sold-after", std::to_string(n + 1));
+  for (int a = 0; a < AuthorsPerRecord; ++a) {
+    const long double before = r * 7 + a * 1000 + 0.25L;
+    text += w.Author({"Author " + std::to_string(a) + " of " + std::to_string(r), Exponent(20), Exponent(before),
+                      Exponent(before + 26), "", "", ""});
+  }
+  text += w.Field("digest-after", "fedcba9876543210");
+  text += w.End();
+  return text;
+}
+
+void WriteJournal(const std::string& directory, int64_t entries) {
+  std::filesystem::create_directories(directory + "/DISKY/.tvkplaty");
+  FILE* f = std::fopen((directory + "/" + JournalPath).c_str(), "wb");
+  std::fputs("# tvkplaty journal, format 1\n", f);
+  EntryWriter w;
+  for (int64_t n = 0; n < entries; ++n) {
+    const std::string entry = SaleEntry(w, static_cast<int>(n % RecordCount), n);
+    std::fwrite(entry.data(), 1, entry.size(), f);
+  }
+  std::fclose(f);
+}
+
+// A working directory with DISKY/ of RecordCount records, made once.
+struct Records {
+  std::string directory;
+  std::vector<std::string> paths;  // DISKY/NAME, as cat is given them
+  Records() {
+    char pattern[] = "/tmp/tvk-commands-bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    directory = pattern;
+    std::filesystem::create_directory(directory + "/DISKY");
+    const char* shares[AuthorsPerRecord] = {" 2.00000000000000E+0001", " 3.33329999999842E+0001",
+                                            " 1.66670000000158E+0001", " 2.50000000000000E+0001",
+                                            " 5.00000000000000E+0000"};
+    for (int r = 0; r < RecordCount; ++r) {
+      char name[16];
+      std::snprintf(name, sizeof name, "R%05d", r);
+      std::string text = "Product " + std::to_string(r) + "\r\n" + std::to_string(100 + r % 400) + "\r\n" +
+                         std::to_string(r % 977) + "\r\n";
+      for (int a = 0; a < AuthorsPerRecord; ++a)
+        text += "\r\nAuthor " + std::to_string(a) + " of " + std::to_string(r) + "\r\n" + shares[a] + "\r\n" +
+                Exponent(r * 7 + a * 1000 + 0.25L) + "\r\n";
+      const std::string path = std::string("DISKY/") + name;
+      FILE* f = std::fopen((directory + "/" + path).c_str(), "wb");
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+      paths.push_back(path);
+    }
+    WriteJournal(directory, RecordCount);
+    paths.push_back(JournalPath);
+  }
+  ~Records() { std::filesystem::remove_all(directory); }
+};
+
+const Records& TheRecords() {
+  static const Records records;
+  return records;
+}
+
+// A working directory with nothing but a journal of LongJournalEntries.
+struct LongJournal {
+  std::string directory;
+  LongJournal() {
+    char pattern[] = "/tmp/tvk-history-bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    directory = pattern;
+    WriteJournal(directory, LongJournalEntries);
+  }
+  ~LongJournal() { std::filesystem::remove_all(directory); }
+};
+
+const LongJournal& TheLongJournal() {
+  static const LongJournal journal;
+  return journal;
+}
+
+// Runs the program in the records' directory with its output to /dev/null,
+// and gives the wall time in seconds.
+double TimedRun(const std::string& directory, const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) std::abort();
+  return std::chrono::duration<double>(end - start).count();
+}
+
+void AgainstCat(benchmark::State& state, const std::string& directory, const std::vector<std::string>& files,
+                const std::vector<std::string>& words, void (*beforeEach)(const std::string&) = nullptr) {
+  std::vector<std::string> cat = {"/bin/cat"};
+  cat.insert(cat.end(), files.begin(), files.end());
+  std::vector<std::string> ours = {TVK_PROGRAM};
+  ours.insert(ours.end(), words.begin(), words.end());
+  // The files in the page cache for both, and what the command keeps beside
+  // the journal made, as after its first run.
+  TimedRun(directory, cat);
+  TimedRun(directory, ours);
+  double catTotal = 0, oursTotal = 0;
+  for (auto _ : state) {
+    catTotal += TimedRun(directory, cat);
+    if (beforeEach != nullptr) beforeEach(directory);
+    const double t = TimedRun(directory, ours);
+    oursTotal += t;
+    state.SetIterationTime(t);
+  }
+  double bytes = 0;
+  for (const std::string& f : files) bytes += static_cast<double>(std::filesystem::file_size(directory + "/" + f));
+  state.counters["cat_ms"] = catTotal * 1000 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = oursTotal / catTotal;
+  state.counters["bytes"] = bytes;
+}
+
+void OverRecords(benchmark::State& state, const std::vector<std::string>& words) {
+  const Records& records = TheRecords();
+  AgainstCat(state, records.directory, records.paths, words);
+}
+
+void BM_Check(benchmark::State& state) { OverRecords(state, {"check"}); }
+void BM_Owed(benchmark::State& state) { OverRecords(state, {"owed"}); }
+void BM_Export(benchmark::State& state) { OverRecords(state, {"export"}); }
+void BM_ExportLedger(benchmark::State& state) { OverRecords(state, {"export", "--ledger"}); }
+void BM_History(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history"});
+}
+void BM_HistoryCsv(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--csv"});
+}
+// Without the summary history keeps: each run reads the whole journal (and
+// makes the summary anew).
+void NoSummary(const std::string& directory) {
+  for (const char* name : {"history.table", "history.table.at", "history.csv", "history.csv.at"})
+    std::filesystem::remove(directory + "/" + JournalDirectory + "/" + name);
+}
+void BM_HistoryWithoutSummary(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history"}, NoSummary);
+}
+// A filtered listing: never from the summary.
+void BM_HistoryFiltered(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--from", "2026-06-01"});
+}
+
+BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Owed)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ExportLedger)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_History)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_HistoryCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_HistoryWithoutSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HistoryFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

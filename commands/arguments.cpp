@@ -1,0 +1,122 @@
+#include "commands/arguments.h"
+
+#include <algorithm>
+
+#include "records/record_layout.h"
+
+std::optional<std::string> ParsedArguments::Value(const std::string& name) const {
+  auto it = options.find(name);
+  if (it == options.end()) return std::nullopt;
+  return it->second;
+}
+
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+  ParsedArguments parsed;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      parsed.operands.push_back(word);  // a lone "-" too
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (word == "--help" || word == "-h") {
+      parsed.help = true;
+      continue;
+    }
+    if (word[1] != '-') throw UsageError("unknown option '" + word + "'");
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return name == s.name; });
+    if (spec == specs.end()) throw UsageError("unknown option '--" + name + "'");
+    if (!spec->takesValue) {
+      if (equals != std::string::npos) throw UsageError("option '--" + name + "' takes no value");
+      parsed.options[name] = "";
+    } else if (equals != std::string::npos) {
+      parsed.options[name] = word.substr(equals + 1);
+    } else {
+      if (i + 1 >= words.size()) throw UsageError("option '--" + name + "' needs a value");
+      parsed.options[name] = words[++i];
+    }
+  }
+  return parsed;
+}
+
+std::string RecordArgument(std::string_view word) {
+  std::string_view name = word;
+  const std::string prefix = std::string(RecordsDirectory) + "/";
+  if (name.substr(0, prefix.size()) == prefix) name.remove_prefix(prefix.size());
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+    throw UsageError("'" + std::string(word) + "' is not a record: give a file name in " + prefix +
+                     " as NAME or " + prefix + "NAME");
+  return std::string(name);
+}
+
+// --- dates -----------------------------------------------------------------------
+
+namespace {
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && LeapYear(y) ? 29 : Days[m - 1];
+}
+
+}  // namespace
+
+std::optional<CivilDate> ParseDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto number = [&](size_t from, size_t count) {
+    int n = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      n = n * 10 + (text[i] - '0');
+    }
+    return n;
+  };
+  CivilDate d{number(0, 4), number(5, 2), number(8, 2)};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month))
+    return std::nullopt;
+  return d;
+}
+
+// Days from civil and back: the era-based algorithm (400-year cycles of 146097 days).
+int64_t DaysFromCivil(const CivilDate& date) {
+  const int64_t y = date.year - (date.month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yearOfEra = y - era * 400;
+  const int64_t m = date.month;
+  const int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+CivilDate CivilFromDays(int64_t days) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t mp = (5 * dayOfYear + 2) / 153;
+  const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  return CivilDate{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+}
+
+DateRange DateRangeArgument(const ParsedArguments& args) {
+  DateRange range;
+  for (const char* name : {"from", "to"}) {
+    std::optional<std::string> text = args.Value(name);
+    if (!text) continue;
+    std::optional<CivilDate> date = ParseDate(*text);
+    if (!date) throw UsageError("--" + std::string(name) + " '" + *text + "' is not a date: write it YYYY-MM-DD");
+    (std::string_view(name) == "from" ? range.from : range.to) = date;
+  }
+  if (range.from && range.to && *range.to < *range.from) throw UsageError("--from is after --to");
+  return range;
+}

@@ -1,0 +1,139 @@
+// tvkplaty export [RECORD...]: the records as CSV for a spreadsheet.
+//
+//   record,product,price,sold,author,share,balance
+//   ATLAS,Atlas,150,2,Autor Jedna,25,65.00
+//   ATLAS,Atlas,150,2,Autor Dva,33.333,86.67
+//
+// One row per author (RFC 4180: commas and quotes quoted, rows ended by CR LF),
+// text converted from the code page to UTF-8. Shares are the shortest decimal
+// that reads back as the stored value; balances are crowns with 2 decimals,
+// rounded half away from zero from the exact stored value. A record the
+// screens cannot read cleanly is left out with a message, and the exit status
+// is then 1.
+#include <string>
+
+#include "commands/amounts.h"
+#include "commands/arguments.h"
+#include "commands/command.h"
+#include "commands/record_files.h"
+#include "records/number_forms.h"
+#include "records/record_layout.h"
+
+const char* const ExportSummary = "write the records as CSV, or the journal as accounting books (--ledger)";
+
+const char* const ExportHelp =
+    "Usage: tvkplaty export [RECORD...]\n"
+    "       tvkplaty export --ledger [RECORD...]\n"
+    "\n"
+    "Writes every record in DISKY/ (or the RECORDs named, each as NAME or\n"
+    "DISKY/NAME) to standard output as CSV (RFC 4180, UTF-8), one row per\n"
+    "author, after the header line\n"
+    "\n"
+    "  record,product,price,sold,author,share,balance\n"
+    "\n"
+    "record is the file name, product and author the names; price and sold are\n"
+    "whole numbers; share is the share in percent as the shortest decimal that\n"
+    "reads back as the stored value; balance is in crowns with 2 decimals,\n"
+    "rounded half away from zero.\n"
+    "\n"
+    "A record the screens cannot read cleanly is left out with a message on\n"
+    "standard error (tvkplaty check tells more). Changes nothing. Exit status:\n"
+    "0 every record written, 1 a record left out or the output failed, 2 a\n"
+    "command line it cannot follow.\n"
+    "\n"
+    "With --ledger, writes the journal and the records instead as a plain-text\n"
+    "accounting journal that hledger and ledger read: every sale and payout a\n"
+    "balanced transaction in CZK, one account per author and record\n"
+    "(liabilities:royalties:AUTHOR:RECORD), postage, forfeited haler and\n"
+    "rounding on accounts of their own, and opening balances and adjustments\n"
+    "for what the journal did not see, so that each account sums exactly to the\n"
+    "record's balance rounded to 2 decimals.\n"
+    "\n"
+    "Options:\n"
+    "  --ledger     write the accounting journal\n"
+    "  -h, --help   show this help\n";
+
+namespace {
+
+// The first error of a walk, in the words of a message on standard error.
+std::string FirstError(const std::string& name, const RecordWalk& walk) {
+  for (const RecordFinding& f : walk.findings) {
+    if (f.kind != RecordFinding::Kind::Error) continue;
+    std::string text = ShownRecordPath(name);
+    if (f.line > 0) text += " line " + std::to_string(f.line);
+    text += ": ";
+    AppendUtf8FromCp437(text, f.message);
+    return text;
+  }
+  return ShownRecordPath(name) + ": cannot be read";
+}
+
+// A number of pieces as a whole number, as the record view shows it.
+std::string WholeText(const Real6& x) {
+  std::string s = FixedForm(x.Value(), 0);
+  if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+  return s;
+}
+
+}  // namespace
+
+int ExportCommand(CommandContext& context) {
+  const ParsedArguments args = ParseArguments(context.words, {{"ledger"}});
+  if (args.help) {
+    context.out.Write(ExportHelp);
+    return 0;
+  }
+  std::vector<std::string> names = RecordArguments(args.operands);
+  if (args.Has("ledger")) return LedgerExport(context, names);
+
+  RecordsReadLock lock;
+  std::string why;
+  if (!lock.Take(why)) {
+    CommandFailure(context, "export", why);
+    return 1;
+  }
+  if (names.empty()) {
+    RecordList list = ListRecords();
+    if (!list.directoryFound || list.error != 0) {
+      CommandFailure(context, "export",
+                     std::string(RecordsDirectory) + ": " +
+                         (list.error != 0 ? FailureWords(list.error)
+                                          : "no records directory here (the program works on DISKY/ under the "
+                                            "working directory)"));
+      return 1;
+    }
+    names = std::move(list.names);
+  }
+
+  int status = 0;
+  CsvRow row;
+  row.Field("record").Field("product").Field("price").Field("sold").Field("author").Field("share").Field("balance");
+  row.WriteTo(context.out);
+
+  // A record's rows are gathered first and written only when the whole record
+  // has read cleanly, so that no part of a broken record reaches the output.
+  std::string rows, record, product, price, sold;
+  for (const std::string& name : names) {
+    rows.clear();
+    record = ShownFileName(name);
+    RecordWalk walk = WalkRecordFile(
+        name,
+        [&](const RecordHeader& h) {
+          product = Utf8FromCp437(h.name);
+          price = IntegerForm(*h.priceWhole);
+          sold = WholeText(h.sold);
+        },
+        [&](const RecordAuthor& a) {
+          row.Field(record).Field(product).Field(price).Field(sold).Field(Utf8FromCp437(a.name));
+          row.Field(ShortestDecimal(a.share)).Field(CrownsText(a.balance));
+          rows += row.Take();
+        });
+    if (!walk.readable) {
+      CommandFailure(context, "export", FirstError(name, walk) + "; left out (run tvkplaty check)");
+      status = 1;
+      continue;
+    }
+    context.out.Write(rows);
+  }
+  return status;
+}

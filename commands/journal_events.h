@@ -1,0 +1,65 @@
+// The journal's events as the commands read them: each entry checked whole
+// (records/journal.h), its numbers read back into the stored values, oldest
+// first, up to the last complete entry.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/real6.h"
+
+struct JournalEventAuthor {
+  std::string name;  // the record's bytes (code page 437)
+  Real6 share, before, after;
+  int64_t paid = 0, postage = 0;  // payout: whole crowns
+};
+
+struct JournalEvent {
+  enum class Kind { Create, Sale, Payout, Recovery };
+  Kind kind = Kind::Create;
+  std::string date;    // "2026-12-23", local, as the entry holds it
+  std::string time;    // "14:05:09"
+  std::string record;  // the file name in DISKY/ (code page 437 bytes)
+  std::string pieces;  // sale: the pieces entered, as written (IntegerForm)
+  std::string price;   // sale, create, payout: as written
+  std::string statement;  // payout: the archive name; recovery: of the payout settled
+  std::string paidTotal;  // payout: whole crowns, as written
+  std::string outcome;    // recovery: "finished", "not-made", "changed-by-hand"
+  std::string settledKind;  // recovery: "create", "sale", "payout"
+  std::vector<JournalEventAuthor> authors;  // in record order
+  std::string digestAfter;  // a record change: the digest of the record it left ("none" when removed)
+  int64_t line = 0;         // the line of its BEGIN in the journal
+};
+
+// An entry left out, as ScanJournal names it.
+struct JournalProblem {
+  int64_t line = 0;   // where it begins in the journal
+  bool torn = false;  // not a whole entry (else: a whole entry whose numbers do not read)
+  std::string text;   // "DISKY/.tvkplaty/journal line 12: a damaged entry is left out (run tvkplaty check)"
+};
+
+struct JournalScan {
+  bool failed = false;
+  std::string failure;  // in words, when the journal could not be read
+  int64_t events = 0;
+  int64_t tornTailLine = 0;  // where a torn last entry begins, 0 when there is none
+  int64_t problems = 0;      // entries left out
+  int64_t wholeEnd = 0;      // the byte after the last whole entry (from, when there is none)
+  int64_t wholeEndLine = 1;  // its line
+};
+
+// Reads DISKY/.tvkplaty/journal from its start and hands every whole entry to
+// onEvent. A damaged entry in the middle, or an entry whose numbers do not
+// read, is skipped and named to onProblem; a torn last entry (an append cut
+// short) is not an event and is passed over in silence. A missing journal has
+// no events. With from, reading begins at that byte offset, the start of an
+// entry whose line is fromLine (the end of an earlier scan).
+JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
+                        const std::function<void(const JournalProblem&)>& onProblem,
+                        const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0, int64_t fromLine = 1);
+
+// Whether names (record file names) holds record, in any case of its letters.
+bool ContainsRecord(const std::vector<std::string>& names, std::string_view record);

@@ -1,0 +1,258 @@
+#include "commands/output.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/cp437.h"
+
+namespace {
+
+// --- code page to UTF-8 --------------------------------------------------------
+
+// The UTF-8 of every byte's glyph, made once: converting a record is then one
+// table look-up per byte.
+struct GlyphTable {
+  std::array<char, 4 * 256> bytes{};
+  std::array<uint8_t, 256> length{};
+  GlyphTable() {
+    for (int b = 0; b < 256; ++b) {
+      std::string u = Cp437Utf8(static_cast<uint8_t>(b));
+      length[static_cast<size_t>(b)] = static_cast<uint8_t>(u.size());
+      std::memcpy(&bytes[static_cast<size_t>(b) * 4], u.data(), u.size());
+    }
+  }
+};
+
+const GlyphTable& Glyphs() {
+  static const GlyphTable table;
+  return table;
+}
+
+// --- UTF-8 decoding ------------------------------------------------------------
+
+// The next character of UTF-8 text at i (i moves past it); -1 for a byte that
+// does not start a well-formed character (i moves past that byte alone).
+long NextCharacter(std::string_view s, size_t& i) {
+  const auto b0 = static_cast<uint8_t>(s[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  size_t n;
+  long u;
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2;
+    u = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3;
+    u = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4;
+    u = b0 & 0x07;
+  } else {
+    ++i;
+    return -1;
+  }
+  if (i + n > s.size()) {
+    ++i;
+    return -1;
+  }
+  for (size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<uint8_t>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return -1;
+    }
+    u = (u << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and values past the last character are not UTF-8.
+  static constexpr long Least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (u < Least[n] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+    ++i;
+    return -1;
+  }
+  i += n;
+  return u;
+}
+
+// The letter without its mark, for the Latin letters from U+00C0 to U+017F;
+// "?" where there is no such letter (Æ, Œ, Þ, the signs × and ÷).
+constexpr std::string_view BaseLetters =
+    "AAAAAA?CEEEEIIIIDNOOOOO?OUUUUY?s"   // 00C0
+    "aaaaaa?ceeeeiiiidnooooo?ouuuuy?y"   // 00E0
+    "AaAaAaCcCcCcCcDd"                   // 0100
+    "DdEeEeEeEeEeGgGg"                   // 0110
+    "GgGgHhHhIiIiIiIi"                   // 0120
+    "Ii??JjKkkLlLlLlL"                   // 0130
+    "lLlNnNnNnnNnOoOo"                   // 0140
+    "Oo??RrRrRrSsSsSs"                   // 0150
+    "SsTtTtTtUuUuUuUu"                   // 0160
+    "UuUuWwYyYZzZzZzs";                  // 0170
+
+}  // namespace
+
+void AppendUtf8FromCp437(std::string& out, std::string_view bytes) {
+  const GlyphTable& g = Glyphs();
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out.push_back(c);
+    } else {
+      out.append(&g.bytes[static_cast<size_t>(b) * 4], g.length[b]);
+    }
+  }
+}
+
+std::string Utf8FromCp437(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  AppendUtf8FromCp437(out, bytes);
+  return out;
+}
+
+std::string Cp437FromTyped(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const long u = NextCharacter(utf8, i);
+    if (u < 0) {
+      out.push_back('?');
+      continue;
+    }
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) continue;  // control characters
+    if (u >= 0x0300 && u <= 0x036F) continue;            // a mark typed apart from its letter
+    const int b = Cp437FromUnicode(static_cast<char32_t>(u));
+    if (b >= 0) {
+      out.push_back(static_cast<char>(b));
+    } else if (u >= 0xC0 && u < 0xC0 + static_cast<long>(BaseLetters.size())) {
+      out.push_back(BaseLetters[static_cast<size_t>(u - 0xC0)]);
+    } else {
+      out.push_back('?');
+    }
+  }
+  return out;
+}
+
+std::string ShownFileName(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const size_t start = i;
+    const long u = NextCharacter(name, i);
+    if (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0)) {
+      out.append(name.substr(start, i - start));
+    } else {
+      i = start + 1;
+      AppendUtf8FromCp437(out, name.substr(start, 1));
+    }
+  }
+  return out;
+}
+
+size_t TextColumns(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8)
+    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// --- output ------------------------------------------------------------------
+
+namespace {
+constexpr size_t OutputChunk = 64 * 1024;
+}
+
+void Output::Write(std::string_view text) {
+  if (error_ != 0) return;
+  buffer_.append(text);
+  if (fd_ >= 0 && buffer_.size() >= OutputChunk) Flush();
+}
+
+void Output::Line(std::string_view text) {
+  Write(text);
+  Write("\n");
+}
+
+bool Output::Flush() {
+  if (fd_ < 0 || error_ != 0) return error_ == 0;
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return error_ == 0;
+}
+
+bool ColourWanted(int fd) {
+  if (!isatty(fd)) return false;
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// --- CSV -----------------------------------------------------------------------
+
+CsvRow& CsvRow::Field(std::string_view text) {
+  if (!first_) text_.push_back(',');
+  first_ = false;
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    text_.append(text);
+    return *this;
+  }
+  text_.push_back('"');
+  for (char c : text) {
+    if (c == '"') text_.push_back('"');
+    text_.push_back(c);
+  }
+  text_.push_back('"');
+  return *this;
+}
+
+std::string CsvRow::Take() {
+  text_ += "\r\n";
+  std::string row = std::move(text_);
+  text_.clear();
+  first_ = true;
+  return row;
+}
+
+void CsvRow::WriteTo(Output& out) { out.Write(Take()); }
+
+// --- tables --------------------------------------------------------------------
+
+void Table::Row(std::vector<std::string> cells) {
+  cells.resize(columns_.size());
+  rows_.push_back(std::move(cells));
+}
+
+void Table::WriteTo(Output& out) const {
+  std::vector<size_t> width(columns_.size());
+  for (size_t c = 0; c < columns_.size(); ++c) width[c] = TextColumns(columns_[c].header);
+  for (const auto& row : rows_)
+    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], TextColumns(row[c]));
+
+  auto writeRow = [&](auto cellOf) {
+    std::string line;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      const std::string& cell = cellOf(c);
+      const size_t pad = width[c] - TextColumns(cell);
+      if (c > 0) line += "  ";
+      if (columns_[c].align == Align::Right) line.append(pad, ' ');
+      line += cell;
+      if (columns_[c].align == Align::Left && c + 1 < columns_.size()) line.append(pad, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out.Line(line);
+  };
+  writeRow([&](size_t c) -> const std::string& { return columns_[c].header; });
+  for (const auto& row : rows_) writeRow([&](size_t c) -> const std::string& { return row[c]; });
+}

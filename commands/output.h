@@ -1,0 +1,105 @@
+// What the commands print: text from records converted to UTF-8 as the screens
+// show it, text from the command line converted to the code page as typed text
+// is, CSV for machines and aligned tables for a person, on a buffered output
+// that reports a failed write.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// --- text --------------------------------------------------------------------
+
+// Code page 437 bytes as UTF-8, each byte as the glyph the screen shows for it:
+// bytes 1-31 and 127 as their symbols (smileys, arrows, the house), byte 0 as a
+// blank. The result never holds a control character.
+std::string Utf8FromCp437(std::string_view bytes);
+// Appends the same to out.
+void AppendUtf8FromCp437(std::string& out, std::string_view bytes);
+
+// Text typed on the command line (UTF-8) in the code page, as the screens take
+// typed text: a character of the code page as its byte, a letter the code page
+// lacks as its base letter (Č -> C, ř -> r, ů -> u), anything else as "?".
+// Control characters are dropped, as typed control keys are; a byte that is
+// not UTF-8 counts as a character the code page lacks.
+std::string Cp437FromTyped(std::string_view utf8);
+
+// A file name of the records directory for showing: a name that is UTF-8
+// without control characters stays as it is; any other byte is shown as its
+// code page glyph.
+std::string ShownFileName(std::string_view name);
+
+// The number of characters (code points) of UTF-8 text: the columns it takes
+// on a terminal, since every code page glyph takes one.
+size_t TextColumns(std::string_view utf8);
+
+// --- output ------------------------------------------------------------------
+
+// Standard output or standard error, gathered in a buffer and written out in
+// large pieces. A failed write is kept (the first one) and every later write
+// is dropped, so a command checks once, at its end. Without a descriptor the
+// text stays in the buffer (for tests).
+class Output {
+ public:
+  explicit Output(int fd = -1) : fd_(fd) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { Flush(); }
+
+  void Write(std::string_view text);
+  void Line(std::string_view text);  // the text and LF
+  // Writes out what is buffered; false when a write has failed (errno kept in Error()).
+  bool Flush();
+  int Error() const { return error_; }
+  // The text kept (only without a descriptor).
+  const std::string& Text() const { return buffer_; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// Whether the descriptor is a terminal that may be given colour: a terminal,
+// NO_COLOR unset or empty, TERM set and not "dumb".
+bool ColourWanted(int fd);
+
+// --- CSV (RFC 4180) ----------------------------------------------------------
+
+// One CSV row: each field quoted when it holds a comma, a quote, CR or LF (a
+// quote doubled inside), fields joined by commas, the row ended by CR LF.
+class CsvRow {
+ public:
+  CsvRow& Field(std::string_view text);
+  // The row's text with its CR LF; the row is empty again afterwards.
+  std::string Take();
+  void WriteTo(Output& out);
+
+ private:
+  std::string text_;
+  bool first_ = true;
+};
+
+// --- aligned tables ------------------------------------------------------------
+
+// A table for a person: a header row and rows of UTF-8 cells, each column as
+// wide as its widest cell, columns two blanks apart, numbers aligned right.
+// The last column has no trailing blanks.
+class Table {
+ public:
+  enum class Align { Left, Right };
+  struct Column {
+    std::string header;
+    Align align = Align::Left;
+  };
+  explicit Table(std::vector<Column> columns) : columns_(std::move(columns)) {}
+  void Row(std::vector<std::string> cells);  // as many cells as columns
+  void WriteTo(Output& out) const;
+  bool Empty() const { return rows_.empty(); }
+
+ private:
+  std::vector<Column> columns_;
+  std::vector<std::vector<std::string>> rows_;
+};

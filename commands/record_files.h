@@ -1,0 +1,63 @@
+// The records directory as the commands see it: which files are records, how
+// one is opened, and the lock a reader takes so that it never sees a change
+// half done.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/record_walk.h"
+
+// The records of DISKY/, as the file chooser offers them (ordinary files and
+// links to them, hidden names left out), sorted by name. A TempFile left by a
+// change that did not finish is not a record: it is reported in staleTempFile.
+struct RecordList {
+  bool directoryFound = false;  // DISKY/ exists and is a directory
+  int error = 0;                // errno when DISKY/ could not be read
+  std::vector<std::string> names;
+  bool staleTempFile = false;
+};
+RecordList ListRecords();
+
+// The RECORD words of a command line (NAME or DISKY/NAME, see RecordArgument
+// in commands/arguments.h), each as the file name of its record: a name in
+// any case of its letters names one record, as on the screens, so a name
+// that is no file is taken as the record whose name differs from it only in
+// the case of its letters, when there is one.
+std::vector<std::string> RecordArguments(const std::vector<std::string>& words);
+
+// Whether two record names are one: equal but for the case of the letters A-Z.
+bool SameRecordName(std::string_view a, std::string_view b);
+
+// "DISKY/NAME", as the commands name a record to the user (shown in UTF-8).
+std::string ShownRecordPath(std::string_view name);
+
+// A reason in words for an errno of a file call: "no such file",
+// "permission denied", ...
+std::string FailureWords(int err);
+
+// The records directory's lock, shared with every other reader and excluding
+// the program while it changes a record. Waits for a running change as a
+// change waits for another (a few seconds). Where there is no lock file, no
+// change has ever run in this directory and there is nothing to wait for.
+class RecordsReadLock {
+ public:
+  RecordsReadLock() = default;
+  RecordsReadLock(const RecordsReadLock&) = delete;
+  RecordsReadLock& operator=(const RecordsReadLock&) = delete;
+  ~RecordsReadLock();
+  // False, with the reason in words, when the lock did not come free in time
+  // or could not be taken.
+  bool Take(std::string& why);
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens DISKY/NAME and walks it (commands/record_walk.h). A file that cannot
+// be opened or read gives a walk that is not readable, with readError set and
+// one error finding for the whole file.
+RecordWalk WalkRecordFile(const std::string& name, const std::function<void(const RecordHeader&)>& header,
+                          const std::function<void(const RecordAuthor&)>& author);

@@ -1,0 +1,291 @@
+// tvkplaty statements [--csv]: the archived payout statements.
+// tvkplaty statements show NAME: one of them, in UTF-8 with LF line ends.
+// tvkplaty statements reprint NAME: one of them back into print.txt.
+//
+//   NAME                                TIME                 RECORD   PAID
+//   2026-12-24T08-07-03Z-001 ATLAS.txt  2026-12-24 09:07:03  ATLAS    5186
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "commands/arguments.h"
+#include "commands/command.h"
+#include "commands/output.h"
+#include "commands/record_files.h"
+#include "records/record_layout.h"
+#include "records/recovery.h"
+#include "records/statement_archive.h"
+
+const char* const StatementsSummary = "list, show or print again the archived payout statements";
+
+const char* const StatementsHelp =
+    "Usage: tvkplaty statements [--csv]\n"
+    "       tvkplaty statements show NAME\n"
+    "       tvkplaty statements reprint NAME\n"
+    "\n"
+    "Every payout keeps its statement in DISKY/.tvkplaty/statements/, byte for\n"
+    "byte as it went to print.txt, under a name made of the UTC time of the\n"
+    "payout, a sequence number and the record's file name.\n"
+    "\n"
+    "Without a subcommand, lists them oldest first: the archive name, the local\n"
+    "time of the payout, the record and the total paid in whole crowns. With\n"
+    "--csv, the same as CSV after the header line\n"
+    "\n"
+    "  name,time,record,paid\n"
+    "\n"
+    "show NAME prints the statement NAME (as listed; the .txt may be left off)\n"
+    "converted to UTF-8 with LF line ends. reprint NAME puts it back into\n"
+    "print.txt byte for byte, replaced as a payout replaces it, for a statement\n"
+    "that must be printed again; it is the only one of these that changes a\n"
+    "file.\n"
+    "\n"
+    "Exit status: 0 done, 1 no such statement or a file that could not be read\n"
+    "or written, 2 a command line it cannot follow.\n"
+    "\n"
+    "Options:\n"
+    "  --csv        list as CSV\n"
+    "  -h, --help   show this help\n";
+
+namespace {
+
+struct Statement {
+  std::string name;  // the file name in the archive, bytes
+  std::time_t when = 0;
+  std::string record;
+};
+
+// The archived statements, sorted by name (which sorts them by time).
+bool ListStatements(std::vector<Statement>& list, int& error) {
+  DIR* dir = ::opendir(StatementsDirectory);
+  if (dir == nullptr) {
+    error = errno;
+    return errno == ENOENT;  // no payout yet
+  }
+  while (dirent* d = ::readdir(dir)) {
+    Statement s;
+    s.name = d->d_name;
+    int sequence = 0;
+    if (s.name.empty() || s.name[0] == '.') continue;
+    if (!ParseArchiveName(s.name, s.when, sequence, s.record)) continue;
+    list.push_back(std::move(s));
+  }
+  ::closedir(dir);
+  std::sort(list.begin(), list.end(), [](const Statement& a, const Statement& b) { return a.name < b.name; });
+  return true;
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// The total of a statement's "Celkem vyplaceno" line, or "" when it has none.
+std::string TotalPaid(const std::string& text) {
+  static constexpr std::string_view Label = "Celkem vyplaceno [bez postovneho]";
+  const size_t at = text.rfind(Label);
+  if (at == std::string::npos) return "";
+  size_t i = at + Label.size();
+  while (i < text.size() && text[i] == ' ') ++i;
+  const size_t end = text.find(",- Kc", i);
+  if (end == std::string::npos) return "";
+  return text.substr(i, end - i);
+}
+
+std::string LocalTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// The statement that NAME (as listed, shown in UTF-8) names.
+const Statement* Find(const std::vector<Statement>& list, const std::string& name) {
+  for (const Statement& s : list) {
+    const std::string shown = ShownFileName(s.name);
+    if (shown == name || shown == name + ".txt" || s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+int List(CommandContext& context, bool csv) {
+  std::vector<Statement> list;
+  int error = 0;
+  if (!ListStatements(list, error)) {
+    CommandFailure(context, "statements", std::string(StatementsDirectory) + ": " + FailureWords(error));
+    return 1;
+  }
+  int status = 0;
+  CsvRow row;
+  Table table({{"NAME"}, {"TIME"}, {"RECORD"}, {"PAID", Table::Align::Right}});
+  if (csv) row.Field("name").Field("time").Field("record").Field("paid").WriteTo(context.out);
+  for (const Statement& s : list) {
+    std::string text;
+    std::string paid;
+    if (ReadWhole(ArchivePath(s.name), text, error)) {
+      paid = TotalPaid(text);
+    } else {
+      CommandFailure(context, "statements", ArchivePath(ShownFileName(s.name)) + ": " + FailureWords(error));
+      status = 1;
+    }
+    const std::string name = ShownFileName(s.name), when = LocalTime(s.when), record = ShownFileName(s.record);
+    if (csv)
+      row.Field(name).Field(when).Field(record).Field(paid).WriteTo(context.out);
+    else
+      table.Row({name, when, record, paid});
+  }
+  if (!csv) table.WriteTo(context.out);
+  return status;
+}
+
+int Show(CommandContext& context, const std::string& name) {
+  std::vector<Statement> list;
+  int error = 0;
+  ListStatements(list, error);
+  const Statement* s = Find(list, name);
+  if (s == nullptr) {
+    CommandFailure(context, "statements", "no statement '" + name + "' (see tvkplaty statements)");
+    return 1;
+  }
+  std::string bytes;
+  if (!ReadWhole(ArchivePath(s->name), bytes, error)) {
+    CommandFailure(context, "statements", ArchivePath(ShownFileName(s->name)) + ": " + FailureWords(error));
+    return 1;
+  }
+  // CR LF, and a CR or an LF alone, each end one line; the last line gets its
+  // LF, which the statement itself leaves off.
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 4);
+  size_t start = 0;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') continue;
+    AppendUtf8FromCp437(text, std::string_view(bytes).substr(start, i - start));
+    if (i == bytes.size()) {
+      if (i > start) text += '\n';
+      break;
+    }
+    text += '\n';
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  context.out.Write(text);
+  return 0;
+}
+
+// The records lock, held alone: no payout can write print.txt meanwhile.
+class ExclusiveLock {
+ public:
+  ~ExclusiveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Take(std::string& why) {
+    do fd_ = ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+      why = std::string(LockFilePath) + ": " + FailureWords(errno);
+      return false;
+    }
+    for (int tries = 0; tries < 150; ++tries) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      timespec pause{0, 20 * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+    why = errno == EWOULDBLOCK ? "another program is changing the records and did not finish within 3 seconds; try again"
+                               : std::string(LockFilePath) + ": " + FailureWords(errno);
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int Reprint(CommandContext& context, const std::string& name) {
+  ExclusiveLock lock;
+  std::string why;
+  if (!lock.Take(why)) {
+    CommandFailure(context, "statements", why);
+    return 1;
+  }
+  // An interrupted payout would put its own statement into print.txt at the
+  // next start: settled first, so that the statement asked for stays.
+  if (PendingExists()) {
+    RecoveryReport report;
+    if (JournalError e = SettleInterrupted(std::time(nullptr), report)) {
+      CommandFailure(context, "statements",
+                     "an interrupted operation could not be settled: " + e.path + ": error " + std::to_string(e.code) +
+                         " (" + e.item + "); nothing was printed again");
+      return 1;
+    }
+    if (report.settled)
+      context.err.Line("tvkplaty statements: an interrupted " + report.kind + " of " + ShownRecordPath(report.record) +
+                       " (" + report.localTime + ") was settled first: " + report.outcome);
+  }
+  std::vector<Statement> list;
+  int error = 0;
+  ListStatements(list, error);
+  const Statement* s = Find(list, name);
+  if (s == nullptr) {
+    CommandFailure(context, "statements", "no statement '" + name + "' (see tvkplaty statements)");
+    return 1;
+  }
+  if (JournalError e = ReplacePrintFile(s->name)) {
+    CommandFailure(context, "statements",
+                   e.path + ": " + (e.code == 5 ? std::string("access denied") : "error " + std::to_string(e.code)) +
+                       " (" + e.item + "); print.txt is as it was");
+    return 1;
+  }
+  context.out.Line("print.txt now holds the statement " + ShownFileName(s->name));
+  return 0;
+}
+
+}  // namespace
+
+int StatementsCommand(CommandContext& context) {
+  const ParsedArguments args = ParseArguments(context.words, {{"csv"}});
+  if (args.help) {
+    context.out.Write(StatementsHelp);
+    return 0;
+  }
+  const std::vector<std::string>& words = args.operands;
+  if (words.empty()) return List(context, args.Has("csv"));
+  const std::string& sub = words[0];
+  if (sub != "show" && sub != "reprint") throw UsageError("unknown subcommand '" + sub + "'");
+  if (words.size() != 2) throw UsageError(sub + " takes one NAME, as tvkplaty statements lists it");
+  if (args.Has("csv")) throw UsageError("--csv is for the list only");
+
+  if (sub == "reprint") return Reprint(context, words[1]);
+  RecordsReadLock lock;
+  std::string why;
+  if (!lock.Take(why)) {
+    CommandFailure(context, "statements", why);
+    return 1;
+  }
+  return Show(context, words[1]);
+}

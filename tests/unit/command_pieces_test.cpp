@@ -1,0 +1,248 @@
+// The pieces every command is made of: text conversion, CSV, tables, the
+// command line, dates, and the numbers written for people and machines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands/amounts.h"
+#include "commands/arguments.h"
+#include "commands/output.h"
+#include "records/number_forms.h"
+#include "records/real6.h"
+
+namespace {
+
+// The stored value of x (x within the range of the 6-byte real).
+Real6 Kept(long double x) { return TryToReal6(x).value(); }
+
+// --- text ----------------------------------------------------------------------
+
+TEST(CommandText, EveryByteBecomesItsGlyphAndNoControlCharacter) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string u = Utf8FromCp437(std::string(1, static_cast<char>(b)));
+    ASSERT_FALSE(u.empty());
+    for (char c : u) {
+      const auto x = static_cast<uint8_t>(c);
+      EXPECT_TRUE(x >= 0x20 && x != 0x7F) << "byte " << b;
+    }
+  }
+  EXPECT_EQ(Utf8FromCp437(std::string("\x00\x01\x0A\x0D\x1B\x7F", 6)), " ☺◙♪←⌂");
+  EXPECT_EQ(Utf8FromCp437("Dvo\x82\x9Ak \xC9\xCD\xBB"), "DvoéÜk ╔═╗");
+}
+
+TEST(CommandText, TypedTextTakesTheCodePageOrTheBaseLetter) {
+  struct Case {
+    const char* typed;
+    const char* page;
+  } cases[] = {
+      {"Atlas 2", "Atlas 2"},
+      {"Antonín Dvořák", "Anton\xA1n Dvor\xA0k"},  // í and á are in the code page, ř is not
+      {"Čeština", "Cestina"},
+      {"Ůžasný Ťuk", "Uzasny Tuk"},
+      {"C\xCC\x8C", "C"},    // C and a combining caron typed apart
+      {"a\tb\x7F", "ab"},    // control characters are dropped
+      {"x\xFFy", "x?y"},     // not UTF-8
+      {"5 €", "5 ?"},        // no such letter
+      {"ÆØß", "\x92O\xE1"},  // Æ and ß are in the code page, Ø is not
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437FromTyped(c.typed), c.page) << c.typed;
+}
+
+TEST(CommandText, FileNamesStayUnlessTheyHoldWhatATerminalWouldActOn) {
+  EXPECT_EQ(ShownFileName("ATLAS.2"), "ATLAS.2");
+  EXPECT_EQ(ShownFileName("café"), "café");            // UTF-8 as a Linux user named it
+  EXPECT_EQ(ShownFileName("caf\x82"), "café");         // the code page's é, as F2 would name it
+  EXPECT_EQ(ShownFileName("a\nb\x1B[31m"), "a◙b←[31m");  // no line end, no escape sequence
+  EXPECT_EQ(TextColumns("DvoéÜk ╔═╗"), 10u);
+}
+
+// --- CSV and tables --------------------------------------------------------------
+
+TEST(CommandCsv, QuotesOnlyWhatNeedsIt) {
+  CsvRow row;
+  row.Field("plain").Field("a,b").Field("say \"hi\"").Field("two\r\nlines").Field("");
+  EXPECT_EQ(row.Take(), "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",\r\n");
+  EXPECT_EQ(row.Field("x").Take(), "x\r\n");  // a taken row starts anew
+}
+
+TEST(CommandTable, ColumnsAlignByCharactersNotBytes) {
+  Table t({{"name"}, {"amount", Table::Align::Right}, {"note"}});
+  t.Row({"Dvořák", "5.00", ""});
+  t.Row({"Jo", "1250.50", "paid"});
+  Output out;
+  t.WriteTo(out);
+  EXPECT_EQ(out.Text(),
+            "name     amount  note\n"
+            "Dvořák     5.00\n"
+            "Jo      1250.50  paid\n");
+}
+
+// --- the command line --------------------------------------------------------------
+
+TEST(CommandArguments, OptionsOperandsAndTheirErrors) {
+  const std::vector<OptionSpec> specs = {{"csv"}, {"from", true}};
+  ParsedArguments a = ParseArguments({"ATLAS", "--csv", "--from", "2026-01-01", "--", "--odd"}, specs);
+  EXPECT_TRUE(a.Has("csv"));
+  EXPECT_EQ(a.Value("from"), "2026-01-01");
+  EXPECT_EQ(a.operands, (std::vector<std::string>{"ATLAS", "--odd"}));
+  EXPECT_FALSE(a.help);
+  EXPECT_EQ(ParseArguments({"--from=2026-02-03"}, specs).Value("from"), "2026-02-03");
+  EXPECT_TRUE(ParseArguments({"-h"}, specs).help);
+
+  struct Bad {
+    std::vector<std::string> words;
+    const char* message;
+  } bad[] = {
+      {{"--ledger"}, "unknown option '--ledger'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--from"}, "option '--from' needs a value"},
+      {{"--csv=yes"}, "option '--csv' takes no value"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      ParseArguments(b.words, specs);
+      ADD_FAILURE() << b.message;
+    } catch (const UsageError& e) {
+      EXPECT_STREQ(e.what(), b.message);
+    }
+  }
+}
+
+TEST(CommandArguments, ARecordIsANameInTheRecordsDirectory) {
+  EXPECT_EQ(RecordArgument("ATLAS"), "ATLAS");
+  EXPECT_EQ(RecordArgument("DISKY/ATLAS"), "ATLAS");
+  EXPECT_EQ(RecordArgument("a b.txt"), "a b.txt");
+  for (const char* word : {"", "DISKY/", "./ATLAS", "../DISKY/ATLAS", "/etc/passwd", "DISKY/a/b", "..", "disky/ATLAS"})
+    EXPECT_THROW(RecordArgument(word), UsageError) << word;
+}
+
+TEST(CommandDates, OnlyDaysTheCalendarHas) {
+  EXPECT_EQ(ParseDate("2024-02-29"), (CivilDate{2024, 2, 29}));
+  EXPECT_EQ(ParseDate("2000-02-29"), (CivilDate{2000, 2, 29}));
+  for (const char* text : {"2023-02-29", "1900-02-29", "2026-13-01", "2026-04-31", "2026-1-05", "26-01-05",
+                           "2026-01-05T", "2026/01/05", "0000-01-01", "2026-00-10"})
+    EXPECT_FALSE(ParseDate(text)) << text;
+}
+
+TEST(CommandDates, DaysAndBackAgreeWithTheCalendar) {
+  EXPECT_EQ(DaysFromCivil({1970, 1, 1}), 0);
+  EXPECT_EQ(DaysFromCivil({2000, 3, 1}), 11017);
+  EXPECT_EQ(DaysFromCivil({1969, 12, 31}), -1);
+  // Every day from 1600 to 2400 follows the one before it.
+  CivilDate previous = CivilFromDays(DaysFromCivil({1600, 1, 1}) - 1);
+  for (int64_t d = DaysFromCivil({1600, 1, 1}); d <= DaysFromCivil({2400, 12, 31}); ++d) {
+    const CivilDate date = CivilFromDays(d);
+    ASSERT_TRUE(previous < date);
+    ASSERT_EQ(DaysFromCivil(date), d);
+    ASSERT_TRUE(ParseDate(std::to_string(date.year) + (date.month < 10 ? "-0" : "-") + std::to_string(date.month) +
+                          (date.day < 10 ? "-0" : "-") + std::to_string(date.day)));
+    previous = date;
+  }
+}
+
+TEST(CommandDates, ToIncludesItsDay) {
+  ParsedArguments a = ParseArguments({"--from", "2026-03-01", "--to", "2026-03-31"}, {{"from", true}, {"to", true}});
+  DateRange r = DateRangeArgument(a);
+  EXPECT_TRUE(r.Contains({2026, 3, 31}));
+  EXPECT_TRUE(r.Contains({2026, 3, 1}));
+  EXPECT_FALSE(r.Contains({2026, 4, 1}));
+  EXPECT_FALSE(r.Contains({2026, 2, 28}));
+  EXPECT_THROW(DateRangeArgument(ParseArguments({"--to", "2026-3-1"}, {{"to", true}})), UsageError);
+  EXPECT_THROW(DateRangeArgument(ParseArguments({"--from", "2026-03-02", "--to", "2026-03-01"},
+                                                {{"from", true}, {"to", true}})),
+               UsageError);
+}
+
+// --- numbers -----------------------------------------------------------------------
+
+Real6 Stored(const char* typed) { return Kept(*ParseRealWord(typed)); }
+
+TEST(CommandNumbers, SharesComeBackAsTyped) {
+  EXPECT_EQ(ShortestDecimal(Stored("25")), "25");
+  EXPECT_EQ(ShortestDecimal(Stored("33.333")), "33.333");  // stored as 33.33299999998416...
+  EXPECT_EQ(ShortestDecimal(Stored("-5")), "-5");
+  EXPECT_EQ(ShortestDecimal(Stored("0")), "0");
+  EXPECT_EQ(ShortestDecimal(Stored("0.0001")), "0.0001");
+  EXPECT_EQ(ShortestDecimal(Stored("1e6")), "1000000");
+  EXPECT_EQ(ShortestDecimal(Stored("12.50")), "12.5");
+  // Every share typed with up to three decimals comes back exactly as typed.
+  for (int i = -2000; i <= 60000; ++i) {
+    std::string typed = FixedForm(i / 1000.0L, 3);
+    while (typed.back() == '0') typed.pop_back();
+    if (typed.back() == '.') typed.pop_back();
+    if (typed == "-0") typed = "0";
+    ASSERT_EQ(ShortestDecimal(Stored(typed.c_str())), typed);
+  }
+}
+
+TEST(CommandNumbers, AnyStoredValueReadsBack) {
+  uint64_t seed = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 40000; ++i) {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    Real6 x;
+    for (size_t b = 0; b < 6; ++b) x.bytes[b] = static_cast<uint8_t>(seed >> (8 * b));
+    if (x.bytes[0] == 0) continue;
+    const std::string text = ShortestDecimal(x);
+    std::optional<long double> back = ParseRealWord(text);
+    ASSERT_TRUE(back) << text;
+    ASSERT_EQ(Kept(*back), x) << text;
+    // And nothing shorter does: the two decimals of one digit less that
+    // bracket the exact value both read back as another value.
+    std::string digits;
+    for (char c : text)
+      if (c >= '0' && c <= '9') digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const size_t k = digits.size();
+    if (k < 2) continue;
+    char exact[80];
+    std::snprintf(exact, sizeof exact, "%.40Le", fabsl(x.Value()));  // exact digits of the stored value
+    std::string all;
+    const char* p = exact;
+    for (; *p != 'e'; ++p)
+      if (*p != '.') all += *p;
+    const int exponent = std::atoi(p + 1);
+    std::string lower = all.substr(0, k - 1), upper = lower;
+    size_t last = upper.size();
+    while (last > 0 && upper[last - 1] == '9') upper[--last] = '0';
+    int upperExponent = exponent;
+    if (last == 0) {
+      upper.insert(upper.begin(), '1');
+      ++upperExponent;
+    } else {
+      ++upper[last - 1];
+    }
+    const std::string sign = x.Value() < 0 ? "-" : "";
+    for (auto [d, e] : {std::pair{lower, exponent}, std::pair{upper, upperExponent}}) {
+      const std::string shorter = sign + d.substr(0, 1) + "." + d.substr(1) + "E" + std::to_string(e);
+      std::optional<long double> v = ParseRealWord(shorter);
+      ASSERT_TRUE(v) << shorter;
+      std::optional<Real6> stored = TryToReal6(*v);
+      EXPECT_FALSE(stored && *stored == x) << text << " but also " << shorter;
+    }
+  }
+}
+
+TEST(CommandNumbers, CrownsRoundHalfAwayFromZeroFromTheExactValue) {
+  struct Case {
+    const char* typed;
+    const char* crowns;
+  } cases[] = {
+      {"65", "65.00"},
+      {"86.6657999999588", "86.67"},  // 2 x 130 x 33.333 / 100, as a sale stores it
+      {"0.125", "0.13"},              // a tie, exact in the record: away from zero
+      {"-0.125", "-0.13"},
+      {"2.675", "2.67"},    // stored as 2.67499999999927...
+      {"0.005", "0.01"},    // stored as 0.00500000000000256...
+      {"-0.004", "0.00"},   // no negative zero
+      {"1e20", "99999999999948619776.00"},
+      {"0", "0.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CrownsText(Stored(c.typed)), c.crowns) << c.typed;
+}
+
+}  // namespace
