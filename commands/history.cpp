@@ -264,11 +264,18 @@ class SummaryRows {
   }
 
   void Add(std::string_view text) {
+    // Rows shown one after the other are written out together.
+    const char* run = text.data();
+    size_t runSize = 0;
+    auto flush = [&] {
+      if (runSize > 0) out_.Write(std::string_view(run, runSize));
+      runSize = 0;
+    };
     while (!text.empty()) {
       const size_t end = text.find('\n');
       if (end == std::string_view::npos) {
         row_.append(text);
-        return;
+        break;
       }
       const std::string_view piece = text.substr(0, end + 1);
       text.remove_prefix(end + 1);
@@ -280,27 +287,34 @@ class SummaryRows {
       }
       quotes_ = 0;
       if (row_.empty()) {
-        Row(piece);
+        if (Shown(piece)) {
+          if (runSize == 0) run = piece.data();
+          runSize += piece.size();
+        } else {
+          flush();
+        }
       } else {
+        flush();
         row_.append(piece);
-        Row(row_);
+        if (Shown(row_)) out_.Write(row_);
         row_.clear();
       }
     }
+    flush();
   }
 
  private:
-  void Row(std::string_view row) {
+  // Whether a whole row is shown.
+  bool Shown(std::string_view row) {
     if (header_) {
       header_ = false;
-      out_.Write(row);
-      return;
+      return true;
     }
     if (csv_)
       shown_ = Shown(row.substr(0, std::min<size_t>(10, row.size())), CsvField(row, 1));
     else if (row[0] != ' ')
       shown_ = Shown(row.substr(0, std::min<size_t>(10, row.size())), TableRecord(row));
-    if (shown_) out_.Write(row);
+    return shown_;
   }
 
   bool Shown(std::string_view date, std::string_view record) const {
