@@ -5,7 +5,8 @@
 //                     one sale of each record (cat: the records and the journal)
 //   tvkplaty history  over a journal of 1,000,000 sales of 5 authors each
 //                     (cat: the journal): with the summary it keeps beside
-//                     the journal, without it, and filtered by date
+//                     the journal, without it, and filtered by date or record
+//                     (the rows picked from the summary)
 //   tvkplaty list     over the 10,000 records (cat: the records and the journal)
 //   tvkplaty set-share on a record of 100,000 authors (against one copy of
 //                     the record written and synced: copy_ms)
@@ -256,9 +257,15 @@ void NoSummary(const std::string& directory) {
 void BM_HistoryWithoutSummary(benchmark::State& state) {
   AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history"}, NoSummary);
 }
-// A filtered listing: never from the summary.
+// Filtered listings: the rows picked from the summary.
 void BM_HistoryFiltered(benchmark::State& state) {
   AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--from", "2026-06-01"});
+}
+void BM_HistoryRecord(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "R00042", "--to", "2026-06-30"});
+}
+void BM_HistoryFilteredCsv(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--csv", "--from", "2026-06-01"});
 }
 
 BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -270,7 +277,9 @@ BENCHMARK(BM_EditLargeRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 BENCHMARK(BM_History)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryWithoutSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_HistoryFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HistoryFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_HistoryRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_HistoryFilteredCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 
 }  // namespace
 

@@ -110,7 +110,9 @@ echo "|---|---|---|---|---|"
 for row in "tvkplaty check|BM_Check" "tvkplaty owed|BM_Owed" "tvkplaty export|BM_Export" \
            "tvkplaty export --ledger|BM_ExportLedger" "tvkplaty history|BM_History" "tvkplaty history --csv|BM_HistoryCsv" \
            "tvkplaty history, its summary removed before each run|BM_HistoryWithoutSummary" \
-           "tvkplaty history --from (not from the summary)|BM_HistoryFiltered" \
+           "tvkplaty history --from DATE (rows picked from the summary)|BM_HistoryFiltered" \
+           "tvkplaty history --csv --from DATE (rows picked from the summary)|BM_HistoryFilteredCsv" \
+           "tvkplaty history RECORD --to DATE (rows picked from the summary)|BM_HistoryRecord" \
            "tvkplaty list|BM_List"; do
   IFS='|' read -r what bm <<<"$row"
   echo "| $what | $(num "$(csv commands_bench "$bm/" bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_bench "$bm/" real_time)" %.0f) | $(num "$(csv commands_bench "$bm/" cat_ms)" %.0f) | $(num "$(csv commands_bench "$bm/" ratio)" %.2f) |"

@@ -13,6 +13,7 @@
 // old, rounded to the haler; the event's line their sum); a payout's are what
 // it paid. The columns have fixed widths and the names come last, so that the
 // table streams: a journal of any length is listed in constant memory.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,11 +53,11 @@ const char* const HistoryHelp =
     "crowns; note the statement's archive name of a payout, what an edit\n"
     "changed, or what a recovery did.\n"
     "\n"
-    "Changes no record. Listing the whole journal (no RECORD, no date), it\n"
-    "keeps a summary of it beside it, DISKY/.tvkplaty/history.table (and\n"
-    "history.csv), so that the next listing reads only what was added since;\n"
-    "it is made anew when the journal does not agree with it, and deleting it\n"
-    "loses nothing.\n"
+    "Changes no record. It keeps a summary of the journal beside it,\n"
+    "DISKY/.tvkplaty/history.table (and history.csv), so that the next\n"
+    "listing, of every event or of a RECORD or dates, reads only what was\n"
+    "added since; it is made anew when the journal does not agree with it,\n"
+    "and deleting it loses nothing.\n"
     "\n"
     "Exit status: 0 listed, 1 the journal could not be read, 2 a command line\n"
     "it cannot follow.\n"
@@ -116,13 +117,16 @@ constexpr size_t WhenWidth = 19, EventWidth = 8, PiecesWidth = 11, AmountWidth =
 // The listing, written to out and, when given, to the summary too.
 class Listing {
  public:
-  Listing(Output& out, bool csv, ListingSummary* summary) : out_(out), csv_(csv), summary_(summary) {}
+  // With filtered, only the events shown go to out (the header always does).
+  Listing(Output& out, bool csv, bool filtered, ListingSummary* summary)
+      : out_(out), csv_(csv), filtered_(filtered), summary_(summary) {}
 
   void Header() {
     if (csv_) {
       row_.Field("time").Field("record").Field("event").Field("pieces").Field("paid");
       row_.Field("author").Field("credit").Field("payout").Field("note");
       text_ += row_.Take();
+      if (filtered_) shown_ = text_;
     } else {
       std::string head = "WHEN";
       Pad(head, WhenWidth + 2);
@@ -133,10 +137,21 @@ class Listing {
       head += "  RECORD / AUTHOR";
       text_ += head;
       text_ += '\n';
+      if (filtered_) shown_ = text_;
     }
   }
 
-  void Event(const JournalEvent& event) {
+  // The event listed; with shown false only into the summary (a filtered
+  // listing keeps the summary of every event).
+  void Event(const JournalEvent& event, bool shown = true) {
+    if (!shown && summary_ == nullptr) return;
+    // The rows of the summary are picked by the record's name and the date
+    // they show: a name that shows a space (a space or NUL byte) or a note
+    // with a line break could be read back wrongly, so none is summarised.
+    if (event.record.find_first_of(std::string_view("\0 ", 2)) != std::string::npos) unfit_ = true;
+    if (!csv_ && (event.statement.find('\n') != std::string::npos || event.outcome.find('\n') != std::string::npos ||
+                  event.settledKind.find('\n') != std::string::npos))
+      unfit_ = true;
     // An edit shows the authors whose balance it moved (remove-author --to).
     const bool edit = event.kind == JournalEvent::Kind::Edit;
     if (edit) {
@@ -146,6 +161,7 @@ class Listing {
         if (!(a.before == a.after)) moved_.authors.push_back(a);
     }
     const JournalEvent& e = edit ? moved_ : event;
+    const size_t mark = text_.size();
     credits_.clear();
     Haler total;
     if (e.kind == JournalEvent::Kind::Sale || edit) {
@@ -165,6 +181,8 @@ class Listing {
       Csv(e, when, note);
     else
       Person(e, when, note, total);
+    if (filtered_ && shown) shown_.append(text_, mark, std::string::npos);
+    Drain();
   }
 
  private:
@@ -189,9 +207,7 @@ class Listing {
       row_.Field(e.kind == JournalEvent::Kind::Payout ? std::to_string(a.paid) : "");
       row_.Field(note);
       text_ += row_.Take();
-      Drain();
     }
-    Drain();
   }
 
   void Person(const JournalEvent& e, const std::string& when, const std::string& note, const Haler& total) {
@@ -220,9 +236,7 @@ class Listing {
       AppendUtf8FromCp437(line, a.name);
       text_ += line;
       text_ += '\n';
-      Drain();
     }
-    Drain();
   }
 
   void Drain() {
@@ -231,22 +245,144 @@ class Listing {
   }
 
   void Send() {
-    out_.Write(text_);
+    out_.Write(filtered_ ? shown_ : text_);
     if (summary_ != nullptr) summary_->Add(text_);
     text_.clear();
+    shown_.clear();
   }
 
  public:
   void Finish() { Send(); }
+  // Whether an event listed cannot be summarised.
+  bool Unfit() const { return unfit_; }
 
  private:
   Output& out_;
-  bool csv_;
+  bool csv_, filtered_;
   ListingSummary* summary_;
+  bool unfit_ = false;
   CsvRow row_;
-  std::string text_, record_, name_;
+  std::string text_, shown_, record_, name_;
   std::vector<Haler> credits_;
   JournalEvent moved_;
+};
+
+// A filtered listing from the summary: each row of its listing read back for
+// the date and the record it shows and put to the same test as the journal's
+// events. The header row always passes; an author's row of the table follows
+// its event's row. Rows come in pieces of any size.
+class SummaryRows {
+ public:
+  SummaryRows(Output& out, bool csv, std::string from, std::string to, const std::vector<std::string>& names)
+      : out_(out), csv_(csv), from_(std::move(from)), to_(std::move(to)) {
+    for (const std::string& name : names) names_.push_back(Utf8FromCp437(name));
+  }
+
+  void Add(std::string_view text) {
+    // Rows shown one after the other are written out together.
+    const char* run = text.data();
+    size_t runSize = 0;
+    auto flush = [&] {
+      if (runSize > 0) out_.Write(std::string_view(run, runSize));
+      runSize = 0;
+    };
+    while (!text.empty()) {
+      const size_t end = text.find('\n');
+      if (end == std::string_view::npos) {
+        row_.append(text);
+        break;
+      }
+      const std::string_view piece = text.substr(0, end + 1);
+      text.remove_prefix(end + 1);
+      // A line break inside a quoted CSV field does not end the row.
+      if (csv_) quotes_ += std::count(piece.begin(), piece.end(), '"');
+      if (csv_ && quotes_ % 2 != 0) {
+        row_.append(piece);
+        continue;
+      }
+      quotes_ = 0;
+      if (row_.empty()) {
+        if (Shown(piece)) {
+          if (runSize == 0) run = piece.data();
+          runSize += piece.size();
+        } else {
+          flush();
+        }
+      } else {
+        flush();
+        row_.append(piece);
+        if (Shown(row_)) out_.Write(row_);
+        row_.clear();
+      }
+    }
+    flush();
+  }
+
+ private:
+  // Whether a whole row is shown.
+  bool Shown(std::string_view row) {
+    if (header_) {
+      header_ = false;
+      return true;
+    }
+    if (csv_)
+      shown_ = Shown(row.substr(0, std::min<size_t>(10, row.size())), CsvField(row, 1));
+    else if (row[0] != ' ')
+      shown_ = Shown(row.substr(0, std::min<size_t>(10, row.size())), TableRecord(row));
+    return shown_;
+  }
+
+  bool Shown(std::string_view date, std::string_view record) const {
+    if (!from_.empty() && date < from_) return false;
+    if (!to_.empty() && date > to_) return false;
+    if (names_.empty()) return true;
+    for (const std::string& name : names_)
+      if (SameRecordName(name, record)) return true;
+    return false;
+  }
+
+  // The record of an event's row of the table: after "  DISKY/", up to the
+  // space before a note or the end of the line.
+  static std::string_view TableRecord(std::string_view row) {
+    constexpr std::string_view Mark = "  DISKY/";
+    const size_t at = row.find(Mark, WhenWidth + 2 + EventWidth);
+    if (at == std::string_view::npos) return {};
+    std::string_view rest = row.substr(at + Mark.size());
+    return rest.substr(0, rest.find_first_of(" \n"));
+  }
+
+  // Field n of a CSV row, unquoted.
+  std::string_view CsvField(std::string_view row, size_t n) {
+    size_t i = 0;
+    for (size_t field = 0;; ++field) {
+      field_.clear();
+      if (i < row.size() && row[i] == '"') {
+        for (++i; i < row.size(); ++i) {
+          if (row[i] != '"') {
+            field_.push_back(row[i]);
+          } else if (i + 1 < row.size() && row[i + 1] == '"') {
+            field_.push_back('"');
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        }
+      }
+      while (i < row.size() && row[i] != ',' && row[i] != '\r' && row[i] != '\n') field_.push_back(row[i++]);
+      if (field == n) return field_;
+      if (i >= row.size() || row[i] != ',') return {};
+      ++i;
+    }
+  }
+
+  Output& out_;
+  bool csv_;
+  std::string from_, to_;
+  std::vector<std::string> names_;
+  std::string row_, field_;
+  int64_t quotes_ = 0;
+  bool header_ = true, shown_ = false;
 };
 
 }  // namespace
@@ -272,33 +408,37 @@ int HistoryCommand(CommandContext& context) {
     context.err.Line("tvkplaty history: warning: " + warning);
 
   const bool csv = args.Has("csv");
-  // The whole journal listed: the summary's listing, then what came since.
+  // The summary's listing (every row, or the rows a filter picks), then what
+  // came since; a filtered listing keeps the summary too.
   const bool whole = from.empty() && to.empty() && names.empty();
   ListingSummary summary(csv);
   int64_t start = 0, startLine = 1;
   bool copied = false;
-  if (whole && summary.Load()) {
+  if (summary.Load()) {
     start = summary.Covered();
     startLine = summary.CoveredLine();
-    copied = summary.CopyTo(context.out);
+    if (whole) {
+      copied = summary.CopyTo(context.out);
+    } else {
+      SummaryRows rows(context.out, csv, from, to, names);
+      copied = summary.ReadTo([&](std::string_view text) { rows.Add(text); });
+    }
     if (!copied) start = 0, startLine = 1;
   }
-  const bool writing = whole && summary.BeginWriting();
-  Listing listing(context.out, csv, writing ? &summary : nullptr);
+  const bool writing = summary.BeginWriting();
+  Listing listing(context.out, csv, !whole, writing ? &summary : nullptr);
   if (!copied) listing.Header();
   const JournalScan scan = ScanJournal(
       [&](const JournalEvent& e) {
-        if (!from.empty() && e.date < from) return;
-        if (!to.empty() && e.date > to) return;
-        if (!names.empty() && !ContainsRecord(names, e.record)) return;
-        listing.Event(e);
+        listing.Event(e, (from.empty() || e.date >= from) && (to.empty() || e.date <= to) &&
+                             (names.empty() || ContainsRecord(names, e.record)));
       },
       [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); },
       JournalPath, start, startLine);
   listing.Finish();
   // A summary only of a journal read without a problem: the warnings of a
   // damaged entry come again at every listing.
-  if (writing && !scan.failed && scan.problems == 0)
+  if (writing && !scan.failed && scan.problems == 0 && !listing.Unfit())
     summary.Commit(scan.wholeEnd, scan.wholeEndLine);
   else
     summary.Abandon();

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* Format = "tvkplaty history summary 1";
+constexpr const char* Format = "tvkplaty history summary 2";
 constexpr int64_t TailBytes = 4096;
 constexpr size_t CopyChunk = 1 << 20;
 
@@ -131,6 +131,20 @@ bool ListingSummary::CopyTo(Output& out) {
     offset += n;
   }
   return ok;
+}
+
+bool ListingSummary::ReadTo(const std::function<void(std::string_view)>& take) {
+  if (!loaded_ || readFd_ < 0) return false;
+  std::string buffer;
+  for (int64_t offset = 0; offset < listingBytes_;) {
+    buffer.resize(static_cast<size_t>(std::min<int64_t>(CopyChunk, listingBytes_ - offset)));
+    const ssize_t n =
+        Retried([&] { return static_cast<int>(::pread(readFd_, buffer.data(), buffer.size(), offset)); });
+    if (n <= 0) return false;
+    take(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    offset += n;
+  }
+  return true;
 }
 
 bool ListingSummary::BeginWriting() {

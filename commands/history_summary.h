@@ -1,10 +1,11 @@
 // The summary that history keeps beside the journal: its listing of every
 // event, exactly as "tvkplaty history" (or "--csv") prints it without a
 // filter, up to a point of the journal. Listing a long journal then costs a
-// copy of the summary and the reading of the entries appended since.
+// copy of the summary (or, filtered, a pass over its rows) and the reading of
+// the entries appended since.
 //
 //   DISKY/.tvkplaty/history.table     the listing for a person, header first
-//   DISKY/.tvkplaty/history.table.at  "tvkplaty history summary 1", then
+//   DISKY/.tvkplaty/history.table.at  "tvkplaty history summary 2", then
 //                                     "<listing bytes> <journal bytes> <line> <tail digest>
 //                                      <listing inode> <listing mtime>"
 //   DISKY/.tvkplaty/history.csv, history.csv.at   the same for --csv
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,9 @@ class ListingSummary {
   int64_t CoveredLine() const { return coveredLine_; }
   // Writes the loaded summary's listing to out; false when it could not be read.
   bool CopyTo(Output& out);
+  // Hands the loaded summary's listing to take, piece by piece; false when it
+  // could not be read.
+  bool ReadTo(const std::function<void(std::string_view)>& take);
 
   // Begins writing: an extension of the loaded summary, or (after Load gave
   // false) a new one. False when the summary cannot be written now.

@@ -17,7 +17,7 @@ namespace {
 const std::string Table = std::string(JournalDirectory) + "/history.table";
 const std::string Csv = std::string(JournalDirectory) + "/history.csv";
 
-std::string Sale(int n, const char* record = "ATLAS") {
+std::string Sale(int n, const std::string& record = "ATLAS") {
   const std::string pieces = std::to_string(n);
   return EntryText({"sale", "20260301T0Z-1-" + pieces, "2026-03-" + std::string(n < 10 ? "0" : "") + pieces + " 10:00:00 +0100",
                     record, {{"pieces", pieces}, {"price", "150"}},
@@ -116,13 +116,98 @@ TEST_F(SummaryTest, ADamagedEntryIsWarnedOfAtEveryListing) {
   }
 }
 
-TEST_F(SummaryTest, AFilteredListingNeitherUsesNorMakesOne) {
-  const Listed filtered = History({"--from", "2026-03-02"});
-  EXPECT_FALSE(FileExists(Table + ".at"));
-  EXPECT_EQ(filtered.out.find("2026-03-01"), std::string::npos);
-  EXPECT_NE(filtered.out.find("2026-03-02"), std::string::npos);
-  History();
-  EXPECT_EQ(History({"ATLAS", "--to", "2026-03-01"}).out.find("2026-03-02"), std::string::npos);
+// An event of each kind in turn, of record at when.
+std::string Event(int n, const std::string& when, const std::string& record) {
+  const std::string id = "20260301T0Z-2-" + std::to_string(n);
+  const std::string time = when + " +0100";
+  const JournalAuthor jan{"Jan \"Honza\", Nov\x87k", " 6.00000000000000E-0001", " 1.00000000000000E+0002",
+                          " 1.25500000000000E+0002", "", "", ""};
+  const JournalAuthor eva{"\x8e" "va  M\xA0la", " 4.00000000000000E-0001", " 0.00000000000000E+0000",
+                          " 1.70000000000000E+0001", "", "", ""};
+  switch (n % 4) {
+    case 0:
+      return EntryText({"create", id, time, record, {{"price", "150"}},
+                        {{jan.name, jan.share, "", jan.before, "", "", ""}, {eva.name, eva.share, "", eva.before, "", "", ""}}});
+    case 1:
+      return EntryText({"sale", id, time, record, {{"pieces", std::to_string(n)}, {"price", "150"}}, {jan, eva}});
+    case 2:
+      return EntryText({"payout", id, time, record, {{"statement", "V" + std::to_string(n) + ".TXT"}, {"paid-total", "117"}},
+                        {{jan.name, jan.share, jan.after, " 0.00000000000000E+0000", "100", "0", ""},
+                         {eva.name, eva.share, eva.after, " 0.00000000000000E+0000", "17", "0", ""}}});
+    default:
+      return EntryText({"recovery", id, time, record, {{"outcome", "finished"}, {"settled-kind", "sale"}}, {}});
+  }
+}
+
+// Records of odd names (a comma and a quote, code page letters, brackets),
+// over days whose events lie on both sides of midnight.
+std::string OddJournal(int from, int count) {
+  const std::vector<std::string> records = {"ATLAS", "A,B\"C", "\x8e\x99K", "(X)", "hra.1"};
+  const std::vector<std::string> times = {"2026-03-01 23:59:59", "2026-03-02 00:00:00", "2026-03-02 12:30:00",
+                                          "2026-03-02 23:59:59", "2026-03-03 00:00:00", "2026-03-04 08:00:00"};
+  std::string text;
+  for (int n = from; n < from + count; ++n)
+    text += Event(n, times[static_cast<size_t>(n / 3) % times.size()], records[static_cast<size_t>(n) % records.size()]);
+  return text;
+}
+
+TEST_F(SummaryTest, AFilteredListingFromTheSummaryIsTheOneFromTheJournal) {
+  const std::vector<std::vector<std::string>> filters = {
+      {"--from", "2026-03-02"},
+      {"--to", "2026-03-02"},
+      {"--from", "2026-03-02", "--to", "2026-03-03"},
+      {"atlas"},
+      {"DISKY/A,B\"C", "--to", "2026-03-02"},
+      {"\u00c4\u00d6K", "(X)", "--from", "2026-03-03"},
+      {"HRA.1", "--from", "2026-03-04"},
+  };
+  const std::string before = "# journal\n" + OddJournal(0, 60);
+  journal = before + OddJournal(60, 20);
+  for (std::vector<std::string> words : filters) {
+    for (const bool csv : {false, true}) {
+      if (csv) words.push_back("--csv");
+      SCOPED_TRACE(::testing::PrintToString(words));
+      const std::string at = csv ? Csv + ".at" : Table + ".at";
+      // A summary of the journal's first events, then more appended.
+      WriteFileBytes(JournalPath, before);
+      Fresh(csv ? std::vector<std::string>{"--csv"} : std::vector<std::string>{});
+      ASSERT_NE(ReadFileBytes(at).find(" " + std::to_string(before.size()) + " "), std::string::npos);
+      WriteFileBytes(JournalPath, journal);
+      const Listed extended = History(words);
+      EXPECT_NE(ReadFileBytes(at).find(" " + std::to_string(journal.size()) + " "), std::string::npos)
+          << "a filtered listing extends the summary";
+      const Listed summarised = History(words);
+      const Listed fresh = Fresh(words);
+      EXPECT_NE(fresh.out.find('\n'), fresh.out.size() - 1) << "some events pass the filter";
+      EXPECT_TRUE(FileExists(at)) << "a filtered listing makes the summary too";
+      for (const Listed& listed : {extended, summarised}) {
+        EXPECT_EQ(listed.status, 0);
+        EXPECT_EQ(listed.err, "");
+        EXPECT_EQ(listed.out, fresh.out);
+      }
+    }
+  }
+  // The summary made before the append, extended by a filtered listing.
+  Fresh();
+  journal += OddJournal(80, 7);
+  WriteFileBytes(JournalPath, journal);
+  const Listed extended = History({"--to", "2026-03-02"});
+  EXPECT_EQ(extended.out, Fresh({"--to", "2026-03-02"}).out);
+  EXPECT_EQ(History().out, Fresh().out);
+}
+
+TEST_F(SummaryTest, ARecordNameThatShowsASpaceIsNotSummarised) {
+  journal += Sale(3, "A B") + Sale(4, std::string("A\0B", 3)) + Sale(5, "A");
+  WriteFileBytes(JournalPath, journal);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{}, std::vector<std::string>{"A"}, std::vector<std::string>{"A B", "--csv"}}) {
+    const Listed listed = Fresh(words);
+    EXPECT_FALSE(FileExists(Table + ".at"));
+    EXPECT_FALSE(FileExists(Csv + ".at"));
+    EXPECT_EQ(History(words).out, listed.out);
+  }
+  EXPECT_EQ(History({"A"}).out.find("A B"), std::string::npos);
+  EXPECT_NE(History({"A B"}).out.find("DISKY/A B"), std::string::npos);
 }
 
 }  // namespace
