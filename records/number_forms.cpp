@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -17,7 +18,7 @@ constexpr std::array<long double, 10> kLargePowers = {1e8L,   1e16L,  1e32L,   1
 // 10^p for p >= 0: the exact 10^(p mod 8) times the large powers that the bits
 // of p div 8 select, smallest first, each product rounded to extended.
 // Exact up to 10^27; infinite once it leaves the extended range.
-long double PowerOfTen(int64_t p) {
+constexpr long double PowerOfTenByParts(int64_t p) {
   long double r = kSmallPowers[static_cast<size_t>(p & 7)];
   uint64_t bits = static_cast<uint64_t>(p) >> 3;
   for (size_t i = 0; bits != 0; ++i, bits >>= 1) {
@@ -27,18 +28,79 @@ long double PowerOfTen(int64_t p) {
   return r;
 }
 
+// The powers that records need all the time, made by the same products once,
+// at compile time (each product rounded to extended, as at run time).
+constexpr int64_t kTabledPowers = 64;
+constexpr std::array<long double, kTabledPowers> kPowerTable = [] {
+  std::array<long double, kTabledPowers> table{};
+  for (int64_t p = 0; p < kTabledPowers; ++p) table[static_cast<size_t>(p)] = PowerOfTenByParts(p);
+  return table;
+}();
+
+long double PowerOfTen(int64_t p) {
+  return p < kTabledPowers ? kPowerTable[static_cast<size_t>(p)] : PowerOfTenByParts(p);
+}
+
 // x * 10^p: 10^p is a multiplier for p >= 0 and 10^-p a divisor for p < 0.
 long double ScaleByPowerOfTen(long double x, int64_t p) {
   return p >= 0 ? x * PowerOfTen(p) : x / PowerOfTen(-p);
 }
 
+// --- digits -----------------------------------------------------------------
+
+// "00" to "99", so that digits come two for one division.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The count digits of v (which has at most that many), leading zeros included.
+void FixedDigits(uint64_t v, char* out, int count) {
+  int i = count;
+  while (i >= 2) {
+    const size_t r = static_cast<size_t>(v % 100) * 2;
+    v /= 100;
+    out[--i] = kDigitPairs[r + 1];
+    out[--i] = kDigitPairs[r];
+  }
+  if (i == 1) out[0] = static_cast<char>('0' + v % 10);
+}
+
+// The decimal digits of v without leading zeros; their count.
+size_t UnsignedChars(uint64_t v, char* out) {
+  char text[20];
+  size_t at = sizeof text;
+  while (v >= 100) {
+    const size_t r = static_cast<size_t>(v % 100) * 2;
+    v /= 100;
+    text[--at] = kDigitPairs[r + 1];
+    text[--at] = kDigitPairs[r];
+  }
+  if (v >= 10) {
+    text[--at] = kDigitPairs[v * 2 + 1];
+    text[--at] = kDigitPairs[v * 2];
+  } else {
+    text[--at] = static_cast<char>('0' + v);
+  }
+  const size_t n = sizeof text - at;
+  std::memcpy(out, text + at, n);
+  return n;
+}
+
 // --- significant digits -------------------------------------------------------
 
 constexpr int kDigits = 18;
+constexpr uint64_t kTenTo15 = 1000000000000000u;
 
+// The 18 significant digits of a magnitude as one integer: |x| ~ v * 10^(E - 17),
+// 10^17 <= v < 10^18 (v is 0 for the value 0).
 struct Expansion {
-  std::array<uint8_t, kDigits> d{};  // d1 ... d18; all 0 for the value 0
-  int E = 0;                          // decimal exponent: |x| ~ d1.d2...d18 * 10^E
+  uint64_t v = 0;
+  int E = 0;  // decimal exponent: |x| ~ d1.d2...d18 * 10^E
 };
 
 long double ScaledToInteger(long double a, int E) {
@@ -71,66 +133,45 @@ Expansion Expand(long double a) {
     y = std::rint(y / 10.0L);
     ++ex.E;
   }
-  uint64_t v = static_cast<uint64_t>(y);
-  for (int i = kDigits - 1; i >= 0; --i) {
-    ex.d[static_cast<size_t>(i)] = static_cast<uint8_t>(v % 10);
-    v /= 10;
-  }
+  ex.v = static_cast<uint64_t>(y);
   return ex;
 }
 
-// Keeps k significant digits (1 <= k), half away from zero on the expansion;
-// every later position becomes 0.
-void KeepDigits(Expansion& ex, int k) {
-  if (k >= kDigits) return;
-  const bool up = ex.d[static_cast<size_t>(k)] >= 5;
-  for (size_t i = static_cast<size_t>(k); i < ex.d.size(); ++i) ex.d[i] = 0;
-  if (!up) return;
+// Keeps k significant digits of the 18 (1 <= k), half away from zero; every
+// later position becomes '0'. True when the carry passed d1, which leaves "1"
+// and zeros one decade up.
+bool KeepDigits(char* d, int k) {
+  if (k >= kDigits) return false;
+  const bool up = d[k] >= '5';
+  for (int i = k; i < kDigits; ++i) d[i] = '0';
+  if (!up) return false;
   for (int i = k - 1; i >= 0; --i) {
-    uint8_t& digit = ex.d[static_cast<size_t>(i)];
-    if (digit < 9) {
-      ++digit;
-      return;
+    if (d[i] < '9') {
+      ++d[i];
+      return false;
     }
-    digit = 0;
+    d[i] = '0';
   }
-  // The carry passed d1: 1 followed by zeros, one decade up.
-  ex.d[0] = 1;
-  ++ex.E;
+  d[0] = '1';
+  return true;
 }
 
-// Significant digit i (1-based); 0 outside d1 ... d18.
-char DigitAt(const Expansion& ex, int i) {
-  if (i < 1 || i > kDigits) return '0';
-  return static_cast<char>('0' + ex.d[static_cast<size_t>(i - 1)]);
-}
-
-// sign place, d1, ".", d2 ... dk, "E", sign, four exponent digits.
-std::string ExponentLayout(bool negative, const Expansion& ex, int k) {
-  std::string s;
-  s.reserve(static_cast<size_t>(k) + 8);
-  s += negative ? '-' : ' ';
-  s += DigitAt(ex, 1);
-  s += '.';
-  for (int i = 2; i <= k; ++i) s += DigitAt(ex, i);
-  s += 'E';
-  s += ex.E < 0 ? '-' : '+';
-  int e = ex.E < 0 ? -ex.E : ex.E;
-  char exp[4];
-  for (int i = 3; i >= 0; --i) {
-    exp[i] = static_cast<char>('0' + e % 10);
-    e /= 10;
-  }
-  s.append(exp, 4);
-  return s;
+// "E", the sign and four exponent digits.
+char* ExponentTail(char* out, int E) {
+  *out++ = 'E';
+  *out++ = E < 0 ? '-' : '+';
+  FixedDigits(static_cast<uint64_t>(E < 0 ? -E : E) % 10000, out, 4);
+  return out + 4;
 }
 
 // Values outside the extended range are never written by the program; they
-// get a short word instead of digits.
-std::optional<std::string> NonFiniteText(long double x) {
-  if (std::isnan(x)) return std::string("NAN");
-  if (std::isinf(x)) return std::string(x < 0 ? "-INF" : "INF");
-  return std::nullopt;
+// get a short word instead of digits. Nothing for a finite value.
+size_t NonFiniteChars(long double x, char* out) {
+  const char* text = std::isnan(x) ? "NAN" : !std::isinf(x) ? nullptr : x < 0 ? "-INF" : "INF";
+  if (text == nullptr) return 0;
+  const size_t n = std::strlen(text);
+  std::memcpy(out, text, n);
+  return n;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -144,59 +185,115 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string IntegerForm(int64_t n) {
+size_t IntegerChars(int64_t n, char* out) {
   // The magnitude as unsigned, so that the most negative value has one too.
-  uint64_t m = n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  char text[24];
-  size_t at = sizeof text;
-  do {
-    text[--at] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (n < 0) text[--at] = '-';
-  return std::string(text + at, sizeof text - at);
+  const uint64_t m = n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  size_t at = 0;
+  if (n < 0) out[at++] = '-';
+  return at + UnsignedChars(m, out + at);
+}
+
+std::string IntegerForm(int64_t n) {
+  char text[FormBufferSize];
+  return std::string(text, IntegerChars(n, text));
+}
+
+size_t ExponentChars(long double x, char* out) {
+  if (size_t n = NonFiniteChars(x, out)) return n;
+  const Expansion ex = Expand(std::fabs(x));
+  // 15 significant digits, half away from zero on the 18: digit 16 decides.
+  uint64_t kept = ex.v / 1000;
+  if (ex.v % 1000 >= 500) ++kept;
+  int E = ex.E;
+  if (kept == kTenTo15) {  // the carry passed d1
+    kept = kTenTo15 / 10;
+    ++E;
+  }
+  char digits[15];
+  FixedDigits(kept, digits, 15);
+  char* at = out;
+  *at++ = x < 0.0L ? '-' : ' ';
+  *at++ = digits[0];
+  *at++ = '.';
+  std::memcpy(at, digits + 1, 14);
+  at = ExponentTail(at + 14, E);
+  return static_cast<size_t>(at - out);
 }
 
 std::string ExponentForm(long double x) {
-  if (auto text = NonFiniteText(x)) return *text;
-  Expansion ex = Expand(std::fabs(x));
-  KeepDigits(ex, 15);
-  return ExponentLayout(x < 0.0L, ex, 15);
+  char text[FormBufferSize];
+  return std::string(text, ExponentChars(x, text));
 }
 
-std::string FixedForm(long double x, int decimals) {
-  if (auto text = NonFiniteText(x)) return *text;
+size_t FixedChars(long double x, int decimals, char* out) {
+  if (size_t n = NonFiniteChars(x, out)) return n;
   const int n = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;
   const bool negative = x < 0.0L;
-  Expansion ex = Expand(std::fabs(x));
-  if (ex.E >= 36) return ExponentLayout(negative, ex, kDigits);
+  const long double a = std::fabs(x);
+  char* at = out;
+
+  // A whole number under 10^18: its 18-digit expansion is exact (every step
+  // of it multiplies or divides exactly), so no digit is rounded: its own
+  // digits, then zeros.
+  if (a < 1e18L) {
+    const auto whole = static_cast<uint64_t>(a);
+    if (static_cast<long double>(whole) == a) {
+      if (negative) *at++ = '-';
+      at += UnsignedChars(whole, at);
+      if (n > 0) {
+        *at++ = '.';
+        std::memset(at, '0', static_cast<size_t>(n));
+        at += n;
+      }
+      return static_cast<size_t>(at - out);
+    }
+  }
+
+  Expansion ex = Expand(a);
+  char d[kDigits];
+  FixedDigits(ex.v, d, kDigits);
+  if (ex.E >= 36) {
+    // sign place, d1, ".", d2 ... d18, "E", sign, four exponent digits.
+    *at++ = negative ? '-' : ' ';
+    *at++ = d[0];
+    *at++ = '.';
+    std::memcpy(at, d + 1, kDigits - 1);
+    at = ExponentTail(at + kDigits - 1, ex.E);
+    return static_cast<size_t>(at - out);
+  }
 
   const int k = n + ex.E + 1;
   if (k < 0) {
-    ex.d = {};
+    std::memset(d, '0', kDigits);
   } else if (k == 0) {
-    const bool up = ex.d[0] >= 5;
-    ex.d = {};
+    const bool up = d[0] >= '5';
+    std::memset(d, '0', kDigits);
     if (up) {
-      ex.d[0] = 1;
+      d[0] = '1';
       ++ex.E;
     }
-  } else {
-    KeepDigits(ex, k);
+  } else if (KeepDigits(d, k)) {
+    ++ex.E;
   }
 
-  std::string s;
-  if (negative) s += '-';
+  // Significant digit i (1-based); '0' outside d1 ... d18.
+  auto digitAt = [&d](int i) { return i < 1 || i > kDigits ? '0' : d[i - 1]; };
+  if (negative) *at++ = '-';
   if (ex.E < 0) {
-    s += '0';
+    *at++ = '0';
   } else {
-    for (int i = 1; i <= ex.E + 1; ++i) s += DigitAt(ex, i);
+    for (int i = 1; i <= ex.E + 1; ++i) *at++ = digitAt(i);
   }
   if (n > 0) {
-    s += '.';
-    for (int j = 1; j <= n; ++j) s += DigitAt(ex, ex.E + 1 + j);
+    *at++ = '.';
+    for (int j = 1; j <= n; ++j) *at++ = digitAt(ex.E + 1 + j);
   }
-  return s;
+  return static_cast<size_t>(at - out);
+}
+
+std::string FixedForm(long double x, int decimals) {
+  char text[FormBufferSize];
+  return std::string(text, FixedChars(x, decimals, text));
 }
 
 std::optional<int32_t> ParseWholeWord(std::string_view word) {
@@ -229,7 +326,49 @@ std::optional<int32_t> ParseWholeWord(std::string_view word) {
   return static_cast<int32_t>(magnitude);
 }
 
+namespace {
+
+// The words the program writes itself: a sign, at most 19 digits with an
+// optional point between them, and an optional exponent of a sign and one to
+// four digits within the range. Their value comes from the same steps as in
+// the general reader below (the digits as one exact integer, scaled once);
+// nothing for any other word, which the general reader takes.
+std::optional<long double> ParsePlainRealWord(std::string_view word) {
+  const char* at = word.data();
+  const char* const end = at + word.size();
+  bool negative = false;
+  if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  uint64_t exact = 0;
+  int digits = 0;
+  int afterPoint = 0;
+  for (; at < end && IsDigit(*at); ++at, ++digits) exact = exact * 10 + static_cast<unsigned>(*at - '0');
+  if (at < end && *at == '.') {
+    for (++at; at < end && IsDigit(*at); ++at, ++digits, ++afterPoint)
+      exact = exact * 10 + static_cast<unsigned>(*at - '0');
+  }
+  if (digits == 0 || digits > 19) return std::nullopt;
+  int exponent = 0;
+  if (at < end) {
+    if (*at != 'E' && *at != 'e') return std::nullopt;
+    ++at;
+    bool negativeExponent = false;
+    if (at < end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    const char* const first = at;
+    for (; at < end && IsDigit(*at) && at - first < 4; ++at) exponent = exponent * 10 + (*at - '0');
+    if (at == first || at != end || exponent > 4998) return std::nullopt;
+    if (negativeExponent) exponent = -exponent;
+  }
+  long double value = static_cast<long double>(exact);
+  if (value != 0.0L) value = ScaleByPowerOfTen(value, int64_t{exponent} - afterPoint);
+  if (negative) value = -value;
+  if (std::isinf(value) || std::isnan(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 std::optional<long double> ParseRealWord(std::string_view word) {
+  if (std::optional<long double> plain = ParsePlainRealWord(word)) return plain;
   size_t i = 0;
   bool negative = false;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';

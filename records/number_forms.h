@@ -12,18 +12,26 @@
 //   FixedForm(1e37, 0)         -> " 1.00000000000000000E+0037"   (26 characters)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+// The characters of the forms below can also be written into a buffer of
+// FormBufferSize bytes, without a string: the count written is returned.
+inline constexpr size_t FormBufferSize = 64;
+
 // The decimal digits without leading zeros, "-" in front of a negative value.
 std::string IntegerForm(int64_t n);
+size_t IntegerChars(int64_t n, char* out);
 // 15 significant digits, sign place, "E", sign and four exponent digits.
 std::string ExponentForm(long double x);
+size_t ExponentChars(long double x, char* out);
 // Fixed form with n decimals (0 to 18); from 10^36 on, the 26-character
 // exponent layout with 18 significant digits.
 std::string FixedForm(long double x, int decimals);
+size_t FixedChars(long double x, int decimals, char* out);
 
 // A whole-number word: optional sign, then decimal digits (-2147483648 to
 // 2147483647) or "$" and hexadecimal digits (at most 32 significant bits, the
