@@ -1,56 +1,24 @@
 // The terminal backend: shows the cell screen in a text terminal through
-// ncursesw and turns the terminal's keys into PC keys.
-//
-// The colour mapping is kept apart as plain functions, so that it can be
-// checked without a terminal.
+// ncursesw and turns the bytes the terminal sends into PC keys (through the
+// key decoder). The colour mapping, the glyph fallback, the key decoder and
+// the signal handling it uses each live in a file of their own.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
 
+#include "console/colors.h"
 #include "console/device.h"
+#include "console/key_decoder.h"
 #include "console/screen.h"
-
-// --- colours ------------------------------------------------------------------
-
-// What the terminal offers: no colours; 8 colours (bright foregrounds through
-// bold); 16 colours; 256 colours (a fixed palette near the PC's own).
-enum class ColorDepth { Mono, Eight, Sixteen, Many };
-
-// The depth used for a terminal with these capabilities.
-ColorDepth ColorDepthOf(bool hasColors, int colors, int pairs);
-
-// The terminal's colour number for PC foreground colour pc (0-15) and for PC
-// background colour pc (0-7). Meaningless for Mono.
-int TerminalForeground(ColorDepth depth, int pc);
-int TerminalBackground(ColorDepth depth, int pc);
-
-// The colour pair that shows foreground fg on background bg. Eight: pairs
-// 0..63, pair 0 being white on black (the one pair that cannot be set); the
-// bright foregrounds share the pair of their dark one. Sixteen and Many:
-// pairs 1..128. Mono: 0.
-int ColorPairOf(ColorDepth depth, int fg, int bg);
-// The highest pair number ColorPairOf gives for the depth.
-int HighestColorPair(ColorDepth depth);
-
-// How a cell's attribute is shown.
-struct CellLook {
-  int pair = 0;
-  bool bold = false;
-  bool reverse = false;
-  bool blink = false;
-  bool operator==(const CellLook&) const = default;
-};
-// canBlink: whether the terminal has a blink mode.
-CellLook LookOf(ColorDepth depth, uint8_t attr, bool canBlink);
-
-// --- the device ---------------------------------------------------------------
 
 // The console device on the program's controlling terminal (standard input
 // and output). Only one may exist at a time. While it lives, SIGINT is the
 // break key, SIGTERM and SIGHUP end the program through ProgramExit from the
 // next wait, and a crash signal resets the terminal before the process dies.
+// While the terminal is smaller than the screen, a notice shows instead and
+// every key typed is dropped; Ctrl-C stays the break key.
 class TerminalDevice : public ConsoleDevice {
  public:
   // Takes over the terminal. Throws std::runtime_error with a message for the
@@ -78,9 +46,7 @@ class TerminalDevice : public ConsoleDevice {
 
  private:
   void ReadInput();
-  void TakeChar(uint32_t c);
-  void TakeEscape();
-  void TakeCode(int code);
+  void TakeDecoded();
   void CheckSignals();
   void Resized();
   void ShowSmallNotice();
@@ -99,6 +65,8 @@ class TerminalDevice : public ConsoleDevice {
   uint64_t bellsSounded_ = 0;
   bool breakPressed_ = false;
   int64_t lastBreakPoll_ = 0;
+  int64_t lastByteAt_ = 0;
   CellScreen* shown_ = nullptr;
+  KeyDecoder decoder_;
   std::deque<PcKey> keys_;
 };

@@ -72,9 +72,9 @@ expected_statement() {  # day-line time-line
 
 expect_bytes() {  # FILE EXPECTED-FILE WHAT
   if cmp -s "$1" "$2"; then
-    e2e_expect_eq same same "$3"
+    expect_eq same same "$3"
   else
-    e2e_expect_eq "$(od -An -c "$1" 2>&1)" "$(od -An -c "$2")" "$3"
+    expect_eq "$(od -An -c "$1" 2>&1)" "$(od -An -c "$2")" "$3"
   fi
 }
 
@@ -111,8 +111,8 @@ sell() {  # term depth pieces
   e2e_keys F4
   e2e_wait_text "Jmeno souboru"
   e2e_wait_text "MEZERNIK Dalsi soubor   ENTER Otevreni souboru" 25
-  e2e_expect_eq "$(e2e_cells 12 32 48)" " slabikar        " "[$1] F4: the record offered on the bar"
-  e2e_expect_eq "$(e2e_cell_look 12 33)" "$(look "$2" white-on-black)" "[$1] F4: the name white on black"
+  expect_eq "$(e2e_cells 12 32 48)" " slabikar        " "[$1] F4: the record offered on the bar"
+  expect_eq "$(e2e_cell_look 12 33)" "$(look "$2" white-on-black)" "[$1] F4: the name white on black"
   e2e_keys Enter
   e2e_wait_text "Pocet kusu" 11
   e2e_wait_text "Zadejte pocet prodanych kusu" 25
@@ -130,46 +130,46 @@ journey() {  # term depth
 
   # The main screen.
   e2e_wait_text "$main_hint" 25
-  e2e_expect_eq "$(e2e_cells 1 2 14)" "Tivorka platy" "[$term] the title"
-  e2e_expect_eq "$(e2e_cell_look 1 2)" "$(look "$depth" title)" "[$term] the title blue on light grey"
-  e2e_expect_eq "$(e2e_row 12)" "$(printf '▒%.0s' {1..80})" "[$term] the work area's shade"
+  expect_eq "$(e2e_cells 1 2 14)" "Tivorka platy" "[$term] the title"
+  expect_eq "$(e2e_cell_look 1 2)" "$(look "$depth" title)" "[$term] the title blue on light grey"
+  expect_eq "$(e2e_row 12)" "$(printf '▒%.0s' {1..80})" "[$term] the work area's shade"
 
   # F2: the project, its price and its file name.
   e2e_keys F2
   e2e_wait_text "Vytvorit novou polozku" 11
   e2e_wait_text "Vlozte znaky a cisla   ENTER Dalsi radek" 25
-  e2e_expect_eq "$(e2e_cells 13 22 28)|$(e2e_cells 15 22 28)|$(e2e_cells 17 22 28)" " Nazev:|  Cena:|Soubor:" \
+  expect_eq "$(e2e_cells 13 22 28)|$(e2e_cells 15 22 28)|$(e2e_cells 17 22 28)" " Nazev:|  Cena:|Soubor:" \
     "[$term] F2: the three labels"
-  e2e_expect_eq "$(e2e_cell_look 11 30)" "$(look "$depth" black-on-grey)" "[$term] F2: the title black on light grey"
+  expect_eq "$(e2e_cell_look 11 30)" "$(look "$depth" black-on-grey)" "[$term] F2: the title black on light grey"
   e2e_type "Slabikar"; e2e_keys Enter
   e2e_wait_text "Vlozte jen cisla [Kc]   ENTER Dalsi radek" 25
-  e2e_expect_eq "$(e2e_cells 13 30 57)" "$(printf '%-28s' Slabikar)" "[$term] F2: the project name echoed"
-  e2e_expect_eq "$(e2e_cell_look 13 30)" "$(look "$depth" yellow-on-black)" "[$term] F2: the echo yellow on black"
+  expect_eq "$(e2e_cells 13 30 57)" "$(printf '%-28s' Slabikar)" "[$term] F2: the project name echoed"
+  expect_eq "$(e2e_cell_look 13 30)" "$(look "$depth" yellow-on-black)" "[$term] F2: the echo yellow on black"
   e2e_type "120"; e2e_keys Enter
   e2e_wait_text "Zadejte nazev souboru (pismena,cisla,tecka)   ENTER Potvrzeni" 25
-  e2e_expect_eq "$(e2e_cells 15 30 57)" "$(printf '%-28s' 120)" "[$term] F2: the price echoed"
+  expect_eq "$(e2e_cells 15 30 57)" "$(printf '%-28s' 120)" "[$term] F2: the price echoed"
   e2e_type "slabikar"; e2e_keys Enter
   e2e_wait_text "TAB Vyber moznosti   ENTER Potvrzeni moznosti" 25
-  e2e_expect_eq "$(e2e_cells 17 30 57)" "$(printf '%-28s' slabikar)" "[$term] F2: the file name echoed"
-  e2e_expect_eq "$(e2e_cells 19 34 37)|$(e2e_cells 19 43 45)" " Ano| Ne" "[$term] F2: the two buttons"
+  expect_eq "$(e2e_cells 17 30 57)" "$(printf '%-28s' slabikar)" "[$term] F2: the file name echoed"
+  expect_eq "$(e2e_cells 19 34 37)|$(e2e_cells 19 43 45)" " Ano| Ne" "[$term] F2: the two buttons"
   keep_screen "$term" confirm
   e2e_keys Enter
 
   # The three authors: "Ano" to "Dalsi autor?" twice, "Ne" the third time.
   e2e_author "Jan Novak" 50
-  e2e_expect_eq "$(e2e_cells 11 25 55)" "Vlozte udaje o (spolu)autorovi:" "[$term] F2: the author box"
-  e2e_expect_eq "$(e2e_cells 13 39 58)|$(e2e_cells 15 39 58)" "$(printf '%-20s|%-20s' "Jan Novak" 50.000)" \
+  expect_eq "$(e2e_cells 11 25 55)" "Vlozte udaje o (spolu)autorovi:" "[$term] F2: the author box"
+  expect_eq "$(e2e_cells 13 39 58)|$(e2e_cells 15 39 58)" "$(printf '%-20s|%-20s' "Jan Novak" 50.000)" \
     "[$term] F2: the first author echoed, the share with 3 decimals"
-  e2e_expect_eq "$(e2e_cell_look 15 39)" "$(look "$depth" white-on-black)" "[$term] F2: the share white on black"
+  expect_eq "$(e2e_cell_look 15 39)" "$(look "$depth" white-on-black)" "[$term] F2: the share white on black"
   keep_screen "$term" author
   e2e_keys Enter
   e2e_wait_gone "Dalsi autor?"
   e2e_author "Petr Svoboda" 37.5
-  e2e_expect_eq "$(e2e_cells 15 39 58)" "$(printf '%-20s' 37.500)" "[$term] F2: 37.5 echoed"
+  expect_eq "$(e2e_cells 15 39 58)" "$(printf '%-20s' 37.500)" "[$term] F2: 37.5 echoed"
   e2e_keys Enter
   e2e_wait_gone "Dalsi autor?"
   e2e_author "Eva Mala" 0.25
-  e2e_expect_eq "$(e2e_cells 15 39 58)" "$(printf '%-20s' 0.250)" "[$term] F2: 0.25 echoed"
+  expect_eq "$(e2e_cells 15 39 58)" "$(printf '%-20s' 0.250)" "[$term] F2: 0.25 echoed"
   e2e_keys Tab Enter
   e2e_wait_text "$main_hint" 25
   e2e_wait_gone "Vlozte udaje"
@@ -188,20 +188,20 @@ journey() {  # term depth
   e2e_keys Enter
   e2e_wait_text "$view_hint" 25
   e2e_wait_row 9 "$(view_row "$(printf '%-48s%-22s%-6s' "Eva Mala" "0.250 %" "6 Kc")")"
-  e2e_expect_eq "$(e2e_cells 4 3 78)" "$(printf '%-76s' " Slabikar (120,- Kc/kus) 25ks -> ZISK: 3000,- Kc")" \
+  expect_eq "$(e2e_cells 4 3 78)" "$(printf '%-76s' " Slabikar (120,- Kc/kus) 25ks -> ZISK: 3000,- Kc")" \
     "[$term] F3: the header, gross profit 120 x 25"
-  e2e_expect_eq "$(e2e_cell_look 4 4)" "$(look "$depth" magenta-on-grey)" "[$term] F3: name and price magenta"
-  e2e_expect_eq "$(e2e_cell_look 4 28)" "$(look "$depth" yellow-on-grey)" "[$term] F3: pieces and profit yellow"
-  e2e_expect_eq "$(e2e_cells 6 3 18)|$(e2e_cells 6 51 55)|$(e2e_cells 6 70 76)" "Jmeno a prijmeni|Podil|Vydelek" \
+  expect_eq "$(e2e_cell_look 4 4)" "$(look "$depth" magenta-on-grey)" "[$term] F3: name and price magenta"
+  expect_eq "$(e2e_cell_look 4 28)" "$(look "$depth" yellow-on-grey)" "[$term] F3: pieces and profit yellow"
+  expect_eq "$(e2e_cells 6 3 18)|$(e2e_cells 6 51 55)|$(e2e_cells 6 70 76)" "Jmeno a prijmeni|Podil|Vydelek" \
     "[$term] F3: the column titles"
   # Each whole part ends under the "P" of "Podil" (column 51) and under the
   # "k" of "Vydelek" (column 73); 937.5 shows as 938.
-  e2e_expect_eq "$(e2e_row 7)" "$(view_row "$(printf '%-47s%-20s%-9s' "Jan Novak" "50.000 %" "1250 Kc")")" \
+  expect_eq "$(e2e_row 7)" "$(view_row "$(printf '%-47s%-20s%-9s' "Jan Novak" "50.000 %" "1250 Kc")")" \
     "[$term] F3: Jan Novak with 1250 Kc"
-  e2e_expect_eq "$(e2e_row 8)" "$(view_row "$(printf '%-47s%-21s%-8s' "Petr Svoboda" "37.500 %" "938 Kc")")" \
+  expect_eq "$(e2e_row 8)" "$(view_row "$(printf '%-47s%-21s%-8s' "Petr Svoboda" "37.500 %" "938 Kc")")" \
     "[$term] F3: Petr Svoboda with 938 Kc"
-  e2e_expect_eq "$(e2e_row 10)" "$(view_row "$(printf '%76s' "")")" "[$term] F3: no fourth author"
-  e2e_expect_eq "$(e2e_cell_look 8 3)" "$(look "$depth" brown-on-grey)" "[$term] F3: the authors brown"
+  expect_eq "$(e2e_row 10)" "$(view_row "$(printf '%76s' "")")" "[$term] F3: no fourth author"
+  expect_eq "$(e2e_cell_look 8 3)" "$(look "$depth" brown-on-grey)" "[$term] F3: the authors brown"
   keep_screen "$term" view
   expect_bytes "$E2E_WORK/DISKY/slabikar" "$E2E_DIR/sold25" "[$term] F3: the view left the record alone"
 
@@ -212,25 +212,25 @@ journey() {  # term depth
   e2e_wait_row 7 "$(view_row "$(printf '%-47s%-23s%-6s' "Jan Novak" "50.000 %" "0 Kc")")"
   after=$(date -u +%s)
   e2e_wait_row 8 "$(view_row "$(printf '%-47s%-23s%-6s' "Petr Svoboda" "37.500 %" "0 Kc")")"
-  e2e_expect_eq "$(e2e_row 9)" "$(view_row "$(printf '%-48s%-22s%-6s' "Eva Mala" "0.250 %" "6 Kc")")" \
+  expect_eq "$(e2e_row 9)" "$(view_row "$(printf '%-48s%-22s%-6s' "Eva Mala" "0.250 %" "6 Kc")")" \
     "[$term] F7: Eva Mala's 6 Kc carried over"
-  e2e_expect_eq "$(e2e_cells 4 3 78)" "$(printf '%-76s' " Slabikar (120,- Kc/kus) 25ks -> ZISK: 3000,- Kc")" \
+  expect_eq "$(e2e_cells 4 3 78)" "$(printf '%-76s' " Slabikar (120,- Kc/kus) 25ks -> ZISK: 3000,- Kc")" \
     "[$term] F7: the header as before"
-  e2e_expect_eq "$(e2e_cells 25 1 79)" "$(printf '%-79s' "$view_hint")" "[$term] F7: still the view's hint"
+  expect_eq "$(e2e_cells 25 1 79)" "$(printf '%-79s' "$view_hint")" "[$term] F7: still the view's hint"
   keep_screen "$term" paid
 
   # ENTER: back on the main screen; F10 and ENTER on the chosen "Ano".
   e2e_keys Enter
   e2e_wait_text "$main_hint" 25
   e2e_wait_gone "Vydelek"
-  e2e_expect_eq "$(e2e_row 7)" "$(printf '▒%.0s' {1..80})" "[$term] ENTER: the main screen's shade is back"
+  expect_eq "$(e2e_row 7)" "$(printf '▒%.0s' {1..80})" "[$term] ENTER: the main screen's shade is back"
   e2e_keys F10
   e2e_wait_text "Vazne konec ?"
-  e2e_expect_eq "$(e2e_cells 13 34 37)" " Ano" "[$term] F10: Ano offered"
+  expect_eq "$(e2e_cells 13 34 37)" " Ano" "[$term] F10: Ano offered"
   keep_screen "$term" quit
   e2e_keys Enter
   e2e_wait_exit
-  e2e_expect_eq "$(e2e_exit_code)" 0 "[$term] exit code after Ano"
+  expect_eq "$(e2e_exit_code)" 0 "[$term] exit code after Ano"
   e2e_expect_restored " [$term]"
   e2e_shell_usable
 
@@ -244,10 +244,10 @@ journey() {  # term depth
     if [[ "$day_line" == "Dne: $(date -u -d "@$t" +%-d.%-m.%Y) (${names[$(date -u -d "@$t" +%w)]})" &&
       "$time_line" == "Cas: $(date -u -d "@$t" +%H:%M:%S)" ]]; then found=$t; fi
   done
-  e2e_expect_eq "${found:+yes}" yes "[$term] print.txt: '$day_line' '$time_line' lie within F7"
+  expect_eq "${found:+yes}" yes "[$term] print.txt: '$day_line' '$time_line' lie within F7"
   expected_statement "$day_line" "$time_line" >"$E2E_DIR/statement"
   expect_bytes "$statement" "$E2E_DIR/statement" "[$term] print.txt byte for byte"
-  e2e_expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty.lock slabikar " \
+  expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty.lock slabikar " \
     "[$term] DISKY holds the record and the lock file, no TempFile"
 }
 
@@ -258,8 +258,8 @@ journey linux eight
 # The same texts in every terminal.
 for term in screen linux; do
   for step in confirm author view paid quit; do
-    e2e_expect_eq "$(cat "$E2E_DIR/screen-$term-$step")" "$(cat "$E2E_DIR/screen-xterm-256color-$step")" \
+    expect_eq "$(cat "$E2E_DIR/screen-$term-$step")" "$(cat "$E2E_DIR/screen-xterm-256color-$step")" \
       "[$term] the screen at '$step' as under xterm-256color"
   done
 done
-e2e_finish
+finish

@@ -43,21 +43,21 @@ run_table() {
     # that ESC and a following key never meet by accident.
     local deadline=$((SECONDS + E2E_TIMEOUT))
     until [[ $(wc -l <"$file") -ge $count ]]; do
-      ((SECONDS < deadline)) || { echo "FAIL [$term]: no key for '$what'"; E2E_FAILURES=$((E2E_FAILURES + 1)); break 2; }
+      ((SECONDS < deadline)) || { check_failed "[$term]: no key for '$what'"; break 2; }
       sleep 0.01
     done
     local got
     got=$(tail -n "${#want[@]}" "$file" | paste -sd, -)
-    e2e_expect_eq "$got" "$expected" "[$term] $how $what"
+    expect_eq "$got" "$expected" "[$term] $how $what"
   done
   e2e_keys C-c
   e2e_wait_exit
-  e2e_expect_eq "$(tail -n 1 "$file")" "break" "[$term] Ctrl-C is the break key"
-  e2e_expect_eq "$(wc -l <"$file")" "$((count + 1))" "[$term] no stray keys"
+  expect_eq "$(tail -n 1 "$file")" "break" "[$term] Ctrl-C is the break key"
+  expect_eq "$(wc -l <"$file")" "$((count + 1))" "[$term] no stray keys"
   e2e_expect_restored " [$term]"
 }
 
 run_table tmux-256color
 run_table screen
 run_table linux
-e2e_finish
+finish

@@ -11,9 +11,9 @@
 #   e2e_wait_text "Vazne konec ?"
 #   e2e_keys Enter
 #   e2e_wait_exit                      # until the program has ended
-#   e2e_expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
+#   expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
 #   e2e_expect_restored                # cursor shown, alternate screen off, stty as before
-#   e2e_finish                         # summary; non-zero exit when a check failed
+#   finish                             # summary; non-zero exit when a check failed
 #
 # Set before e2e_start (each has a default):
 #   E2E_TERM      TERM inside the pane (tmux-256color; screen is the 8-colour path)
@@ -52,10 +52,15 @@
 # After the end:
 #   e2e_wait_exit, e2e_exit_code, e2e_expect_restored, e2e_pane_flag NAME
 #   ('alternate_on', 'cursor_flag', ...), e2e_shell_usable
-# Checks: e2e_expect_eq ACTUAL EXPECTED WHAT, e2e_expect_match TEXT PATTERN WHAT,
-#   e2e_fail WHAT (fatal: prints the screen and ends the test).
+# Checks: those of tests/lib/common.sh (expect_eq ACTUAL EXPECTED WHAT,
+#   expect_match TEXT PATTERN WHAT, check_failed WHAT, finish); each that holds
+#   prints "ok: WHAT", and fail WHAT (fatal) prints the screen and ends the test.
 # e2e_stop ends the server (e2e_start does it before starting again; the exit
 # trap always does).
+
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
+TVK_SAY_OK=1
+TVK_ON_FATAL=e2e_print_screen
 
 export LC_ALL=C.UTF-8
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
@@ -63,14 +68,11 @@ E2E_TERM=${E2E_TERM:-tmux-256color}
 E2E_COLS=${E2E_COLS:-80}
 E2E_ROWS=${E2E_ROWS:-25}
 E2E_ENV=${E2E_ENV:-}
-E2E_FAILURES=0
-E2E_CHECKS=0
 
 e2e_init() {
-  E2E_PROGRAM=$(readlink -f "$1")
-  [[ -x "$E2E_PROGRAM" ]] || { echo "e2e: no program at '$1'" >&2; exit 2; }
+  E2E_PROGRAM=$(tvk_executable "$1" e2e) || exit 2
   command -v tmux >/dev/null || { echo "e2e: tmux is needed for the end-to-end tests" >&2; exit 2; }
-  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tvk-e2e.XXXXXX")
+  E2E_DIR=$(tvk_temp_dir e2e)
   E2E_WORK="$E2E_DIR/work"
   E2E_STATE="$E2E_DIR/state"
   mkdir -p "$E2E_WORK/DISKY" "$E2E_STATE"
@@ -113,10 +115,10 @@ EOF
     printf "PS1='$ ' exec sh\n"
   } >"$E2E_STATE/run.sh"
   e2e_tmux -f "$E2E_STATE/tmux.conf" new-session -d -x "$E2E_COLS" -y "$E2E_ROWS" "bash --norc $E2E_STATE/run.sh" ||
-    e2e_fail "tmux did not start"
+    fail "tmux did not start"
   local deadline=$((SECONDS + E2E_TIMEOUT))
   until [[ -s "$E2E_STATE/pid" ]]; do
-    ((SECONDS < deadline)) || e2e_fail "the program did not start"
+    ((SECONDS < deadline)) || fail "the program did not start"
     sleep 0.02
   done
 }
@@ -196,7 +198,7 @@ e2e_wait_text() {
   while :; do
     if [[ -n "$row" ]]; then now=$(e2e_row "$row"); else now=$(e2e_screen); fi
     if [[ "$now" == *"$text"* && "$now" == "$previous" ]]; then return 0; fi
-    ((SECONDS < deadline)) || e2e_fail "timed out waiting for '$text'${row:+ on row $row}"
+    ((SECONDS < deadline)) || fail "timed out waiting for '$text'${row:+ on row $row}"
     previous=$now
     sleep 0.05
   done
@@ -208,7 +210,7 @@ e2e_wait_row() {
   while :; do
     now=$(e2e_row "$row")
     if [[ "$now" == "$text" && "$now" == "$previous" ]]; then return 0; fi
-    ((SECONDS < deadline)) || e2e_fail "timed out waiting for row $row to be '$text'; it is '$now'"
+    ((SECONDS < deadline)) || fail "timed out waiting for row $row to be '$text'; it is '$now'"
     previous=$now
     sleep 0.05
   done
@@ -217,7 +219,7 @@ e2e_wait_row() {
 e2e_wait_gone() {
   local text=$1 deadline=$((SECONDS + E2E_TIMEOUT))
   while e2e_screen | grep -qF -- "$text"; do
-    ((SECONDS < deadline)) || e2e_fail "timed out waiting for '$text' to go"
+    ((SECONDS < deadline)) || fail "timed out waiting for '$text' to go"
     sleep 0.05
   done
 }
@@ -268,7 +270,7 @@ e2e_quit() {
   e2e_wait_text "Vazne konec ?"
   e2e_keys Enter
   e2e_wait_exit
-  e2e_expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
+  expect_eq "$(e2e_exit_code)" 0 "exit code after the quit dialog"
 }
 
 # --- after the end ------------------------------------------------------------------
@@ -276,10 +278,10 @@ e2e_quit() {
 e2e_wait_exit() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
   until [[ -s "$E2E_STATE/exit" && -s "$E2E_STATE/stty_after" ]]; do
-    ((SECONDS < deadline)) || e2e_fail "the program did not end"
+    ((SECONDS < deadline)) || fail "the program did not end"
     sleep 0.02
   done
-  timeout "$E2E_TIMEOUT" tmux -L "$E2E_SERVER" wait-for exited || e2e_fail "the pane's script did not go on"
+  timeout "$E2E_TIMEOUT" tmux -L "$E2E_SERVER" wait-for exited || fail "the pane's script did not go on"
 }
 
 e2e_exit_code() { cat "$E2E_STATE/exit"; }
@@ -290,9 +292,9 @@ e2e_pane_flag() { e2e_tmux display-message -p "#{$1}"; }
 # left, and the same terminal modes (stty -g) as before.
 e2e_expect_restored() {
   local what=${1:-}
-  e2e_expect_eq "$(e2e_pane_flag alternate_on)" 0 "alternate screen left$what"
-  e2e_expect_eq "$(e2e_pane_flag cursor_flag)" 1 "cursor shown$what"
-  e2e_expect_eq "$(cat "$E2E_STATE/stty_after")" "$(cat "$E2E_STATE/stty_before")" "terminal modes restored$what"
+  expect_eq "$(e2e_pane_flag alternate_on)" 0 "alternate screen left$what"
+  expect_eq "$(e2e_pane_flag cursor_flag)" 1 "cursor shown$what"
+  expect_eq "$(cat "$E2E_STATE/stty_after")" "$(cat "$E2E_STATE/stty_before")" "terminal modes restored$what"
 }
 
 # A command typed into the shell that follows the program echoes and runs.
@@ -304,36 +306,9 @@ e2e_shell_usable() {
 
 # --- checks -----------------------------------------------------------------------
 
-e2e_expect_eq() {
-  E2E_CHECKS=$((E2E_CHECKS + 1))
-  if [[ "$1" == "$2" ]]; then
-    echo "ok: $3"
-  else
-    echo "FAIL: $3: got '$1', expected '$2'"
-    E2E_FAILURES=$((E2E_FAILURES + 1))
-  fi
-}
-
-e2e_expect_match() {
-  E2E_CHECKS=$((E2E_CHECKS + 1))
-  if [[ "$1" =~ $2 ]]; then
-    echo "ok: $3"
-  else
-    echo "FAIL: $3: '$1' does not match '$2'"
-    E2E_FAILURES=$((E2E_FAILURES + 1))
-  fi
-}
-
-e2e_fail() {
-  echo "FAIL: $1"
+# What fail shows before the test ends.
+e2e_print_screen() {
   echo "--- screen ---"
   e2e_screen 2>/dev/null
   echo "--------------"
-  exit 1
-}
-
-e2e_finish() {
-  echo "$E2E_CHECKS checks, $E2E_FAILURES failed"
-  ((E2E_FAILURES == 0))
-  exit $?
 }

@@ -12,8 +12,8 @@ e2e_wait_text "Vytvorit novou polozku"
 e2e_wait_text "Vlozte znaky a cisla"
 e2e_type "Atlss"; e2e_keys BSpace BSpace; e2e_type "as"; e2e_keys Enter
 e2e_wait_text "Vlozte jen cisla"
-e2e_expect_eq "$(e2e_cells 13 30 34)" "Atlas" "the project name echoed in its field"
-e2e_expect_eq "$(e2e_cell_look 13 30)" "fg=227 bg=16" "the echo is yellow on black"
+expect_eq "$(e2e_cells 13 30 34)" "Atlas" "the project name echoed in its field"
+expect_eq "$(e2e_cell_look 13 30)" "fg=227 bg=16" "the echo is yellow on black"
 
 # A refused price: the red message for about a second, then a new attempt.
 e2e_type "150,5"; e2e_keys Enter
@@ -21,7 +21,7 @@ e2e_wait_text "Vlozte cele cislo!" 15
 e2e_wait_gone "Vlozte cele cislo!"
 e2e_type "150"; e2e_keys Enter
 e2e_wait_text "Zadejte nazev souboru"
-e2e_expect_eq "$(e2e_cells 15 30 33)" "150 " "the price echoed"
+expect_eq "$(e2e_cells 15 30 33)" "150 " "the price echoed"
 
 e2e_type "atlas"; e2e_keys Enter
 e2e_wait_text "TAB Vyber moznosti"
@@ -34,7 +34,7 @@ author() {
   e2e_wait_text "Zadejte udaj v procentech"
   e2e_type "$2"; e2e_keys Enter
   e2e_wait_text "Dalsi autor?"
-  e2e_expect_eq "$(e2e_cells 15 39 44)" "$3" "the share of $1 echoed with three decimals"
+  expect_eq "$(e2e_cells 15 39 44)" "$3" "the share of $1 echoed with three decimals"
 }
 author "Autor Jedna" 25 "25.000"
 e2e_keys Enter
@@ -48,7 +48,7 @@ e2e_quit
 expected=$(printf '%s\r\n' "Atlas" "150" "0" "" "Autor Jedna" " 2.50000000000000E+0001" "0" "" \
   "Autor Dva" " 3.33329999999842E+0001" "0" | od -An -tx1)
 actual=$(od -An -tx1 <"$E2E_WORK/DISKY/atlas")
-e2e_expect_eq "$actual" "$expected" "DISKY/atlas holds the eleven lines of the record"
-e2e_expect_eq "$(wc -c <"$E2E_WORK/DISKY/atlas")" 99 "the record is 99 bytes"
-e2e_expect_eq "$(ls -A "$E2E_WORK/DISKY")" "atlas" "F2 left nothing else in DISKY"
-e2e_finish
+expect_eq "$actual" "$expected" "DISKY/atlas holds the eleven lines of the record"
+expect_eq "$(wc -c <"$E2E_WORK/DISKY/atlas")" 99 "the record is 99 bytes"
+expect_eq "$(ls -A "$E2E_WORK/DISKY")" "atlas" "F2 left nothing else in DISKY"
+finish

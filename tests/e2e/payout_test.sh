@@ -14,7 +14,7 @@ e2e_wait_gone "Dalsi autor?"
 e2e_author "Eva Mala" 0.03
 e2e_keys Tab Enter
 e2e_wait_text "F10 Konec"
-[[ -f "$E2E_WORK/DISKY/HRA" ]] || e2e_fail "F2 made no record"
+[[ -f "$E2E_WORK/DISKY/HRA" ]] || fail "F2 made no record"
 
 # F4: 120 pieces, 230 Kc net each: Jan Novak 16560, Eva Mala a little over 8.
 e2e_keys F4
@@ -24,7 +24,7 @@ e2e_wait_text "Pocet kusu"
 e2e_type "120"; e2e_keys Enter
 e2e_wait_text "F10 Konec"
 mapfile -t credited < <(tr -d '\r' <"$E2E_WORK/DISKY/HRA")
-e2e_expect_eq "${credited[6]}" " 1.65600000000000E+0004" "F4 credited Jan Novak"
+expect_eq "${credited[6]}" " 1.65600000000000E+0004" "F4 credited Jan Novak"
 
 # F3 on the record, F7.
 e2e_keys F3
@@ -36,8 +36,8 @@ e2e_keys F7
 e2e_wait_gone "16560 Kc"
 after=$(date -u +%s)
 e2e_wait_text "Vydelek"
-e2e_expect_match "$(e2e_row 7)" "Jan Novak .* 0 Kc" "the view shows Jan Novak paid"
-e2e_expect_match "$(e2e_row 8)" "Eva Mala .* 8 Kc" "the view shows Eva Mala's balance carried over"
+expect_match "$(e2e_row 7)" "Jan Novak .* 0 Kc" "the view shows Jan Novak paid"
+expect_match "$(e2e_row 8)" "Eva Mala .* 8 Kc" "the view shows Eva Mala's balance carried over"
 e2e_keys Enter
 e2e_wait_text "F10 Konec"
 e2e_quit
@@ -45,7 +45,7 @@ e2e_quit
 # The date and time lines name a moment of the payout, in the program's
 # forms: the date without leading zeros, the time with two digits each.
 statement="$E2E_WORK/print.txt"
-[[ -f "$statement" ]] || e2e_fail "no print.txt"
+[[ -f "$statement" ]] || fail "no print.txt"
 day_line=$(sed -n 2p "$statement" | tr -d '\r')
 time_line=$(sed -n 3p "$statement" | tr -d '\r')
 names=(Nedele Pondeli Utery Streda Ctvrtek Patek Sobota)
@@ -55,7 +55,7 @@ for ((t = before; t <= after; t++)); do
   expected_time="Cas: $(date -u -d "@$t" +%H:%M:%S)"
   if [[ "$day_line" == "$expected_day" && "$time_line" == "$expected_time" ]]; then found=$t; fi
 done
-e2e_expect_eq "${found:+yes}" yes "date '$day_line' and time '$time_line' lie within the payout"
+expect_eq "${found:+yes}" yes "date '$day_line' and time '$time_line' lie within the payout"
 
 # The whole statement, the two clock lines as read.
 rule=$(printf '%.0s-' {1..54})
@@ -69,15 +69,15 @@ rule=$(printf '%.0s-' {1..54})
   printf '%s\r\nCelkem vyplaceno [bez postovneho]%10s16510,- Kc\r\n%s' "$rule" "" "$rule"
 } >"$E2E_DIR/expected.txt"
 if cmp -s "$statement" "$E2E_DIR/expected.txt"; then
-  e2e_expect_eq same same "print.txt byte for byte"
+  expect_eq same same "print.txt byte for byte"
 else
-  e2e_expect_eq "$(od -c "$statement" | head -40)" "$(od -c "$E2E_DIR/expected.txt" | head -40)" "print.txt byte for byte"
+  expect_eq "$(od -c "$statement" | head -40)" "$(od -c "$E2E_DIR/expected.txt" | head -40)" "print.txt byte for byte"
 fi
 
 # The record: Jan Novak starts again from 0, Eva Mala keeps what she had.
 mapfile -t paid < <(tr -d '\r' <"$E2E_WORK/DISKY/HRA")
-e2e_expect_eq "${#paid[@]}" 11 "the record keeps its two authors"
-e2e_expect_eq "${paid[*]:0:7}" "Hra 250 120  Jan Novak  6.00000000000000E+0001 0" "header and Jan Novak's block"
-e2e_expect_eq "${paid[*]:7:4}" "${credited[*]:7:4}" "Eva Mala's block unchanged"
-e2e_expect_eq "$(ls -A "$E2E_WORK/DISKY" | grep -c tvkplaty.tmp)" 0 "no TempFile left"
-e2e_finish
+expect_eq "${#paid[@]}" 11 "the record keeps its two authors"
+expect_eq "${paid[*]:0:7}" "Hra 250 120  Jan Novak  6.00000000000000E+0001 0" "header and Jan Novak's block"
+expect_eq "${paid[*]:7:4}" "${credited[*]:7:4}" "Eva Mala's block unchanged"
+expect_eq "$(ls -A "$E2E_WORK/DISKY" | grep -c tvkplaty.tmp)" 0 "no TempFile left"
+finish

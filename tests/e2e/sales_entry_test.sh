@@ -17,7 +17,7 @@ e2e_wait_text "Zadejte pocet prodanych kusu" 25
 
 e2e_type "dva"; e2e_keys Enter
 e2e_wait_text "Cele cislo!" 12
-e2e_expect_eq "$(e2e_cell_look 12 34)" "fg=124 bg=16" "the refusal is red on black"
+expect_eq "$(e2e_cell_look 12 34)" "fg=124 bg=16" "the refusal is red on black"
 e2e_wait_gone "Cele cislo!"
 e2e_type "2"; e2e_keys Enter
 e2e_wait_text "F2 Novy Zaznam" 25
@@ -28,6 +28,6 @@ e2e_quit
 expected=$(printf '%s\r\n' "Atlas" "150" "2" "" "Autor Jedna" " 2.50000000000000E+0001" " 6.50000000000000E+0001" "" \
   "Autor Dva" " 3.33329999999842E+0001" " 8.66657999999588E+0001" | od -An -tx1)
 actual=$(od -An -tx1 <"$E2E_WORK/DISKY/ATLAS")
-e2e_expect_eq "$actual" "$expected" "DISKY/ATLAS holds the sold pieces and the credited balances"
-e2e_expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty.lock ATLAS " "no TempFile left, only the lock file"
-e2e_finish
+expect_eq "$actual" "$expected" "DISKY/ATLAS holds the sold pieces and the credited balances"
+expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty.lock ATLAS " "no TempFile left, only the lock file"
+finish

@@ -13,7 +13,7 @@ for entry in "${CASES[@]}"; do
   e2e_wait_text "F10 Konec" 25
   e2e_signal "$sig"
   e2e_wait_exit
-  e2e_expect_eq "$(e2e_exit_code)" "$code" "exit code after SIG$sig"
+  expect_eq "$(e2e_exit_code)" "$code" "exit code after SIG$sig"
   e2e_expect_restored " after SIG$sig"
   e2e_shell_usable
 done
@@ -25,7 +25,7 @@ e2e_keys F10
 e2e_wait_text "Vazne konec ?"
 e2e_signal TERM
 e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 143 "exit code after SIGTERM in the quit dialog"
+expect_eq "$(e2e_exit_code)" 143 "exit code after SIGTERM in the quit dialog"
 e2e_expect_restored " after SIGTERM in the quit dialog"
 
 # A runtime error (a record whose price is no number): the terminal is given
@@ -37,8 +37,8 @@ e2e_keys F3
 e2e_wait_text "bad"
 e2e_keys Enter
 e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 106 "exit code after a runtime error"
-e2e_expect_match "$(e2e_row 1)" '^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\. *$' "error line in the shell"
+expect_eq "$(e2e_exit_code)" 106 "exit code after a runtime error"
+expect_match "$(e2e_row 1)" '^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\. *$' "error line in the shell"
 e2e_expect_restored " after a runtime error"
 
-e2e_finish
+finish

@@ -7,33 +7,33 @@ e2e_init "$1"
 E2E_TERM=linux
 e2e_start
 e2e_wait_text "F10 Konec" 25
-e2e_expect_eq "$(e2e_cell_look 1 2)" "fg=4 bg=7" "[linux] title blue on light grey"
+expect_eq "$(e2e_cell_look 1 2)" "fg=4 bg=7" "[linux] title blue on light grey"
 e2e_keys F10
 e2e_wait_text "Vazne konec ?"
 e2e_keys Enter
 e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 0 "[linux] exit code"
+expect_eq "$(e2e_exit_code)" 0 "[linux] exit code"
 e2e_expect_restored " [linux]"
 screen=$(e2e_screen)
 [[ "$screen" != *Tivorka* && "$screen" != *▒* ]]
-e2e_expect_eq $? 0 "[linux] nothing of the program left on the screen"
+expect_eq $? 0 "[linux] nothing of the program left on the screen"
 
 # --- no colours: light backgrounds (bars, boxes, buttons) in reverse video,
 # the bright label of the chosen button in bold.
 E2E_TERM=vt100
 e2e_start
 e2e_wait_text "F10 Konec" 25
-e2e_expect_eq "$(e2e_cell_look 1 2)" "fg=default bg=default reverse" "[vt100] title bar reversed"
-e2e_expect_eq "$(e2e_cell_look 25 1)" "fg=default bg=default reverse" "[vt100] hint bar reversed"
-e2e_expect_eq "$(e2e_cell_look 12 40)" "fg=default bg=default" "[vt100] work area plain"
+expect_eq "$(e2e_cell_look 1 2)" "fg=default bg=default reverse" "[vt100] title bar reversed"
+expect_eq "$(e2e_cell_look 25 1)" "fg=default bg=default reverse" "[vt100] hint bar reversed"
+expect_eq "$(e2e_cell_look 12 40)" "fg=default bg=default" "[vt100] work area plain"
 e2e_keys F10
 e2e_wait_text "Vazne konec ?"
-e2e_expect_eq "$(e2e_cell_look 11 34)" "fg=default bg=default reverse" "[vt100] dialog text reversed"
-e2e_expect_eq "$(e2e_cell_look 13 35)" "fg=default bg=default bold reverse" "[vt100] chosen button bold"
-e2e_expect_eq "$(e2e_cell_look 13 44)" "fg=default bg=default reverse" "[vt100] other button not bold"
+expect_eq "$(e2e_cell_look 11 34)" "fg=default bg=default reverse" "[vt100] dialog text reversed"
+expect_eq "$(e2e_cell_look 13 35)" "fg=default bg=default bold reverse" "[vt100] chosen button bold"
+expect_eq "$(e2e_cell_look 13 44)" "fg=default bg=default reverse" "[vt100] other button not bold"
 e2e_keys Enter
 e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 0 "[vt100] exit code"
+expect_eq "$(e2e_exit_code)" 0 "[vt100] exit code"
 e2e_expect_restored " [vt100]"
 
 # --- a locale that is not UTF-8: shade and frame from the terminal's line
@@ -41,12 +41,12 @@ e2e_expect_restored " [vt100]"
 E2E_TERM=tmux-256color E2E_ENV="LANG=C"
 e2e_start
 e2e_wait_text "F10 Konec" 25
-e2e_expect_eq "$(e2e_row 2)" "$(printf 'a%.0s' {1..80})" "[C locale] shade row as the checkerboard"
-e2e_expect_match "$(e2e_tmux capture-pane -p -e | sed -n 2p)" $'\x0e''a{80}' "[C locale] in the line drawing set"
+expect_eq "$(e2e_row 2)" "$(printf 'a%.0s' {1..80})" "[C locale] shade row as the checkerboard"
+expect_match "$(e2e_tmux capture-pane -p -e | sed -n 2p)" $'\x0e''a{80}' "[C locale] in the line drawing set"
 e2e_keys F10
 e2e_wait_text "Vazne konec ?"
-e2e_expect_eq "$(e2e_cells 10 30 50)" "l$(printf 'q%.0s' {1..19})k" "[C locale] frame top"
-e2e_expect_eq "$(e2e_cells 15 30 50)" "m$(printf 'q%.0s' {1..19})j" "[C locale] frame bottom"
+expect_eq "$(e2e_cells 10 30 50)" "l$(printf 'q%.0s' {1..19})k" "[C locale] frame top"
+expect_eq "$(e2e_cells 15 30 50)" "m$(printf 'q%.0s' {1..19})j" "[C locale] frame bottom"
 e2e_keys Enter
 e2e_wait_exit
 e2e_expect_restored " [C locale]"
@@ -56,8 +56,8 @@ E2E_ENV=""
 E2E_TERM=tvk-no-such-terminal
 e2e_start
 e2e_wait_exit
-e2e_expect_eq "$(e2e_exit_code)" 1 "[unknown] exit code"
-e2e_expect_match "$(e2e_screen)" 'tvkplaty: cannot use the terminal type "tvk-no-such-terminal"' "[unknown] message"
+expect_eq "$(e2e_exit_code)" 1 "[unknown] exit code"
+expect_match "$(e2e_screen)" 'tvkplaty: cannot use the terminal type "tvk-no-such-terminal"' "[unknown] message"
 e2e_expect_restored " [unknown]"
 
-e2e_finish
+finish

@@ -14,17 +14,18 @@
 #   expect_same DISKY/R NEW "the record holds the new content"
 #   finish
 #
+# The checks (expect_eq, expect_same, fail, finish, ...) are those of
+# tests/lib/common.sh; a failed one also shows the last run's standard error.
 # The run's standard output goes to $FAULT_DIR/out, its standard error to
 # $FAULT_DIR/err.
 
 set -u
-FAILURES=0
-CHECKS=0
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
+TVK_ON_FAILED_CHECK=fault_show_stderr
 
 fault_init() {
-  DRIVER=$(readlink -f "$1")
-  [[ -x "$DRIVER" ]] || { echo "fault: no driver at '$1'" >&2; exit 2; }
-  FAULT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tvk-fault.XXXXXX")
+  DRIVER=$(tvk_executable "$1" fault) || exit 2
+  FAULT_DIR=$(tvk_temp_dir fault)
   trap 'cd /; rm -rf "$FAULT_DIR"' EXIT
   mkdir -p "$FAULT_DIR/work/DISKY" "$FAULT_DIR/ref"
   cd "$FAULT_DIR/work" || exit 2
@@ -64,22 +65,10 @@ reference() {
   cp "$FAULT_DIR/ref/DISKY/$1" "$3"
 }
 
-expect_eq() {
-  CHECKS=$((CHECKS + 1))
-  if [[ "$1" == "$2" ]]; then return 0; fi
-  FAILURES=$((FAILURES + 1))
-  echo "FAILED: $3: got '$1', expected '$2'" >&2
-  [[ -s "$FAULT_DIR/err" ]] && sed 's/^/  stderr: /' "$FAULT_DIR/err" >&2
-  return 1
-}
-
-# expect_same FILE OTHER WHAT: the two files have the same bytes.
-expect_same() {
-  CHECKS=$((CHECKS + 1))
-  if cmp -s "$1" "$2"; then return 0; fi
-  FAILURES=$((FAILURES + 1))
-  echo "FAILED: $3: $1 differs from $2" >&2
-  return 1
+# The last run's standard error, after a failed check.
+fault_show_stderr() {
+  [[ -s "$FAULT_DIR/err" ]] && sed 's/^/  stderr: /' "$FAULT_DIR/err"
+  return 0
 }
 
 # which_of FILE A B: prints "A" or "B" for the one FILE equals, else "neither".
@@ -89,13 +78,3 @@ which_of() {
 
 # The names in DISKY/, hidden ones included, on one line.
 disky_names() { ls -A DISKY | tr '\n' ' '; }
-
-fail() {
-  echo "FAILED: $1" >&2
-  exit 1
-}
-
-finish() {
-  echo "$CHECKS checks, $FAILURES failed"
-  [[ $FAILURES -eq 0 ]]
-}

@@ -15,30 +15,30 @@ namespace {
 
 class FieldInputTest : public ScenarioTest {};
 
-std::string Chars(char c, size_t n) { return std::string(n, c); }
-
 // The price field of F2, as a user meets it: every case types its lines into
 // the field, then a file name, and answers "Ne".
 TEST_F(FieldInputTest, PriceFieldReadsOneWholeNumberPerLine) {
   struct Case {
     std::vector<std::string> lines;
     int refusals;
-    std::string echo;
+    std::string field, colours;  // the field's 28 cells: the echo, in yellow
   } cases[] = {
-      {{"abc", "5"}, 1, "5"},
-      {{"12 34"}, 0, "12"},
-      {{"abc 25", "6"}, 1, "6"},  // the 25 goes with the refused line
-      {{"", "   ", "150"}, 0, "150"},  // blank lines are passed over without a message
-      {{"150.0", "150Kc", "7"}, 2, "7"},
-      {{"150 Kc"}, 0, "150"},
-      {{"$FF"}, 0, "255"},
-      {{"+5"}, 0, "5"},
-      {{"0"}, 0, "0"},
-      {{"65535"}, 0, "65535"},
-      {{"$FFFF"}, 0, "65535"},
+      {{"abc", "5"}, 1, "5                           ", "E777777777777777777777777777"},
+      {{"12 34"}, 0, "12                          ", "EE77777777777777777777777777"},
+      // The 25 goes with the refused line.
+      {{"abc 25", "6"}, 1, "6                           ", "E777777777777777777777777777"},
+      // Blank lines are passed over without a message.
+      {{"", "   ", "150"}, 0, "150                         ", "EEE7777777777777777777777777"},
+      {{"150.0", "150Kc", "7"}, 2, "7                           ", "E777777777777777777777777777"},
+      {{"150 Kc"}, 0, "150                         ", "EEE7777777777777777777777777"},
+      {{"$FF"}, 0, "255                         ", "EEE7777777777777777777777777"},
+      {{"+5"}, 0, "5                           ", "E777777777777777777777777777"},
+      {{"0"}, 0, "0                           ", "E777777777777777777777777777"},
+      {{"65535"}, 0, "65535                       ", "EEEEE77777777777777777777777"},
+      {{"$FFFF"}, 0, "65535                       ", "EEEEE77777777777777777777777"},
       // Outside 0 to 65535: refused, never kept modulo 65536.
-      {{"-1", "70000", "65536", "$10000", "$FFFFFFFF", "3"}, 5, "3"},
-      {{"2147483648", "8"}, 1, "8"},
+      {{"-1", "70000", "65536", "$10000", "$FFFFFFFF", "3"}, 5, "3                           ", "E777777777777777777777777777"},
+      {{"2147483648", "8"}, 1, "8                           ", "E777777777777777777777777777"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
@@ -46,9 +46,9 @@ TEST_F(FieldInputTest, PriceFieldReadsOneWholeNumberPerLine) {
     run.F(2).Line("Atlas");
     for (const std::string& line : c.lines) run.Line(line);
     run.Then([&] {
-      EXPECT_EQ(Cells(15, 30, 57), c.echo + Chars(' ', 28 - c.echo.size()));
-      EXPECT_EQ(FgRow(Screen(), 15).substr(29, c.echo.size()), Chars('E', c.echo.size())) << "yellow";
-      EXPECT_EQ(BgRow(Screen(), 15).substr(29, 28), Chars('0', 28));
+      EXPECT_TEXT(Screen(), Area::Row(15).Columns(30, 57), c.field);
+      EXPECT_FG(Screen(), Area::Row(15).Columns(30, 57), c.colours);
+      EXPECT_BG(Screen(), Area::Row(15).Columns(29, 58), "700000000000000000000000000007");
     });
     run.Line("x").Tab().Enter();
     RunToIdle(run);
@@ -64,24 +64,27 @@ TEST_F(FieldInputTest, RefusalShowsTheMessageInRedForTheWholePause) {
   ASSERT_EQ(console.pauses.size(), 1u);
   const ScriptedConsole::Shot& shot = console.pauses[0];
   EXPECT_EQ(shot.ms, 999);
-  EXPECT_EQ(CellsText(shot.screen, 15, 30, 57), "Vlozte cele cislo!" + Chars(' ', 10))
-      << "the typed line has scrolled away; the message stands alone";
-  EXPECT_EQ(FgRow(shot.screen, 15).substr(29, 18), Chars('4', 18));
-  EXPECT_EQ(BgRow(shot.screen, 15).substr(29, 28), Chars('0', 28));
+  // The typed line has scrolled away; the message stands alone.
+  EXPECT_TEXT(shot.screen, Area::Row(15).Columns(29, 58), " Vlozte cele cislo!           ");
+  EXPECT_FG(shot.screen, Area::Row(15).Columns(29, 58), "044444444444444444477777777770");
+  EXPECT_BG(shot.screen, Area::Row(15).Columns(29, 58), "700000000000000000000000000007");
   // After the pause the field is blank again and waits for a new line.
-  EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28));
-  EXPECT_EQ(Cells(25, 1, 41), "Vlozte jen cisla [Kc]   ENTER Dalsi radek");
+  EXPECT_TEXT(Screen(), Area::Row(15).Columns(29, 58), "                              ");
+  EXPECT_TEXT(Screen(), Area::Row(25),
+              "Vlozte jen cisla [Kc]   ENTER Dalsi radek                                       ");
 }
 
 TEST_F(FieldInputTest, EmptyLineShowsNoMessageAndWaitsOnABlankField) {
   console.F(2).Line("Atlas").Type("12").Then([&] {
-    EXPECT_EQ(Cells(15, 30, 31), "12");
-    EXPECT_EQ(FgRow(Screen(), 15).substr(29, 2), "77") << "typed in light grey";
+    EXPECT_TEXT(Screen(), Area::Row(15).Columns(30, 57), "12                          ");
+    EXPECT_FG(Screen(), Area::Row(15).Columns(30, 57), "7777777777777777777777777777");  // typed in light grey
   });
-  console.Key(8).Key(8).Enter().Then([&] { EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28)); });
+  console.Key(8).Key(8).Enter().Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(15).Columns(30, 57), "                            ");
+  });
   RunToIdle();
   EXPECT_TRUE(console.pauses.empty());
-  EXPECT_EQ(Cells(15, 30, 57), Chars(' ', 28));
+  EXPECT_TEXT(Screen(), Area::Row(15).Columns(30, 57), "                            ");
 }
 
 // The share field is 20 columns wide, exactly the width of its message.
@@ -92,10 +95,10 @@ TEST_F(FieldInputTest, ShareMessageFillsItsFieldForTheWholePause) {
   EXPECT_EQ(console.pauses[0].ms, 333);
   const ScriptedConsole::Shot& shot = console.pauses[1];
   EXPECT_EQ(shot.ms, 999);
-  EXPECT_EQ(CellsText(shot.screen, 15, 39, 58), "Vlozte realne cislo!");
-  EXPECT_EQ(FgRow(shot.screen, 15).substr(38, 20), Chars('4', 20));
-  EXPECT_EQ(CellsText(shot.screen, 15, 59, 60), " \u2551") << "nothing beyond the field";
-  EXPECT_EQ(Cells(15, 39, 58), Chars(' ', 20));
+  EXPECT_TEXT(shot.screen, Area::Row(15).Columns(20, 60),
+              "║     Podil v [%]: Vlozte realne cislo! ║");  // nothing beyond the field
+  EXPECT_FG(shot.screen, Area::Row(15).Columns(38, 59), "0444444444444444444440");
+  EXPECT_TEXT(Screen(), Area::Row(15).Columns(20, 60), "║     Podil v [%]:                      ║");
 }
 
 // Shares: echoed in fixed form with 3 decimals, written in exponent form; a
@@ -104,17 +107,19 @@ TEST_F(FieldInputTest, ShareFieldEchoesAndWritesTheStoredValue) {
   struct Case {
     std::vector<std::string> lines;
     int refusals;
-    std::string echo;
+    std::string field, colours;  // the field's 20 cells: the echo, in white
     std::string written;
   } cases[] = {
-      {{"25"}, 0, "25.000", " 2.50000000000000E+0001"},
-      {{"33.333"}, 0, "33.333", " 3.33329999999842E+0001"},
-      {{"-5"}, 0, "-5.000", "-5.00000000000000E+0000"},
-      {{"12.5 %"}, 0, "12.500", " 1.25000000000000E+0001"},
-      {{"", "0"}, 0, "0.000", " 0.00000000000000E+0000"},
-      {{"1e-40"}, 0, "0.000", " 0.00000000000000E+0000"},
-      {{"33,3", "abc 7", "1e39", "-1.71e38", "1"}, 4, "1.000", " 1.00000000000000E+0000"},
-      {{"1.7e38"}, 0, "", " 1.70000000000002E+0038"},  // stored as 1.70000000000001566e38; too wide to echo in the field
+      {{"25"}, 0, "25.000              ", "FFFFFF77777777777777", " 2.50000000000000E+0001"},
+      {{"33.333"}, 0, "33.333              ", "FFFFFF77777777777777", " 3.33329999999842E+0001"},
+      {{"-5"}, 0, "-5.000              ", "FFFFFF77777777777777", "-5.00000000000000E+0000"},
+      {{"12.5 %"}, 0, "12.500              ", "FFFFFF77777777777777", " 1.25000000000000E+0001"},
+      {{"", "0"}, 0, "0.000               ", "FFFFF777777777777777", " 0.00000000000000E+0000"},
+      {{"1e-40"}, 0, "0.000               ", "FFFFF777777777777777", " 0.00000000000000E+0000"},
+      {{"33,3", "abc 7", "1e39", "-1.71e38", "1"}, 4, "1.000               ", "FFFFF777777777777777", " 1.00000000000000E+0000"},
+      // Stored as 1.70000000000001566e38, echoed in the 26 characters of the
+      // exponent layout: too wide for the field, it wraps.
+      {{"1.7e38"}, 0, "E+0038              ", "FFFFFFFFFFFFFFFFFFFF", " 1.70000000000002E+0038"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
@@ -123,9 +128,8 @@ TEST_F(FieldInputTest, ShareFieldEchoesAndWritesTheStoredValue) {
     run.F(2).Line("Atlas").Line("150").Line("r").Enter().Line("Autor");
     for (const std::string& line : c.lines) run.Line(line);
     run.Then([&] {
-      if (c.echo.empty()) return;
-      EXPECT_EQ(Cells(15, 39, 58), c.echo + Chars(' ', 20 - c.echo.size()));
-      EXPECT_EQ(FgRow(Screen(), 15).substr(38, c.echo.size()), Chars('F', c.echo.size())) << "white";
+      EXPECT_TEXT(Screen(), Area::Row(15).Columns(39, 58), c.field);
+      EXPECT_FG(Screen(), Area::Row(15).Columns(39, 58), c.colours);
     });
     run.Tab().Enter();
     RunToIdle(run);
@@ -140,17 +144,24 @@ TEST_F(FieldInputTest, TextFieldsKeepTheWholeLineAndShowTheLastWrap) {
   const std::string exact(28, 'n');
   const std::string longer = std::string(28, 'm') + "xy";
   const std::string author(20, 'a');
-  console.F(2).Line(exact).Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)); });
-  console.Line("1").Line("r").Then([&] { EXPECT_EQ(Cells(13, 30, 57), Chars(' ', 28)) << "echo wrapped too"; });
-  console.Enter().Line(author).Then([&] { EXPECT_EQ(Cells(13, 39, 58), Chars(' ', 20)); });
+  console.F(2).Line(exact).Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(13).Columns(29, 58), "                              ");
+  });
+  console.Line("1").Line("r").Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(13).Columns(29, 58),
+                "                              ");  // the echo wrapped too
+  });
+  console.Enter().Line(author).Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(13).Columns(38, 59), "                      ");
+  });
   console.Line("1").Tab().Enter();
   RunToIdle();
   EXPECT_EQ(ReadFileBytes("DISKY/r"), CrLfLines({exact, "1", "0", "", author, " 1.00000000000000E+0000", "0"}));
 
   ScriptedConsole second;
   second.F(2).Line(longer).Then([&] {
-    EXPECT_EQ(Cells(13, 30, 57), "xy" + Chars(' ', 26));
-    EXPECT_EQ(FgRow(Screen(), 13).substr(29, 2), "EE");
+    EXPECT_TEXT(Screen(), Area::Row(13).Columns(29, 58), " xy                           ");
+    EXPECT_FG(Screen(), Area::Row(13).Columns(29, 58), "0EEEEEEEEEEEEEEEEEEEEEEEEEEEE0");
   });
   second.Line("1").Line("r2").Enter().Line("").Line("1").Tab().Enter();
   RunToIdle(second);
@@ -164,14 +175,20 @@ TEST_F(FieldInputTest, RetryIsLightGreyAndTheCheckRefusesLikeTheReading) {
   TheScreen = CellScreen();
   ConnectConsole(console);
   ConnectConsoleStreams();
-  console.Type("x").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "F") << "first attempt white"; });
-  console.Enter().Type("4").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "7") << "retry light grey"; });
+  console.Type("x").Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(12).Columns(33, 47), " x             ");
+    EXPECT_FG(Screen(), Area::Row(12).Columns(33, 47), "7FFFFFFFFFFFFF7");  // the first attempt white
+  });
+  console.Enter().Type("4").Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(12).Columns(33, 47), " 4             ");
+    EXPECT_FG(Screen(), Area::Row(12).Columns(33, 47), "777777777777777");  // the retry light grey
+  });
   console.Enter().Line("9 9");
   const FieldCheck odd = [](const FieldValue& v) { return v.whole % 2 == 1; };
   FieldValue value = FieldInput(34, 46, 12, 15, FieldKind::Whole, "Cele cislo!", odd);
   EXPECT_EQ(value.whole, 9);
   EXPECT_EQ(console.Refusals(), 2) << "x by the reading, 4 by the check";
-  EXPECT_EQ(CellsText(console.pauses[1].screen, 12, 34, 46), "Cele cislo!  ");
+  EXPECT_TEXT(console.pauses[1].screen, Area::Row(12).Columns(33, 47), " Cele cislo!   ");
   const Window& w = TheScreen.ActiveWindow();
   EXPECT_EQ(w.left, 34);
   EXPECT_EQ(w.right, 46);

@@ -17,13 +17,14 @@
 namespace {
 
 const std::string Record = CrLfLines({"Atlas", "150", "2", "", "Jan Novak", " 6.00000000000000E+0001", "16560"});
-const std::string EndOfList = "Zadne dalsi soubory";
 
 class FileChooserTest : public ScenarioTest {
  protected:
-  // The black bar of row 12 as it stands: columns 32 to 48.
-  std::string Bar() const { return Cells(12, 32, 48); }
-  bool MainScreenIsBack() const { return Cells(12, 30, 50) == Repeat("\u2592", 21) && Cells(25, 1, 14) == "F2 Novy Zaznam"; }
+  // The name in the black bar of the chooser as it stands.
+  static std::string ShownName() {
+    std::string bar = Picture(TheScreen, Layer::Text, Area::Row(12).Columns(33, 48)).front();
+    return bar.substr(0, bar.find_last_not_of(' ') + 1);
+  }
   // The names of DISKY/ in the directory's own order, as the system lists them.
   static std::vector<std::string> ListingOrder() {
     std::vector<std::string> names;
@@ -35,8 +36,14 @@ class FileChooserTest : public ScenarioTest {
   }
 };
 
-// What the bar must show for a name of at most 16 characters: nothing else.
-std::string BarWith(const std::string& name) { return " " + name + std::string(16 - name.size(), ' '); }
+// The chooser's box (rows 10 to 13, columns 30 to 50) with a name of at most
+// 16 characters in its bar, and nothing else.
+std::vector<std::string> ChooserWith(const std::string& name) {
+  return {"╔═══════════════════╗",
+          "║   Jmeno souboru   ║",
+          "║  " + name + std::string(16 - name.size(), ' ') + " ║",
+          "╚═══════════════════╝"};
+}
 
 TEST_F(FileChooserTest, EmptyOrMissingDirectoryEndsTheListAtOnce) {
   for (bool missing : {false, true}) {
@@ -50,15 +57,26 @@ TEST_F(FileChooserTest, EmptyOrMissingDirectoryEndsTheListAtOnce) {
     ASSERT_EQ(console.pauses.size(), 1u);
     EXPECT_EQ(console.pauses[0].ms, 999);
     const CellScreen& s = console.pauses[0].screen;
-    EXPECT_EQ(CellsText(s, 10, 30, 30) + CellsText(s, 13, 50, 50), "\u2554\u255D");
-    EXPECT_EQ(CellsText(s, 11, 31, 49), "   Jmeno souboru   ");
-    EXPECT_EQ(FgRow(s, 11).substr(33, 13), std::string(13, '0'));
-    EXPECT_EQ(BgRow(s, 11).substr(30, 19), std::string(19, '7'));
-    EXPECT_EQ(CellsText(s, 12, 30, 50), "\u2551" + EndOfList + "\u2551");
-    EXPECT_EQ(FgRow(s, 12).substr(30, 19), std::string(19, '4'));
-    EXPECT_EQ(BgRow(s, 12).substr(30, 19), std::string(19, '0'));
-    EXPECT_EQ(CellsText(s, 25, 1, 46), "MEZERNIK Dalsi soubor   ENTER Otevreni souboru");
-    EXPECT_TRUE(MainScreenIsBack()) << ScreenDump(TheScreen);
+    EXPECT_TEXT(s, Area::Rows(9, 14).Columns(29, 51),
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒╔═══════════════════╗▒",
+                "▒║   Jmeno souboru   ║▒",
+                "▒║Zadne dalsi soubory║▒",
+                "▒╚═══════════════════╝▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒");
+    EXPECT_FG(s, Area::Rows(10, 13).Columns(30, 50),
+              "FFFFFFFFFFFFFFFFFFFFF",
+              "F0000000000000000000F",
+              "F4444444444444444444F",
+              "FFFFFFFFFFFFFFFFFFFFF");
+    EXPECT_BG(s, Area::Rows(10, 13).Columns(30, 50),
+              "777777777777777777777",
+              "777777777777777777777",
+              "700000000000000000007",
+              "777777777777777777777");
+    EXPECT_TEXT(s, Area::Row(25),
+                "MEZERNIK Dalsi soubor   ENTER Otevreni souboru                                  ");
+    EXPECT_TRUE(MainScreenIsBack());
     EXPECT_EQ(FileExists("DISKY"), !missing) << "the program never creates DISKY/";
   }
 }
@@ -81,11 +99,10 @@ TEST_F(FileChooserTest, OffersOrdinaryFilesAndLinksToThemOnly) {
   for (size_t i = 0; i < offered.size(); ++i)
     console
         .Then([&] {
-          std::string bar = Bar();
-          EXPECT_EQ(FgRow(Screen(), 12).substr(31, 17), std::string(17, 'F'));
-          EXPECT_EQ(BgRow(Screen(), 12).substr(31, 17), std::string(17, '0'));
-          shown.push_back(bar.substr(1, bar.find_last_not_of(' ')));
-          EXPECT_EQ(bar, BarWith(shown.back())) << "nothing stands beside the name";
+          shown.push_back(ShownName());
+          EXPECT_TEXT(Screen(), Area::Rows(10, 13).Columns(30, 50), ChooserWith(shown.back()));
+          EXPECT_FG(Screen(), Area::Row(12).Columns(30, 50), "F0FFFFFFFFFFFFFFFFF0F");
+          EXPECT_BG(Screen(), Area::Row(12).Columns(30, 50), "770000000000000000077");
         })
         .Space();
   RunToIdle();
@@ -94,9 +111,9 @@ TEST_F(FileChooserTest, OffersOrdinaryFilesAndLinksToThemOnly) {
 
   // SPACE on the last name ends the list although names were shown.
   ASSERT_EQ(console.pauses.size(), 1u);
-  EXPECT_EQ(CellsText(console.pauses[0].screen, 12, 31, 49), EndOfList);
-  EXPECT_EQ(FgRow(console.pauses[0].screen, 12).substr(30, 19), std::string(19, '4'));
-  EXPECT_TRUE(MainScreenIsBack()) << ScreenDump(TheScreen);
+  EXPECT_TEXT(console.pauses[0].screen, Area::Row(12).Columns(30, 50), "║Zadne dalsi soubory║");
+  EXPECT_FG(console.pauses[0].screen, Area::Row(12).Columns(30, 50), "F4444444444444444444F");
+  EXPECT_TRUE(MainScreenIsBack());
 }
 
 TEST_F(FileChooserTest, AShortNameAfterALongOneLeavesNoRemains) {
@@ -115,9 +132,9 @@ TEST_F(FileChooserTest, AShortNameAfterALongOneLeavesNoRemains) {
   ASSERT_EQ(ListingOrder(), (std::vector<std::string>{longName, shortName}));
 
   console.F(3)
-      .Then([&] { EXPECT_EQ(Bar(), " " + longName); })
+      .Then([&] { EXPECT_TEXT(Screen(), Area::Rows(10, 13).Columns(30, 50), ChooserWith(longName)); })
       .Space()
-      .Then([&] { EXPECT_EQ(Bar(), BarWith(shortName)); })
+      .Then([&] { EXPECT_TEXT(Screen(), Area::Rows(10, 13).Columns(30, 50), ChooserWith(shortName)); })
       .Space();
   RunToIdle();
   EXPECT_TRUE(MainScreenIsBack());
@@ -127,9 +144,9 @@ TEST_F(FileChooserTest, AnExtendedKeySkipsOneName) {
   for (const char* name : {"A1", "B2", "C3"}) WriteFileBytes(std::string("DISKY/") + name, Record);
   const std::vector<std::string> order = ListingOrder();
   console.F(3)
-      .Then([&] { EXPECT_EQ(Bar(), BarWith(order[0])); })
+      .Then([&] { EXPECT_TEXT(Screen(), Area::Rows(10, 13).Columns(30, 50), ChooserWith(order[0])); })
       .Extended(Scan::Right)  // 0 moves on to the second name, the scan code to the third
-      .Then([&] { EXPECT_EQ(Bar(), BarWith(order[2])); })
+      .Then([&] { EXPECT_TEXT(Screen(), Area::Rows(10, 13).Columns(30, 50), ChooserWith(order[2])); })
       .Space();
   RunToIdle();
   EXPECT_TRUE(MainScreenIsBack()) << "the third name was the last";
@@ -140,19 +157,25 @@ TEST_F(FileChooserTest, ALongNameIsShownCutToTheBarAndOpenedWhole) {
   WriteFileBytes("DISKY/" + name, CrLfLines({"Dlouhe jmeno", "7", "3", "", "A", " 1.00000000000000E+0001", "0"}));
   console.F(3)
       .Then([&] {
-        EXPECT_EQ(Bar(), " Zaznam?prodeje-2") << "a carriage return is shown, not obeyed";
-        EXPECT_EQ(Cells(12, 49, 50), " \u2551") << "the box's inside and border stay";
-        EXPECT_EQ(BgRow(Screen(), 12).substr(48, 2), "77");
+        // A carriage return is shown, not obeyed; the box's inside and border stay.
+        EXPECT_TEXT(Screen(), Area::Rows(10, 13).Columns(30, 50),
+                    "╔═══════════════════╗",
+                    "║   Jmeno souboru   ║",
+                    "║  Zaznam?prodeje-2 ║",
+                    "╚═══════════════════╝");
+        EXPECT_BG(Screen(), Area::Row(12).Columns(30, 50), "770000000000000000077");
       })
       .Enter();
   RunToIdle();
   ASSERT_EQ(console.pauses.size(), 1u);
   const CellScreen& echo = console.pauses[0].screen;
-  EXPECT_EQ(CellsText(echo, 12, 33, 48), "Zaznam?prodeje-2");
-  EXPECT_EQ(FgRow(echo, 12).substr(32, 16), std::string(16, '2')) << "the chosen name turns green";
-  EXPECT_EQ(BgRow(echo, 12).substr(32, 16), std::string(16, '0'));
-  EXPECT_EQ(Cells(4, 4, 40), "Dlouhe jmeno (7,- Kc/kus) 3ks -> ZISK");
-  EXPECT_EQ(Cells(25, 1, 46), "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk");
+  EXPECT_TEXT(echo, Area::Row(12).Columns(30, 50), "║  Zaznam?prodeje-2 ║");
+  EXPECT_FG(echo, Area::Row(12).Columns(30, 50), "F0F22222222222222220F");  // the chosen name turns green
+  EXPECT_BG(echo, Area::Row(12).Columns(30, 50), "770000000000000000077");
+  EXPECT_TEXT(Screen(), Area::Row(4).Columns(2, 79),
+              "║ Dlouhe jmeno (7,- Kc/kus) 3ks -> ZISK: 21,- Kc                             ║");
+  EXPECT_TEXT(Screen(), Area::Row(25),
+              "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk                                  ");
 }
 
 TEST_F(FileChooserTest, AFileDeletedBeforeEnterGivesTheErrorBox) {
@@ -162,14 +185,17 @@ TEST_F(FileChooserTest, AFileDeletedBeforeEnterGivesTheErrorBox) {
       .Enter()
       .Wait(2000)  // outlasts the pause after the echo, so the check below sees the box
       .Then([&] {
-        EXPECT_EQ(Cells(10, 25, 25) + Cells(12, 55, 55), "\u2554\u255D");
-        EXPECT_EQ(Cells(11, 26, 54), "CHYBA! Soubor nelze otevrit !");
-        EXPECT_EQ(FgRow(Screen(), 11).substr(25, 29), std::string(29, '4'));
-        EXPECT_EQ(Cells(25, 1, 35), "Stiskni ENTER pro navrat do hl.menu");
+        EXPECT_TEXT(Screen(), Area::Rows(10, 12).Columns(25, 55),
+                    "╔═════════════════════════════╗",
+                    "║CHYBA! Soubor nelze otevrit !║",
+                    "╚═════════════════════════════╝");
+        EXPECT_FG(Screen(), Area::Row(11).Columns(25, 55), "F44444444444444444444444444444F");
+        EXPECT_TEXT(Screen(), Area::Row(25),
+                    "Stiskni ENTER pro navrat do hl.menu                                             ");
       })
       .Space();
   RunToIdle();
-  EXPECT_TRUE(MainScreenIsBack()) << ScreenDump(TheScreen);
+  EXPECT_TRUE(MainScreenIsBack());
   EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{});
   EXPECT_FALSE(FileExists("print.txt"));
 }

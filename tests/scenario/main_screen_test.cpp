@@ -1,6 +1,9 @@
 // The main screen, its clock, the main menu keys and the quit dialog.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/dialogs.h"
 #include "shell/program_state.h"
 #include "support/scenario.h"
@@ -12,41 +15,54 @@ class MainScreenTest : public ScenarioTest {};
 // What a user sees: the glyphs, and the colours of every cell that is not a
 // blank (a blank's foreground does not show).
 std::string VisibleScreen(const CellScreen& screen) {
-  std::string text;
-  for (int row = 1; row <= 25; ++row) {
-    text += RowText(screen, row) + "\n" + BgRow(screen, row) + "\n";
-    std::string fg = FgRow(screen, row);
-    for (int column = 1; column <= 80; ++column)
-      if (screen.At(column, row).ch == ' ') fg[column - 1] = '.';
-    text += fg + "\n";
-  }
+  std::vector<std::string> fg = Picture(screen, Layer::Fg, Area::Whole());
+  for (int row = 1; row <= ScreenRows; ++row)
+    for (int column = 1; column <= ScreenColumns; ++column)
+      if (screen.At(column, row).ch == ' ') fg[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] = '.';
+  std::string text = PictureText(screen, Layer::Text, Area::Whole()) + PictureText(screen, Layer::Bg, Area::Whole());
+  for (const std::string& row : fg) text += row + "\n";
   return text;
 }
 
 TEST_F(MainScreenTest, StartUpDrawsTitleClockShadeAndHints) {
   console.SetClock(2025, 3, 5, 9, 5, 3);
   RunToIdle();
-  const std::string title = " Tivorka platy" + std::string(37, ' ') + "5.3.2025" + std::string(3, ' ') + "Streda" +
-                            std::string(3, ' ') + "09:05:03 ";
-  ASSERT_EQ(title.size(), 80u);
-  EXPECT_EQ(Row(1), title);
-  EXPECT_EQ(FgRow(Screen(), 1).substr(1, 13), std::string(13, '1')) << "the title is blue";
-  EXPECT_EQ(FgRow(Screen(), 1).substr(51, 8), std::string(8, '0')) << "the date is black";
-  EXPECT_EQ(FgRow(Screen(), 1).substr(71, 8), std::string(8, '0')) << "the time is black";
-  EXPECT_EQ(BgRow(Screen(), 1), std::string(80, '7'));
-
-  std::string shade;
-  for (int i = 0; i < 80; ++i) shade += "\u2592";
-  for (int row = 2; row <= 24; ++row) {
-    EXPECT_EQ(Row(row), shade) << row;
-    EXPECT_EQ(FgRow(Screen(), row), std::string(80, '8')) << row;
-    EXPECT_EQ(BgRow(Screen(), row), std::string(80, '0')) << row;
-  }
-
-  const std::string hint = "F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec";
-  EXPECT_EQ(Row(25), hint + std::string(80 - hint.size(), ' '));
-  EXPECT_EQ(FgRow(Screen(), 25).substr(0, hint.size()), HintColours(hint, {"F2", "F3", "F4", "F10"}));
-  EXPECT_EQ(BgRow(Screen(), 25).substr(0, 79), std::string(79, '7'));
+  EXPECT_TEXT(Screen(), Area::Whole(),
+              " Tivorka platy                                     5.3.2025   Streda   09:05:03 ",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec         ");
+  EXPECT_FG(Screen(), Area::Row(1),
+            "71111111111111777777777777777777777777777777777777700000000007000000077000000007");
+  EXPECT_BG(Screen(), Area::Row(1),
+            "77777777777777777777777777777777777777777777777777777777777777777777777777777777");
+  EXPECT_FG(Screen(), Area::Rows(2, 24), Repeated(std::string(80, '8'), 23));
+  EXPECT_BG(Screen(), Area::Rows(2, 24), Repeated(std::string(80, '0'), 23));
+  EXPECT_FG(Screen(), Area::Row(25),
+            "44000000000000000440000000000000000000044000000000000000000000444000000000000007");
+  EXPECT_BG(Screen(), Area::Row(25),
+            "77777777777777777777777777777777777777777777777777777777777777777777777777777770");
   EXPECT_EQ(Screen().At(80, 25).attr, 0x07) << "column 80 of row 25 keeps the start attribute";
   EXPECT_FALSE(Screen().CursorVisible());
 }
@@ -54,20 +70,17 @@ TEST_F(MainScreenTest, StartUpDrawsTitleClockShadeAndHints) {
 TEST_F(MainScreenTest, DateAndWeekday) {
   struct Case {
     int year, month, day;
-    const char* date;
-    const char* weekday;
+    std::string title;
   } cases[] = {
-      {2025, 3, 5, "5.3.2025  ", "Streda "},
-      {2024, 12, 24, "24.12.2024", "Utery  "},
-      {1998, 3, 5, "5.3.1998  ", "Ctvrtek"},
-      {2026, 12, 20, "20.12.2026", "Nedele "},
+      {2025, 3, 5, " Tivorka platy                                     5.3.2025   Streda   00:00:00 "},
+      {2024, 12, 24, " Tivorka platy                                     24.12.2024 Utery    00:00:00 "},
+      {1998, 3, 5, " Tivorka platy                                     5.3.1998   Ctvrtek  00:00:00 "},
+      {2026, 12, 20, " Tivorka platy                                     20.12.2026 Nedele   00:00:00 "},
   };
   for (const Case& c : cases) {
     console.SetClock(c.year, c.month, c.day, 0, 0, 0);
     RunToIdle();
-    EXPECT_EQ(Cells(1, 52, 61), c.date);
-    EXPECT_EQ(Cells(1, 63, 69), c.weekday);
-    EXPECT_EQ(Cells(1, 72, 79), "00:00:00");
+    EXPECT_TEXT(Screen(), Area::Row(1), c.title);
   }
 }
 
@@ -75,7 +88,8 @@ TEST_F(MainScreenTest, TheClockRunsAndLeavesNoTailAtMidnight) {
   console.SetClock(2024, 12, 31, 23, 59, 58);
   console.Wait(2500);
   RunToIdle();
-  EXPECT_EQ(Cells(1, 52, 79), "1.1.2025   Streda   00:00:00");
+  EXPECT_TEXT(Screen(), Area::Row(1),
+              " Tivorka platy                                     1.1.2025   Streda   00:00:00 ");
   EXPECT_GE(console.Waits(), 3) << "the main loop idles between the clock's seconds";
 }
 
@@ -93,14 +107,28 @@ TEST_F(MainScreenTest, KeysThatAreNotMenuKeysChangeNothing) {
 
 TEST_F(MainScreenTest, QuitDialogAnsweredAnoEndsOnABlankScreen) {
   console.F(10).Then([&] {
-    EXPECT_EQ(Cells(10, 30, 50), BoxTop(21));
-    EXPECT_EQ(Cells(11, 34, 46), "Vazne konec ?");
-    EXPECT_EQ(Cells(13, 34, 38), " Ano ");
-    EXPECT_EQ(Cells(13, 43, 46), " Ne ");
-    EXPECT_EQ(FgRow(Screen(), 13).substr(33, 5), "FFFFF") << "Ano is selected";
-    EXPECT_EQ(FgRow(Screen(), 13).substr(42, 4), "0000");
-    EXPECT_EQ(BgRow(Screen(), 13).substr(33, 5), "22222");
-    EXPECT_EQ(Cells(25, 1, 45), "TAB Vyber moznosti   ENTER Potvrzeni moznosti");
+    EXPECT_TEXT(Screen(), Area::Rows(9, 15).Columns(29, 51),
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒╔═══════════════════╗▒",
+                "▒║   Vazne konec ?   ║▒",
+                "▒║                   ║▒",
+                "▒║    Ano      Ne    ║▒",
+                "▒║                   ║▒",
+                "▒╚═══════════════════╝▒");
+    EXPECT_FG(Screen(), Area::Rows(10, 14).Columns(30, 50),
+              "FFFFFFFFFFFFFFFFFFFFF",
+              "F0000000000000000000F",
+              "F0000000000000000000F",
+              "F000FFFFF00000000000F",
+              "F0000000000000000000F");  // "Ano" is selected: white
+    EXPECT_BG(Screen(), Area::Rows(10, 14).Columns(30, 50),
+              "777777777777777777777",
+              "777777777777777777777",
+              "777777777777777777777",
+              "777722222777722227777",
+              "777777777777777777777");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "TAB Vyber moznosti   ENTER Potvrzeni moznosti                                   ");
   });
   console.Enter();
   ProgramExit end = RunToEnd();
@@ -119,8 +147,7 @@ TEST_F(MainScreenTest, QuitDialogTabsChooseNeOrAnoAgain) {
   const std::string mainScreen = VisibleScreen(Screen());
   // One TAB: "Ne", and the main screen comes back whole.
   console.F(10).Tab().Then([&] {
-    EXPECT_EQ(FgRow(Screen(), 13).substr(33, 5), "00000");
-    EXPECT_EQ(FgRow(Screen(), 13).substr(42, 4), "FFFF");
+    EXPECT_FG(Screen(), Area::Row(13).Columns(30, 50), "F000000000000FFFF000F");
   });
   console.Enter();
   RunToIdle();
@@ -131,7 +158,11 @@ TEST_F(MainScreenTest, QuitDialogTabsChooseNeOrAnoAgain) {
 }
 
 TEST_F(MainScreenTest, TheQuitDialogKeepsTheClockRunning) {
-  console.F(10).Wait(3000).Then([&] { EXPECT_EQ(Cells(1, 72, 79), "09:05:06"); }).Enter();
+  console.F(10).Wait(3000).Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(1),
+                " Tivorka platy                                     5.3.2025   Streda   09:05:06 ");
+  });
+  console.Enter();
   EXPECT_EQ(RunToEnd().code, 0);
 }
 
@@ -146,9 +177,13 @@ TEST_F(MainScreenTest, ErrorBoxClosedByAnExtendedKeyLeavesItsScanCodeForTheMainL
   ConnectConsole(console);
   console.Wait(10).F(2);  // pressed while the box waits
   ErrorBox("CHYBA! Soubor nelze otevrit !");
-  EXPECT_EQ(Cells(11, 26, 54), "CHYBA! Soubor nelze otevrit !");
-  EXPECT_EQ(FgRow(Screen(), 11).substr(25, 29), std::string(29, '4'));
-  EXPECT_EQ(Cells(25, 1, 35), "Stiskni ENTER pro navrat do hl.menu");
+  EXPECT_TEXT(Screen(), Area::Rows(10, 12).Columns(25, 55),
+              "╔═════════════════════════════╗",
+              "║CHYBA! Soubor nelze otevrit !║",
+              "╚═════════════════════════════╝");
+  EXPECT_FG(Screen(), Area::Row(11).Columns(25, 55), "F44444444444444444444444444444F");
+  EXPECT_TEXT(Screen(), Area::Row(25),
+              "Stiskni ENTER pro navrat do hl.menu                                             ");
   ASSERT_TRUE(KeyWaiting());
   EXPECT_EQ(GetKey(), 0x3C) << "read as a plain character, which the main loop drops";
 }

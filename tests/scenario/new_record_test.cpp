@@ -13,20 +13,8 @@ namespace {
 
 class NewRecordTest : public ScenarioTest {};
 
-void ExpectHint(const CellScreen& screen, std::string_view text, std::initializer_list<std::string_view> red) {
-  EXPECT_EQ(CellsText(screen, 25, 1, 79), std::string(text) + std::string(79 - text.size(), ' '));
-  EXPECT_EQ(FgRow(screen, 25).substr(0, text.size()), HintColours(text, red));
-  EXPECT_EQ(BgRow(screen, 25).substr(0, 79), std::string(79, '7'));
-}
-
-// Columns from..to of a row in one foreground and one background colour.
-void ExpectColours(const CellScreen& screen, int row, int from, int to, char fg, char bg) {
-  const size_t n = static_cast<size_t>(to - from + 1);
-  if (fg != ' ') {
-    EXPECT_EQ(FgRow(screen, row).substr(static_cast<size_t>(from - 1), n), std::string(n, fg)) << row;
-  }
-  EXPECT_EQ(BgRow(screen, row).substr(static_cast<size_t>(from - 1), n), std::string(n, bg)) << row;
-}
+// The hint bar's background: light grey, column 80 black.
+const std::string HintBackground = std::string(79, '7') + "0";
 
 const std::string WorkedExample = CrLfLines({"Atlas", "150", "0", "", "Autor Jedna", " 2.50000000000000E+0001", "0", "",
                                              "Autor Dva", " 3.33329999999842E+0001", "0"});
@@ -41,95 +29,222 @@ TEST_F(NewRecordTest, WorkedExampleByteForByte) {
   EXPECT_EQ(bytes, WorkedExample);
   EXPECT_EQ(bytes.size(), 99u);
   EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"atlas"});
-  EXPECT_EQ(Cells(25, 1, 14), "F2 Novy Zaznam") << "back on the main screen";
-  EXPECT_EQ(Row(12), Repeat("\u2592", 80));
+  // Back on the main screen.
+  EXPECT_TEXT(Screen(), Area::Rows(10, 25),
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec         ");
   EXPECT_EQ(State.lastKey, 13);
 }
 
 TEST_F(NewRecordTest, DialogBoxLabelsFieldsAndEchoes) {
   ScriptedConsole c;
   c.F(2).Then([&] {
-    const CellScreen& s = Screen();
-    EXPECT_EQ(Cells(10, 20, 60), BoxTop(41));
-    EXPECT_EQ(Cells(21, 20, 60), BoxBottom(41));
-    for (int row = 11; row <= 20; ++row) {
-      EXPECT_EQ(Cells(row, 20, 20), "\u2551") << row;
-      EXPECT_EQ(Cells(row, 60, 60), "\u2551") << row;
-    }
-    ExpectColours(s, 10, 20, 60, 'F', '7');
-    EXPECT_EQ(Cells(11, 30, 51), "Vytvorit novou polozku");
-    ExpectColours(s, 11, 30, 51, '0', '7');
-    EXPECT_EQ(Cells(13, 22, 28), " Nazev:");
-    EXPECT_EQ(Cells(15, 22, 28), "  Cena:");
-    EXPECT_EQ(Cells(17, 22, 28), "Soubor:");
-    for (int row : {13, 15, 17}) {
-      ExpectColours(s, row, 22, 28, '0', '7');
-      ExpectColours(s, row, 30, 57, ' ', '0');
-      EXPECT_EQ(Cells(row, 29, 59), std::string(31, ' ')) << row;
-      ExpectColours(s, row, 29, 29, ' ', '7');
-      ExpectColours(s, row, 58, 59, ' ', '7');
-    }
-    EXPECT_EQ(Cells(19, 34, 46), " Ano      Ne ");
-    ExpectColours(s, 19, 34, 38, '0', '2');
-    ExpectColours(s, 19, 43, 46, '0', '2');
-    ExpectHint(s, "Vlozte znaky a cisla   ENTER Dalsi radek", {"ENTER"});
-    EXPECT_EQ(Row(9), Repeat("\u2592", 80)) << "drawn over the main screen";
+    // Drawn over the main screen.
+    EXPECT_TEXT(Screen(), Area::Rows(9, 22),
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒╔═══════════════════════════════════════╗▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║         Vytvorit novou polozku        ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║  Nazev:                               ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║   Cena:                               ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║ Soubor:                               ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║              Ano      Ne              ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒╚═══════════════════════════════════════╝▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒");
+    EXPECT_FG(Screen(), Area::Rows(10, 21).Columns(20, 60),
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000777777777777777777777777777700F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    EXPECT_BG(Screen(), Area::Rows(10, 21).Columns(20, 60),
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777770000000000000000000000000000777",
+              "77777777777777777777777777777777777777777",
+              "77777777770000000000000000000000000000777",
+              "77777777777777777777777777777777777777777",
+              "77777777770000000000000000000000000000777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777222227777222277777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "Vlozte znaky a cisla   ENTER Dalsi radek                                        ");
+    EXPECT_FG(Screen(), Area::Row(25),
+              "00000000000000000000000444440000000000000000000000000000000000000000000000000007");
+    EXPECT_BG(Screen(), Area::Row(25), HintBackground);
   });
   c.Line("Atlas").Then([&] {
-    EXPECT_EQ(Cells(13, 30, 35), "Atlas ");
-    ExpectColours(Screen(), 13, 30, 34, 'E', '0');
-    ExpectHint(Screen(), "Vlozte jen cisla [Kc]   ENTER Dalsi radek", {"ENTER"});
+    EXPECT_TEXT(Screen(), Area::Row(13).Columns(20, 60), "║  Nazev: Atlas                         ║");
+    EXPECT_FG(Screen(), Area::Row(13).Columns(20, 60), "F000000000EEEEE7777777777777777777777700F");
+    EXPECT_BG(Screen(), Area::Row(13).Columns(20, 60), "77777777770000000000000000000000000000777");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "Vlozte jen cisla [Kc]   ENTER Dalsi radek                                       ");
+    EXPECT_FG(Screen(), Area::Row(25),
+              "00000000000000000000000044444000000000000000000000000000000000000000000000000007");
   });
   c.Line("150").Then([&] {
-    ExpectColours(Screen(), 15, 30, 32, 'E', '0');
-    ExpectHint(Screen(), "Zadejte nazev souboru (pismena,cisla,tecka)   ENTER Potvrzeni", {"ENTER"});
+    EXPECT_TEXT(Screen(), Area::Row(15).Columns(20, 60), "║   Cena: 150                           ║");
+    EXPECT_FG(Screen(), Area::Row(15).Columns(20, 60), "F000000000EEE777777777777777777777777700F");
+    EXPECT_BG(Screen(), Area::Row(15).Columns(20, 60), "77777777770000000000000000000000000000777");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "Zadejte nazev souboru (pismena,cisla,tecka)   ENTER Potvrzeni                   ");
+    EXPECT_FG(Screen(), Area::Row(25),
+              "00000000000000000000000000000000000000000000004444400000000000000000000000000007");
   });
   c.Line("atlas").Then([&] {
-    EXPECT_EQ(Cells(17, 30, 35), "atlas ");
-    ExpectColours(Screen(), 17, 30, 34, 'E', '0');
-    ExpectHint(Screen(), "TAB Vyber moznosti   ENTER Potvrzeni moznosti", {"TAB", "ENTER"});
-    ExpectColours(Screen(), 19, 34, 38, 'F', '2');
-    ExpectColours(Screen(), 19, 43, 46, '0', '2');
+    EXPECT_TEXT(Screen(), Area::Rows(17, 19).Columns(20, 60),
+                "║ Soubor: atlas                         ║",
+                "║                                       ║",
+                "║              Ano      Ne              ║");
+    EXPECT_FG(Screen(), Area::Rows(17, 19).Columns(20, 60),
+              "F000000000EEEEE7777777777777777777777700F",
+              "F000000000000000000000000000000000000000F",
+              "F0000000000000FFFFF000000000000000000000F");  // "Ano" is selected: white
+    EXPECT_BG(Screen(), Area::Rows(17, 19).Columns(20, 60),
+              "77777777770000000000000000000000000000777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777222227777222277777777777777");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "TAB Vyber moznosti   ENTER Potvrzeni moznosti                                   ");
+    EXPECT_FG(Screen(), Area::Row(25),
+              "44400000000000000000044444000000000000000000000000000000000000000000000000000007");
+    EXPECT_BG(Screen(), Area::Row(25), HintBackground);
   });
   c.Enter().Then([&] {
     // The author entry, over the main screen drawn after the confirmation.
-    const CellScreen& s = Screen();
-    EXPECT_EQ(Cells(10, 20, 60), BoxTop(41));
-    EXPECT_EQ(Cells(19, 20, 60), BoxBottom(41));
-    EXPECT_EQ(Row(20), Repeat("\u2592", 80));
-    EXPECT_EQ(Row(21), Repeat("\u2592", 80));
-    EXPECT_EQ(Cells(11, 25, 55), "Vlozte udaje o (spolu)autorovi:");
-    ExpectColours(s, 11, 25, 55, '0', '7');
-    EXPECT_EQ(Cells(13, 22, 37), "Jmeno, Prijmeni:");
-    EXPECT_EQ(Cells(15, 22, 37), "    Podil v [%]:");
-    for (int row : {13, 15}) {
-      ExpectColours(s, row, 22, 37, '0', '7');
-      EXPECT_EQ(Cells(row, 38, 59), std::string(22, ' '));
-      ExpectColours(s, row, 38, 38, ' ', '7');
-      ExpectColours(s, row, 39, 58, ' ', '0');
-      ExpectColours(s, row, 59, 59, ' ', '7');
-    }
-    EXPECT_EQ(Cells(17, 34, 46), " Ano      Ne ");
-    ExpectColours(s, 17, 34, 38, '0', '2');
-    ExpectColours(s, 17, 43, 46, '0', '2');
-    ExpectHint(s, "Zadejte pojmenovani pomoci pismen", {});
+    EXPECT_TEXT(Screen(), Area::Rows(9, 22),
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒╔═══════════════════════════════════════╗▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║    Vlozte udaje o (spolu)autorovi:    ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║ Jmeno, Prijmeni:                      ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║     Podil v [%]:                      ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║              Ano      Ne              ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒╚═══════════════════════════════════════╝▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒");
+    EXPECT_FG(Screen(), Area::Rows(10, 19).Columns(20, 60),
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000777777777777777777770F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    EXPECT_BG(Screen(), Area::Rows(10, 19).Columns(20, 60),
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777770000000000000000000077",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777770000000000000000000077",
+              "77777777777777777777777777777777777777777",
+              "77777777777777222227777222277777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "Zadejte pojmenovani pomoci pismen                                               ");
+    EXPECT_FG(Screen(), Area::Row(25),
+              "00000000000000000000000000000000000000000000000000000000000000000000000000000007");
+    EXPECT_BG(Screen(), Area::Row(25), HintBackground);
   });
   c.Line("Autor Jedna").Then([&] {
-    EXPECT_EQ(Cells(13, 39, 49), "Autor Jedna");
-    ExpectColours(Screen(), 13, 39, 49, 'F', '0');
-    ExpectHint(Screen(), "Zadejte udaj v procentech (i s desetinnymi misty)", {});
+    EXPECT_TEXT(Screen(), Area::Row(13).Columns(20, 60), "║ Jmeno, Prijmeni: Autor Jedna          ║");
+    EXPECT_FG(Screen(), Area::Row(13).Columns(20, 60), "F000000000000000000FFFFFFFFFFF7777777770F");
+    EXPECT_BG(Screen(), Area::Row(13).Columns(20, 60), "77777777777777777770000000000000000000077");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "Zadejte udaj v procentech (i s desetinnymi misty)                               ");
+    EXPECT_FG(Screen(), Area::Row(25),
+              "00000000000000000000000000000000000000000000000000000000000000000000000000000007");
   });
   c.Line("25").Then([&] {
-    EXPECT_EQ(Cells(15, 39, 45), "25.000 ");
-    ExpectColours(Screen(), 15, 39, 44, 'F', '0');
-    ExpectHint(Screen(), "Dalsi autor?   TAB Vyber   ENTER Potvrzeni", {"TAB", "ENTER"});
-    ExpectColours(Screen(), 17, 34, 38, 'F', '2');
+    EXPECT_TEXT(Screen(), Area::Rows(15, 17).Columns(20, 60),
+                "║     Podil v [%]: 25.000               ║",
+                "║                                       ║",
+                "║              Ano      Ne              ║");
+    EXPECT_FG(Screen(), Area::Rows(15, 17).Columns(20, 60),
+              "F000000000000000000FFFFFF777777777777770F",
+              "F000000000000000000000000000000000000000F",
+              "F0000000000000FFFFF000000000000000000000F");
+    EXPECT_BG(Screen(), Area::Rows(15, 17).Columns(20, 60),
+              "77777777777777777770000000000000000000077",
+              "77777777777777777777777777777777777777777",
+              "77777777777777222227777222277777777777777");
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "Dalsi autor?   TAB Vyber   ENTER Potvrzeni                                      ");
+    EXPECT_FG(Screen(), Area::Row(25),
+              "00000000000000044400000000044444000000000000000000000000000000000000000000000007");
   });
   c.Enter().Then([&] {
     // The next author's entry is drawn afresh over the previous one.
-    EXPECT_EQ(Cells(13, 39, 58), std::string(20, ' '));
-    EXPECT_EQ(Cells(15, 39, 58), std::string(20, ' '));
-    ExpectColours(Screen(), 17, 34, 38, '0', '2');
+    EXPECT_TEXT(Screen(), Area::Rows(10, 19).Columns(20, 60),
+                "╔═══════════════════════════════════════╗",
+                "║    Vlozte udaje o (spolu)autorovi:    ║",
+                "║                                       ║",
+                "║ Jmeno, Prijmeni:                      ║",
+                "║                                       ║",
+                "║     Podil v [%]:                      ║",
+                "║                                       ║",
+                "║              Ano      Ne              ║",
+                "║                                       ║",
+                "╚═══════════════════════════════════════╝");
+    EXPECT_FG(Screen(), Area::Rows(10, 19).Columns(20, 60),
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000777777777777777777770F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "F000000000000000000000000000000000000000F",
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    EXPECT_BG(Screen(), Area::Rows(10, 19).Columns(20, 60),
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777770000000000000000000077",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777770000000000000000000077",
+              "77777777777777777777777777777777777777777",
+              "77777777777777222227777222277777777777777",
+              "77777777777777777777777777777777777777777",
+              "77777777777777777777777777777777777777777");
   });
   RunToIdle(c);
 
@@ -137,10 +252,24 @@ TEST_F(NewRecordTest, DialogBoxLabelsFieldsAndEchoes) {
   ASSERT_EQ(c.pauses.size(), 1u);
   EXPECT_EQ(c.pauses[0].ms, 333);
   const CellScreen& shot = c.pauses[0].screen;
-  EXPECT_EQ(CellsText(shot, 13, 30, 34), "Atlas");
-  EXPECT_EQ(CellsText(shot, 15, 30, 32), "150");
-  EXPECT_EQ(CellsText(shot, 17, 30, 34), "atlas");
-  for (int row : {13, 15, 17}) ExpectColours(shot, row, 30, 32, 'A', '0');
+  EXPECT_TEXT(shot, Area::Rows(13, 17).Columns(20, 60),
+              "║  Nazev: Atlas                         ║",
+              "║                                       ║",
+              "║   Cena: 150                           ║",
+              "║                                       ║",
+              "║ Soubor: atlas                         ║");
+  EXPECT_FG(shot, Area::Rows(13, 17).Columns(20, 60),
+            "F000000000AAAAA7777777777777777777777700F",
+            "F000000000000000000000000000000000000000F",
+            "F000000000AAA777777777777777777777777700F",
+            "F000000000000000000000000000000000000000F",
+            "F000000000AAAAA7777777777777777777777700F");
+  EXPECT_BG(shot, Area::Rows(13, 17).Columns(20, 60),
+            "77777777770000000000000000000000000000777",
+            "77777777777777777777777777777777777777777",
+            "77777777770000000000000000000000000000777",
+            "77777777777777777777777777777777777777777",
+            "77777777770000000000000000000000000000777");
 }
 
 // After "Ano" the values are written with the whole screen as the window: a
@@ -152,27 +281,32 @@ TEST_F(NewRecordTest, ConfirmedLongNameRunsOverTheBorder) {
   RunToIdle(c);
   ASSERT_EQ(c.pauses.size(), 1u);
   const CellScreen& shot = c.pauses[0].screen;
-  EXPECT_EQ(CellsText(shot, 13, 30, 80), std::string(51, 'p'));
-  EXPECT_EQ(CellsText(shot, 14, 1, 10), "123456789\u2592");
-  ExpectColours(shot, 13, 30, 80, 'A', '0');
-  ExpectColours(shot, 14, 1, 9, 'A', '0');
+  EXPECT_TEXT(shot, Area::Rows(13, 14),
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║  Nazev: ppppppppppppppppppppppppppppppppppppppppppppppppppp",
+              "123456789▒▒▒▒▒▒▒▒▒▒║                                       ║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒");
+  EXPECT_FG(shot, Area::Rows(13, 14),
+            "8888888888888888888F000000000AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+            "AAAAAAAAA8888888888F000000000000000000000000000000000000000F88888888888888888888");
+  EXPECT_BG(shot, Area::Rows(13, 14),
+            "00000000000000000007777777777000000000000000000000000000000000000000000000000000",
+            "00000000000000000007777777777777777777777777777777777777777700000000000000000000");
 }
 
 TEST_F(NewRecordTest, FileNameRuleOneMessagePerOffendingCharacter) {
   struct Case {
     std::vector<std::string> names;  // typed one after another; the last one keeps the rule
     int messages;
-    std::string lastMessageShows;  // the field during the last message's pause
+    std::string field, colours;  // the field during the last message's pause
   } cases[] = {
-      {{"atlas.txt"}, 0, ""},
-      {{"ATLAS.TXT"}, 0, ""},
-      {{"Ab.09.z"}, 0, ""},
-      {{"a1*b", "ok"}, 1, "Toto neni platny nazev!     "},
-      {{"a b", "ok"}, 1, "Toto neni platny nazev!     "},
-      {{"a/b", "ok"}, 1, "Toto neni platny nazev!     "},
-      {{"\x82t", "ok"}, 1, "Toto neni platny nazev!     "},  // an accented letter
+      {{"atlas.txt"}, 0, "", ""},
+      {{"ATLAS.TXT"}, 0, "", ""},
+      {{"Ab.09.z"}, 0, "", ""},
+      {{"a1*b", "ok"}, 1, "Toto neni platny nazev!     ", "4444444444444444444444477777"},
+      {{"a b", "ok"}, 1, "Toto neni platny nazev!     ", "4444444444444444444444477777"},
+      {{"a/b", "ok"}, 1, "Toto neni platny nazev!     ", "4444444444444444444444477777"},
+      {{"\x82t", "ok"}, 1, "Toto neni platny nazev!     ", "4444444444444444444444477777"},  // an accented letter
       // The second message goes on from the cursor and wraps in the field.
-      {{"a*b c", "ok"}, 2, "neni platny nazev!          "},
+      {{"a*b c", "ok"}, 2, "neni platny nazev!          ", "4444444444444444444444444444"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.names.front());
@@ -187,8 +321,8 @@ TEST_F(NewRecordTest, FileNameRuleOneMessagePerOffendingCharacter) {
     EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{k.names.back()}) << "used exactly as typed";
     if (k.messages > 0) {
       const CellScreen& shot = c.pauses[static_cast<size_t>(k.messages - 1)].screen;
-      EXPECT_EQ(CellsText(shot, 17, 30, 57), k.lastMessageShows);
-      EXPECT_EQ(FgRow(shot, 17).substr(29, 18), std::string(18, '4'));
+      EXPECT_TEXT(shot, Area::Row(17).Columns(30, 57), k.field);
+      EXPECT_FG(shot, Area::Row(17).Columns(30, 57), k.colours);
     }
   }
 }
@@ -227,17 +361,48 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
       // The box first drops a key already waiting, so the check waits until
       // the box waits (past the 333 ms of the confirmed echo).
       c.Wait(500).Then([&] {
-        EXPECT_EQ(Cells(11, 26, 54), "CHYBA! Soubor nelze vytvorit!");
-        ExpectColours(Screen(), 11, 26, 54, '4', '7');
-        EXPECT_EQ(Cells(10, 25, 55), BoxTop(31));
-        EXPECT_EQ(Row(13), Repeat("\u2592", 80)) << "over the main screen";
-        ExpectHint(Screen(), "Stiskni ENTER pro navrat do hl.menu", {"ENTER"});
+        // Over the main screen.
+        EXPECT_TEXT(Screen(), Area::Rows(9, 13),
+                    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒╔═════════════════════════════╗▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒║CHYBA! Soubor nelze vytvorit!║▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒╚═════════════════════════════╝▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                    "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒");
+        EXPECT_FG(Screen(), Area::Rows(10, 12).Columns(25, 55),
+                  "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+                  "F44444444444444444444444444444F",
+                  "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+        EXPECT_BG(Screen(), Area::Rows(10, 12).Columns(25, 55),
+                  "7777777777777777777777777777777",
+                  "7777777777777777777777777777777",
+                  "7777777777777777777777777777777");
+        EXPECT_TEXT(Screen(), Area::Row(25),
+                    "Stiskni ENTER pro navrat do hl.menu                                             ");
+        EXPECT_FG(Screen(), Area::Row(25),
+                  "00000000444440000000000000000000000000000000000000000000000000000000000000000007");
+        EXPECT_BG(Screen(), Area::Row(25), HintBackground);
       });
       c.Key('x');
     }
     RunToIdle(c);
-    EXPECT_EQ(Cells(25, 1, 14), "F2 Novy Zaznam");
-    EXPECT_EQ(Row(11), Repeat("\u2592", 80));
+    EXPECT_TEXT(Screen(), Area::Rows(9, 25),
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec         ");
     EXPECT_EQ(DirectoryNames("."), k.withDirectory ? std::vector<std::string>{"DISKY"} : std::vector<std::string>{});
     if (k.withDirectory) {
       EXPECT_EQ(ReadFileBytes("DISKY/atlas"), old) << "the existing record is untouched";
@@ -256,8 +421,24 @@ TEST_F(NewRecordTest, NeAtTheConfirmationWritesNothing) {
   EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"jiny"});
   EXPECT_EQ(ReadFileBytes("DISKY/jiny"), "x\r\n");
   EXPECT_TRUE(c.pauses.empty()) << "no confirmed echo";
-  EXPECT_EQ(Cells(25, 1, 14), "F2 Novy Zaznam");
-  EXPECT_EQ(Row(17), Repeat("\u2592", 80));
+  EXPECT_TEXT(Screen(), Area::Rows(9, 25),
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+              "F2 Novy Zaznam   F3 Prohledni Zaznam   F4 Pridej do Zaznamu   F10 Konec         ");
 }
 
 TEST_F(NewRecordTest, EveryFurtherAuthorAddsFourLines) {
@@ -303,7 +484,7 @@ TEST_F(NewRecordTest, WriteFailureEndsTheProgramAndRemovesTheHalfRecord) {
   c.Tab().Enter();
   ScenarioResult r = RunScenario(c);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-  ASSERT_TRUE(r.ended) << ScreenDump(TheScreen);
+  ASSERT_TRUE(r.ended) << PictureText(TheScreen, Layer::Text, Area::Whole());
   EXPECT_EQ(r.exit.code, 101);
   EXPECT_EQ(r.exit.output.substr(0, 21), "Runtime error 101 at ");
   EXPECT_EQ(r.exit.output.size(), 21u + 9u + 3u) << r.exit.output;

@@ -117,17 +117,18 @@ class PayoutTest : public ScenarioTest {
 
 TEST_F(PayoutTest, WorkedExampleByteForByte) {
   WriteFileBytes("DISKY/HRA", HraRecord);
-  std::vector<std::string> viewBalances;
-  ScriptPayout(1, [&] {
-    for (int row = 7; row <= 9; ++row) viewBalances.push_back(Cells(row, 70, 76));
-  });
+  CellScreen view;
+  ScriptPayout(1, [&] { view = Screen(); });
   RunToIdle();
 
   EXPECT_EQ(ReadFileBytes("print.txt"), HraStatement());
   EXPECT_EQ(ReadFileBytes("DISKY/HRA"), HraAfterPayout);
   EXPECT_FALSE(FileExists("DISKY/tvkplaty.tmp"));
   // The view is drawn again from the rewritten record.
-  EXPECT_EQ(viewBalances, std::vector<std::string>({"   0 Kc", "   0 Kc", "   7 Kc"}));
+  EXPECT_TEXT(view, Area::Rows(7, 9).Columns(2, 79),
+              "║Jan Novak                                      60.000 %               0 Kc  ║",
+              "║Petr Svoboda                                   37.500 %               0 Kc  ║",
+              "║Eva Mala                                        2.500 %               7 Kc  ║");
 }
 
 TEST_F(PayoutTest, FeeTiersAndTheBalanceRule) {
@@ -221,14 +222,15 @@ TEST_F(PayoutTest, FillsOfLongNamesOddSharesAndAnExtraBlankLine) {
 
 TEST_F(PayoutTest, LeftoverTempFileIsNotPaidOut) {
   WriteFileBytes("DISKY/tvkplaty.tmp", HraRecord);
-  std::string message, afterKey;
+  CellScreen message;
   console.F(3).Enter().Then([this] { console.SetClock(1998, 3, 5, 9, 7, 3); }).F(7).Wait(50);
-  console.Then([&] { message = Cells(11, 26, 54); }).Space().Then([&] { afterKey = Row(12); });
+  console.Then([&] { message = Screen(); }).Space();
   RunToIdle();
-  EXPECT_EQ(message, "CHYBA! Soubor nelze otevrit !");
-  std::string shade;
-  for (int i = 0; i < 80; ++i) shade += "\u2592";
-  EXPECT_EQ(afterKey, shade) << "the main screen follows the key";
+  EXPECT_TEXT(message, Area::Rows(10, 12).Columns(25, 55),
+              "╔═════════════════════════════╗",
+              "║CHYBA! Soubor nelze otevrit !║",
+              "╚═════════════════════════════╝");
+  EXPECT_TRUE(MainScreenIsBack()) << "the main screen follows the key";
   EXPECT_EQ(ReadFileBytes("DISKY/tvkplaty.tmp"), HraRecord);
   EXPECT_FALSE(FileExists("print.txt"));
 }

@@ -25,13 +25,6 @@ std::string RecordText(const std::string& project, const std::string& price, con
 
 const std::vector<Author> JanNovak = {{"Jan Novak", " 6.00000000000000E+0001", "16560"}};
 
-// Columns 3 to 78 of a list row: texts placed at screen columns, blanks elsewhere.
-std::string ListRow(std::initializer_list<std::pair<int, std::string>> texts) {
-  std::string row(76, ' ');
-  for (const auto& [column, text] : texts) row.replace(static_cast<size_t>(column - 3), text.size(), text);
-  return row;
-}
-
 // "Runtime error NNN at XXXX:XXXX." and CR LF, with upper-case hexadecimal digits.
 bool IsErrorLine(const std::string& line, int code) {
   const std::string start = "Runtime error " + std::to_string(code) + " at ";
@@ -51,62 +44,119 @@ class RecordViewTest : public ScenarioTest {
     WriteFileBytes("DISKY/ATLAS", record);
     console.F(3).Enter();
   }
-  bool MainScreenIsBack() const { return Cells(12, 30, 50) == Repeat("\u2592", 21) && Cells(25, 1, 14) == "F2 Novy Zaznam"; }
-  bool ViewIsShown() const {
-    return Cells(5, 2, 79) == "\u2560" + Repeat("\u2550", 76) + "\u2563" &&
-           Cells(25, 1, 46) == "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk";
+  // The view's frame below its header and its hint bar.
+  static ::testing::AssertionResult ViewIsShown() {
+    ::testing::AssertionResult frame = Shows(TheScreen, Layer::Text, Area::Row(5).Columns(2, 79),
+                                             {"╠════════════════════════════════════════════════════════════════════════════╣"});
+    if (!frame) return frame;
+    return Shows(TheScreen, Layer::Text, Area::Row(25),
+                 {"ENTER Zavri   F7 Vynuluj platy a uloz pro tisk                                  "});
   }
 };
 
 TEST_F(RecordViewTest, TheExampleRecordIsShownWithItsColours) {
   OpenView(RecordText("Atlas", "150", "2", JanNovak));
   console.Then([&] {
-    EXPECT_EQ(Cells(3, 2, 79), "\u2554" + Repeat("\u2550", 76) + "\u2557");
-    EXPECT_EQ(Cells(23, 2, 79), "\u255A" + Repeat("\u2550", 76) + "\u255D");
-    for (int row : {4, 6, 7, 15, 22}) EXPECT_EQ(Cells(row, 2, 2) + Cells(row, 79, 79), "\u2551\u2551") << row;
+    EXPECT_TEXT(Screen(), Area::Whole(),
+                " Tivorka platy                                     5.3.2025   Streda   09:05:03 ",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒╔════════════════════════════════════════════════════════════════════════════╗▒",
+                "▒║ Atlas (150,- Kc/kus) 2ks -> ZISK: 300,- Kc                                 ║▒",
+                "▒╠════════════════════════════════════════════════════════════════════════════╣▒",
+                "▒║Jmeno a prijmeni                                Podil              Vydelek  ║▒",
+                "▒║Jan Novak                                      60.000 %           16560 Kc  ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒║                                                                            ║▒",
+                "▒╚════════════════════════════════════════════════════════════════════════════╝▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk                                  ");
+    EXPECT_FG(Screen(), Area::Rows(3, 23).Columns(2, 79),
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+              "F0555555555555555555555EEEEEEEEEEEEEEEEEEEEE000000000000000000000000000000000F",
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F6666666660000000000000000000000000000000000000066666666000000000006666666600F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "F0000000000000000000000000000000000000000000000000000000000000000000000000000F",
+              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    EXPECT_BG(Screen(), Area::Rows(3, 23).Columns(2, 79),
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+              "777777777777777777777777777777777777777777777777777777777777777777777777777777");
     EXPECT_TRUE(ViewIsShown());
-    EXPECT_EQ(FgRow(Screen(), 5).substr(1, 78), std::string(78, 'F'));
-    for (int row = 3; row <= 23; ++row) EXPECT_EQ(BgRow(Screen(), row).substr(1, 78), std::string(78, '7')) << row;
-
-    const std::string magenta = "Atlas (150,- Kc/kus) ", yellow = "2ks -> ZISK: 300,- Kc";
-    EXPECT_EQ(Cells(4, 3, 78), " " + magenta + yellow + std::string(74 - 42, ' ') + " ");
-    EXPECT_EQ(FgRow(Screen(), 4).substr(3, 42), std::string(21, '5') + std::string(21, 'E'));
-
-    EXPECT_EQ(Cells(6, 3, 78), ListRow({{3, "Jmeno a prijmeni"}, {51, "Podil"}, {70, "Vydelek"}}));
-    EXPECT_EQ(FgRow(Screen(), 6).substr(2, 16) + FgRow(Screen(), 6).substr(50, 5) + FgRow(Screen(), 6).substr(69, 7),
-              std::string(28, '0'));
-
-    // The name from column 3, the share from column 50, the balance from column 69.
-    EXPECT_EQ(Cells(7, 3, 78), ListRow({{3, "Jan Novak"}, {50, "60.000 %"}, {69, "16560 Kc"}}));
-    std::string fg = FgRow(Screen(), 7);
-    EXPECT_EQ(fg.substr(2, 9) + fg.substr(49, 8) + fg.substr(68, 8), std::string(25, '6'));
-    EXPECT_EQ(Cells(8, 3, 78), std::string(76, ' '));
     EXPECT_FALSE(State.recordFile.IsOpen()) << "the record is closed while the view waits";
   });
   console.Enter();
   RunToIdle();
-  EXPECT_TRUE(MainScreenIsBack()) << ScreenDump(Screen());
+  EXPECT_TRUE(MainScreenIsBack());
   EXPECT_EQ(ReadFileBytes("DISKY/ATLAS"), RecordText("Atlas", "150", "2", JanNovak)) << "the view writes nothing";
   EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"ATLAS"});
 }
 
 TEST_F(RecordViewTest, SharesAndBalancesArePlacedByTheDigitsOfTheRoundedValue) {
   struct Case {
-    std::string share, shareText;
-    int shareColumn;
-    std::string balance, balanceText;
-    int balanceColumn;
+    std::string share, balance;  // as they stand in the file
+    std::string row;             // columns 3 to 78 of the author's row
   } cases[] = {
-      {"60", "60.000 %", 50, "16560", "16560 Kc", 69},
-      {"9.4", "9.400 %", 51, "0", "0 Kc", 73},
-      {"9.5", "9.500 %", 50, "9.5", "10 Kc", 72},       // rounds to 10: one column further left
-      {"8.5", "8.500 %", 51, "2.5", "3 Kc", 73},        // rounds to 8 and 2: ties go to the even neighbour
-      {"99.4", "99.400 %", 50, "3.5", "4 Kc", 73},
-      {"99.7", "99.700 %", 49, "99.7", "100 Kc", 71},   // rounds to 100
-      {"-5", "-5.000 %", 50, "-5", "-5 Kc", 72},
-      {"0", "0.000 %", 51, "-0.4", "-0 Kc", 73},        // rounds to 0, written with its sign
-      {"100", "100.000 %", 49, "2147483647", "2147483647 Kc", 64},
-      {"-0.5", "-0.500 %", 51, "-0.5", "-1 Kc", 73},     // rounds to 0, not to -1
+      {"60", "16560", "A0                                             60.000 %           16560 Kc  "},
+      {"9.4", "0", "A1                                              9.400 %               0 Kc  "},
+      // Rounds to 10: one column further left.
+      {"9.5", "9.5", "A2                                             9.500 %               10 Kc  "},
+      // Rounds to 8 and 2: ties go to the even neighbour.
+      {"8.5", "2.5", "A3                                              8.500 %               3 Kc  "},
+      {"99.4", "3.5", "A4                                             99.400 %               4 Kc  "},
+      // Rounds to 100.
+      {"99.7", "99.7", "A5                                            99.700 %              100 Kc  "},
+      {"-5", "-5", "A6                                             -5.000 %              -5 Kc  "},
+      // Rounds to 0, written with its sign.
+      {"0", "-0.4", "A7                                              0.000 %               -0 Kc "},
+      {"100", "2147483647", "A8                                            100.000 %      2147483647 Kc  "},
+      // Rounds to 0, not to -1.
+      {"-0.5", "-0.5", "A9                                              -0.500 %              -1 Kc "},
   };
   std::vector<Author> authors;
   for (const Case& c : cases) authors.push_back({"A" + std::to_string(authors.size()), c.share, c.balance});
@@ -114,9 +164,7 @@ TEST_F(RecordViewTest, SharesAndBalancesArePlacedByTheDigitsOfTheRoundedValue) {
   console.Then([&] {
     int row = 7;
     for (const Case& c : cases) {
-      EXPECT_EQ(Cells(row, 3, 78),
-                ListRow({{3, authors[row - 7].name}, {c.shareColumn, c.shareText}, {c.balanceColumn, c.balanceText}}))
-          << c.share << " / " << c.balance;
+      EXPECT_TEXT(Screen(), Area::Row(row).Columns(3, 78), c.row) << c.share << " / " << c.balance;
       ++row;
     }
   });
@@ -124,18 +172,85 @@ TEST_F(RecordViewTest, SharesAndBalancesArePlacedByTheDigitsOfTheRoundedValue) {
 }
 
 TEST_F(RecordViewTest, PastFifteenAuthorsTheListScrolls) {
-  for (int count : {15, 16, 20}) {
-    SCOPED_TRACE(count);
+  struct Case {
+    int count;
+    std::vector<std::string> list;  // rows 6 to 23, columns 2 to 14
+  } cases[] = {
+      {15,
+       {
+           "║Jmeno a prij",
+           "║Autor 1     ",
+           "║Autor 2     ",
+           "║Autor 3     ",
+           "║Autor 4     ",
+           "║Autor 5     ",
+           "║Autor 6     ",
+           "║Autor 7     ",
+           "║Autor 8     ",
+           "║Autor 9     ",
+           "║Autor 10    ",
+           "║Autor 11    ",
+           "║Autor 12    ",
+           "║Autor 13    ",
+           "║Autor 14    ",
+           "║Autor 15    ",
+           "║            ",
+           "╚════════════"}},
+      {16,
+       {
+           "║Jmeno a prij",
+           "║Autor 2     ",
+           "║Autor 3     ",
+           "║Autor 4     ",
+           "║Autor 5     ",
+           "║Autor 6     ",
+           "║Autor 7     ",
+           "║Autor 8     ",
+           "║Autor 9     ",
+           "║Autor 10    ",
+           "║Autor 11    ",
+           "║Autor 12    ",
+           "║Autor 13    ",
+           "║Autor 14    ",
+           "║Autor 15    ",
+           "║Autor 16    ",
+           "║            ",
+           "╚════════════"}},
+      {20,
+       {
+           "║Jmeno a prij",
+           "║Autor 6     ",
+           "║Autor 7     ",
+           "║Autor 8     ",
+           "║Autor 9     ",
+           "║Autor 10    ",
+           "║Autor 11    ",
+           "║Autor 12    ",
+           "║Autor 13    ",
+           "║Autor 14    ",
+           "║Autor 15    ",
+           "║Autor 16    ",
+           "║Autor 17    ",
+           "║Autor 18    ",
+           "║Autor 19    ",
+           "║Autor 20    ",
+           "║            ",
+           "╚════════════"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
     std::vector<Author> authors;
-    for (int i = 1; i <= count; ++i) authors.push_back({"Autor " + std::to_string(i), "5", std::to_string(i)});
+    for (int i = 1; i <= c.count; ++i) authors.push_back({"Autor " + std::to_string(i), "5", std::to_string(i)});
     OpenView(RecordText("Atlas", "150", "0", authors));
     console.Then([&] {
-      const int first = count <= 15 ? 1 : count - 14;
-      for (int row = 7; row <= 21; ++row)
-        EXPECT_EQ(Cells(row, 3, 12), "Autor " + std::to_string(first + row - 7) + std::string(first + row - 7 < 10 ? 3 : 2, ' '));
-      EXPECT_EQ(Cells(22, 3, 78), std::string(76, ' ')) << "row 22 is empty";
-      EXPECT_EQ(BgRow(Screen(), 22).substr(2, 76), std::string(76, '7'));
-      EXPECT_EQ(Cells(22, 2, 2) + Cells(23, 2, 2), "\u2551\u255A") << "the box stays whole";
+      EXPECT_TEXT(Screen(), Area::Rows(6, 23).Columns(2, 14), c.list);
+      // Row 22 is empty and the box stays whole.
+      EXPECT_TEXT(Screen(), Area::Rows(22, 23).Columns(2, 79),
+                  "║                                                                            ║",
+                  "╚════════════════════════════════════════════════════════════════════════════╝");
+      EXPECT_BG(Screen(), Area::Rows(22, 23).Columns(2, 79),
+                "777777777777777777777777777777777777777777777777777777777777777777777777777777",
+                "777777777777777777777777777777777777777777777777777777777777777777777777777777");
     });
     RunToIdle();
   }
@@ -143,22 +258,22 @@ TEST_F(RecordViewTest, PastFifteenAuthorsTheListScrolls) {
 
 TEST_F(RecordViewTest, TheHeaderRowWrapsAtItsLastColumn) {
   // The header is the name and 37 more characters here.
-  const std::string tail = " (150,- Kc/kus) 2ks -> ZISK: 300,- Kc";
   struct Case {
     size_t nameLength;
-    std::string row4;  // columns 4 to 77
+    std::string row4;  // columns 2 to 79
   } cases[] = {
-      {36, std::string(36, 'X') + tail + " "},
-      {37, std::string(74, ' ')},              // exactly 74: the wrap leaves the row empty
-      {38, "c" + std::string(73, ' ')},        // only what was written after the wrap
+      {36, "║ XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX (150,- Kc/kus) 2ks -> ZISK: 300,- Kc  ║"},
+      // Exactly 74: the wrap leaves the row empty.
+      {37, "║                                                                            ║"},
+      // Only what was written after the wrap.
+      {38, "║ c                                                                          ║"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nameLength);
     OpenView(RecordText(std::string(c.nameLength, 'X'), "150", "2", JanNovak));
     console.Then([&] {
-      EXPECT_EQ(Cells(4, 4, 77), c.row4);
-      EXPECT_EQ(Cells(4, 2, 3) + Cells(4, 78, 79), "\u2551  \u2551");
-      EXPECT_EQ(Cells(5, 2, 2), "\u2560");
+      EXPECT_TEXT(Screen(), Area::Row(4).Columns(2, 79), c.row4);
+      EXPECT_TRUE(ViewIsShown());
     });
     RunToIdle();
   }
@@ -166,28 +281,42 @@ TEST_F(RecordViewTest, TheHeaderRowWrapsAtItsLastColumn) {
 
 TEST_F(RecordViewTest, TheGrossProfitIsExactInExtendedPrecision) {
   OpenView(RecordText("P", "65535", "999999999999", JanNovak));
-  console.Then([&] { EXPECT_EQ(Cells(4, 4, 68), "P (65535,- Kc/kus) 999999999999ks -> ZISK: 65534999999934465,- Kc"); });
+  console.Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(4).Columns(2, 79),
+                "║ P (65535,- Kc/kus) 999999999999ks -> ZISK: 65534999999934465,- Kc          ║");
+  });
   RunToIdle();
 }
 
 TEST_F(RecordViewTest, ARecordEndingEarlyShowsAnEmptyAuthor) {
-  const std::string emptyAuthor = ListRow({{51, "0.000 %"}, {73, "0 Kc"}});
   struct Case {
     const char* what;
     std::string record;
-    std::vector<std::string> rows;  // rows 7, 8, 9
+    std::vector<std::string> rows;  // rows 4 to 9, columns 2 to 79
   } cases[] = {
-      {"ends after its header", CrLfLines({"Atlas", "150", "2"}), {emptyAuthor, std::string(76, ' '), std::string(76, ' ')}},
-      {"one blank line at its end", RecordText("Atlas", "150", "2", JanNovak) + "\r\n",
-       {ListRow({{3, "Jan Novak"}, {50, "60.000 %"}, {69, "16560 Kc"}}), emptyAuthor, std::string(76, ' ')}},
+      {"ends after its header",
+       CrLfLines({"Atlas", "150", "2"}),
+       {
+           "║ Atlas (150,- Kc/kus) 2ks -> ZISK: 300,- Kc                                 ║",
+           "╠════════════════════════════════════════════════════════════════════════════╣",
+           "║Jmeno a prijmeni                                Podil              Vydelek  ║",
+           "║                                                0.000 %               0 Kc  ║",
+           "║                                                                            ║",
+           "║                                                                            ║"}},
+      {"one blank line at its end",
+       RecordText("Atlas", "150", "2", JanNovak) + "\r\n",
+       {
+           "║ Atlas (150,- Kc/kus) 2ks -> ZISK: 300,- Kc                                 ║",
+           "╠════════════════════════════════════════════════════════════════════════════╣",
+           "║Jmeno a prijmeni                                Podil              Vydelek  ║",
+           "║Jan Novak                                      60.000 %           16560 Kc  ║",
+           "║                                                0.000 %               0 Kc  ║",
+           "║                                                                            ║"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OpenView(c.record);
-    console.Then([&] {
-      EXPECT_EQ(Cells(4, 4, 45), "Atlas (150,- Kc/kus) 2ks -> ZISK: 300,- Kc");
-      for (int row = 7; row <= 9; ++row) EXPECT_EQ(Cells(row, 3, 78), c.rows[row - 7]) << row;
-    });
+    console.Then([&] { EXPECT_TEXT(Screen(), Area::Rows(4, 9).Columns(2, 79), c.rows); });
     RunToIdle();
   }
 }
@@ -200,10 +329,17 @@ TEST_F(RecordViewTest, EveryKeyButEnterRedrawsFromTheFile) {
     ++pieces;
     WriteFileBytes("DISKY/ATLAS", RecordText("Atlas", "150", std::to_string(pieces), JanNovak));
   };
+  // The header after 3, 4, ... 7 pieces.
+  const std::vector<std::string> headers = {
+      "║ Atlas (150,- Kc/kus) 3ks -> ZISK: 450,- Kc                                 ║",
+      "║ Atlas (150,- Kc/kus) 4ks -> ZISK: 600,- Kc                                 ║",
+      "║ Atlas (150,- Kc/kus) 5ks -> ZISK: 750,- Kc                                 ║",
+      "║ Atlas (150,- Kc/kus) 6ks -> ZISK: 900,- Kc                                 ║",
+      "║ Atlas (150,- Kc/kus) 7ks -> ZISK: 1050,- Kc                                ║",
+  };
   auto expectPieces = [&] {
     EXPECT_TRUE(ViewIsShown());
-    const std::string text = std::to_string(pieces) + "ks -> ZISK: " + std::to_string(150 * pieces) + ",- Kc";
-    EXPECT_EQ(Cells(4, 25, 24 + static_cast<int>(text.size())), text);
+    EXPECT_TEXT(Screen(), Area::Row(4).Columns(2, 79), headers.at(static_cast<size_t>(pieces - 3)));
   };
   console.Then(changeRecord).Esc().Then(expectPieces);
   console.Then(changeRecord).Type("x").Then(expectPieces);
@@ -213,16 +349,14 @@ TEST_F(RecordViewTest, EveryKeyButEnterRedrawsFromTheFile) {
   console.Enter();
   RunToIdle();
   EXPECT_EQ(pieces, 7);
-  EXPECT_TRUE(MainScreenIsBack()) << ScreenDump(Screen());
+  EXPECT_TRUE(MainScreenIsBack());
 }
 
 TEST_F(RecordViewTest, F7PaysOutAndShowsTheRewrittenRecord) {
   const std::string before = RecordText("Atlas", "150", "2", {{"Jan Novak", " 6.00000000000000E+0001", "16560"},
                                                               {"Eva Mala", " 4.00000000000000E+0001", "5"}});
   auto view = [&] {
-    std::string rows;
-    for (int row = 3; row <= 23; ++row) rows += Row(row) + FgRow(Screen(), row) + "\n";
-    return rows;
+    return PictureText(Screen(), Layer::Text, Area::Rows(3, 23)) + PictureText(Screen(), Layer::Fg, Area::Rows(3, 23));
   };
   std::string afterF7;
   OpenView(before);

@@ -57,19 +57,37 @@ class SalesEntryTest : public ScenarioTest {
 TEST_F(SalesEntryTest, TheBoxTheWhiteFieldTheRefusalAndTheYellowEcho) {
   WriteFileBytes("DISKY/KNIHA", CrLfLines({"Kniha", "120", "0", "", "Autor", " 5.00000000000000E+0001", "0"}));
   console.F(4).Enter().Then([&] {
-    EXPECT_EQ(Cells(10, 33, 47), "\u2554" + [] { std::string s; for (int i = 0; i < 13; ++i) s += "\u2550"; return s; }() + "\u2557");
-    EXPECT_EQ(Cells(11, 34, 43), "Pocet kusu");
-    EXPECT_EQ(FgRow(Screen(), 11).substr(33, 10), std::string(10, '0'));
-    EXPECT_EQ(BgRow(Screen(), 11).substr(33, 10), std::string(10, '7'));
-    EXPECT_EQ(BgRow(Screen(), 12).substr(33, 13), std::string(13, '0')) << "the field is black";
-    EXPECT_EQ(Cells(25, 1, 28), "Zadejte pocet prodanych kusu");
+    EXPECT_TEXT(Screen(), Area::Rows(9, 14).Columns(32, 48),
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "═╔═════════════╗═",
+                " ║Pocet kusu   ║ ",
+                " ║             ║ ",
+                "═╚═════════════╝═",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒");
+    EXPECT_FG(Screen(), Area::Rows(10, 13).Columns(33, 47),
+              "FFFFFFFFFFFFFFF",
+              "F0000000000000F",
+              "FFFFFFFFFFFFFFF",
+              "FFFFFFFFFFFFFFF");
+    EXPECT_BG(Screen(), Area::Rows(10, 13).Columns(33, 47),
+              "777777777777777",
+              "777777777777777",
+              "700000000000007",
+              "777777777777777");  // the field is black
+    EXPECT_TEXT(Screen(), Area::Row(25),
+                "Zadejte pocet prodanych kusu                                                    ");
   });
   console.Type("x1").Then([&] {
-    EXPECT_EQ(Cells(12, 34, 35), "x1");
-    EXPECT_EQ(FgRow(Screen(), 12).substr(33, 2), "FF") << "typed in white";
+    EXPECT_TEXT(Screen(), Area::Row(12).Columns(33, 47), "║x1           ║");
+    EXPECT_FG(Screen(), Area::Row(12).Columns(33, 47), "FFFFFFFFFFFFFFF");  // typed in white
   });
-  console.Enter().Then([&] { EXPECT_EQ(Cells(12, 34, 46), std::string(13, ' ')) << "blanked for the next try"; });
-  console.Type("10").Then([&] { EXPECT_EQ(FgRow(Screen(), 12).substr(33, 2), "77") << "the next try is light grey"; });
+  console.Enter().Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(12).Columns(33, 47), "║             ║");  // blanked for the next try
+  });
+  console.Type("10").Then([&] {
+    EXPECT_TEXT(Screen(), Area::Row(12).Columns(33, 47), "║10           ║");
+    EXPECT_FG(Screen(), Area::Row(12).Columns(33, 47), "F7777777777777F");  // the next try is light grey
+  });
   console.Enter();
   ScenarioResult r = Run();
   EXPECT_TRUE(r.waitingForKey) << "back in the main loop";
@@ -77,15 +95,15 @@ TEST_F(SalesEntryTest, TheBoxTheWhiteFieldTheRefusalAndTheYellowEcho) {
   ASSERT_EQ(console.pauses.size(), 3u);  // the green name, the refusal, the echo
   const CellScreen& refusal = console.pauses[1].screen;
   EXPECT_EQ(console.pauses[1].ms, 999);
-  EXPECT_EQ(CellsText(refusal, 12, 34, 46), "Cele cislo!  ");
-  EXPECT_EQ(FgRow(refusal, 12).substr(33, 11), std::string(11, '4'));
+  EXPECT_TEXT(refusal, Area::Row(12).Columns(33, 47), "║Cele cislo!  ║");
+  EXPECT_FG(refusal, Area::Row(12).Columns(33, 47), "F44444444444FFF");
   const CellScreen& echo = console.pauses[2].screen;
   EXPECT_EQ(console.pauses[2].ms, 333);
-  EXPECT_EQ(CellsText(echo, 12, 34, 46), "10           ");
-  EXPECT_EQ(FgRow(echo, 12).substr(33, 2), "EE") << "the number echoed in yellow";
-  EXPECT_EQ(BgRow(echo, 12).substr(33, 13), std::string(13, '0'));
+  EXPECT_TEXT(echo, Area::Row(12).Columns(33, 47), "║10           ║");
+  EXPECT_FG(echo, Area::Row(12).Columns(33, 47), "FEEEEEEEEEEEEEF");  // the number echoed in yellow
+  EXPECT_BG(echo, Area::Row(12).Columns(33, 47), "700000000000007");
 
-  EXPECT_EQ(Row(25).substr(0, 14), "F2 Novy Zaznam") << "the main screen again";
+  EXPECT_TRUE(MainScreenIsBack());
   // The worked example: price 120, 10 pieces, share 50.
   EXPECT_EQ(ReadFileBytes("DISKY/KNIHA"), CrLfLines({"Kniha", "120", "10", "", "Autor", " 5.00000000000000E+0001",
                                                      " 5.00000000000000E+0002"}));
@@ -169,10 +187,13 @@ TEST_F(SalesEntryTest, FailuresInTheRecordStopTheProgramAndLeaveItUntouched) {
     std::string record;
     const char* pieces;
     int code;
+    const char* field;  // row 12 of the box
   } cases[] = {
-      {"a price with a decimal point", CrLfLines({"K", "12.5", "0", "", "A", "50", "0"}), "10", 106},
-      {"a share that is no number", CrLfLines({"K", "120", "0", "", "A", "50%", "0"}), "10", 106},
-      {"a balance too large for the record", CrLfLines({"K", "1000", "0", "", "A", "1E38", "0"}), "1000", 205},
+      {"a price with a decimal point", CrLfLines({"K", "12.5", "0", "", "A", "50", "0"}), "10", 106,
+       "║10           ║"},
+      {"a share that is no number", CrLfLines({"K", "120", "0", "", "A", "50%", "0"}), "10", 106, "║10           ║"},
+      {"a balance too large for the record", CrLfLines({"K", "1000", "0", "", "A", "1E38", "0"}), "1000", 205,
+       "║1000         ║"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,8 +207,9 @@ TEST_F(SalesEntryTest, FailuresInTheRecordStopTheProgramAndLeaveItUntouched) {
     EXPECT_EQ(ReadFileBytes("DISKY/R"), c.record);
     ExpectNoTempFile("R");
     // The box with the yellow number stays: the error line does not clear the screen.
-    EXPECT_EQ(Cells(11, 34, 43), "Pocet kusu");
-    EXPECT_EQ(FgRow(Screen(), 12).substr(33, 1), "E");
+    EXPECT_TEXT(Screen(), Area::Rows(10, 13).Columns(33, 47), "╔═════════════╗", "║Pocet kusu   ║", c.field,
+                "╚═════════════╝");
+    EXPECT_FG(Screen(), Area::Row(12).Columns(33, 47), "FEEEEEEEEEEEEEF");
   }
 }
 
@@ -206,12 +228,15 @@ TEST_F(SalesEntryTest, ALeftoverTempFileIsRefusedAndLeftAsItIs) {
     // The pause of the green name uses up time first; the box then drops a key
     // already waiting, so the action waits until the box stands.
     console.Wait(1500).Then([&] {
-      EXPECT_EQ(Cells(11, 26, 54), "CHYBA! Soubor nelze otevrit !");
-      EXPECT_EQ(FgRow(Screen(), 11).substr(25, 29), std::string(29, '4'));
+      EXPECT_TEXT(Screen(), Area::Rows(10, 12).Columns(25, 55),
+                  "╔═════════════════════════════╗",
+                  "║CHYBA! Soubor nelze otevrit !║",
+                  "╚═════════════════════════════╝");
+      EXPECT_FG(Screen(), Area::Row(11).Columns(25, 55), "F44444444444444444444444444444F");
     });
     console.Enter().Type("5").Enter();  // the box closes; the rest goes to the main loop
     RunToIdle();
-    EXPECT_EQ(Row(25).substr(0, 14), "F2 Novy Zaznam");
+    EXPECT_TRUE(MainScreenIsBack());
     EXPECT_EQ(ReadFileBytes("DISKY/tvkplaty.tmp"), leftover);
     EXPECT_FALSE(FileExists("DISKY/.tvkplaty.lock")) << "no rewrite was begun";
   }

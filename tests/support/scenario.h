@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "support/files.h"
+#include "support/screen_picture.h"
 #include "support/scripted_console.h"
 
 class ScenarioTest : public ::testing::Test {
@@ -28,8 +29,9 @@ class ScenarioTest : public ::testing::Test {
   static void RunToIdle(ScriptedConsole& other);
 
   const CellScreen& Screen() const { return TheScreen; }
-  std::string Row(int row) const { return RowText(TheScreen, row); }
-  std::string Cells(int row, int from, int to) const { return CellsText(TheScreen, row, from, to); }
+
+  // Rows 2 to 25 show the main screen: the shade and the hint bar of the main menu.
+  static ::testing::AssertionResult MainScreenIsBack();
 
   std::string directory;  // the temporary working directory
   ScriptedConsole console;

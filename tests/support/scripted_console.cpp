@@ -182,23 +182,3 @@ std::string ScreenDump(const CellScreen& screen) {
   for (int row = 1; row <= ScreenRows; ++row) dump += BgRow(screen, row) + "\n";
   return dump;
 }
-
-std::string Repeat(std::string_view s, int n) {
-  std::string text;
-  for (int i = 0; i < n; ++i) text += s;
-  return text;
-}
-
-std::string BoxTop(int width) { return "\u2554" + Repeat("\u2550", width - 2) + "\u2557"; }
-std::string BoxBottom(int width) { return "\u255A" + Repeat("\u2550", width - 2) + "\u255D"; }
-
-std::string HintColours(std::string_view text, std::initializer_list<std::string_view> red) {
-  std::string colours(text.size(), '0');
-  size_t from = 0;
-  for (auto word : red) {
-    size_t at = text.find(word, from);
-    colours.replace(at, word.size(), std::string(word.size(), '4'));
-    from = at + word.size();
-  }
-  return colours;
-}

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +103,7 @@ struct ScenarioResult {
 ScenarioResult RunScenario(ScriptedConsole& console);
 
 // --- reading the screen -------------------------------------------------------
+// (Tests compare the screen with pictures: support/screen_picture.h.)
 // Row text of the cell screen, each byte as its code page 437 glyph in UTF-8
 // (0 as a blank, FFh as a no-break space).
 std::string RowText(const CellScreen& screen, int row);
@@ -115,12 +115,3 @@ std::string FgRow(const CellScreen& screen, int row);
 std::string BgRow(const CellScreen& screen, int row);
 // The whole screen: 25 text rows, then 25 foreground rows, then 25 background rows.
 std::string ScreenDump(const CellScreen& screen);
-
-// --- expected texts -----------------------------------------------------------
-// s repeated n times (for glyphs such as "\u2550").
-std::string Repeat(std::string_view s, int n);
-// A box's top and bottom row of the given width, with its double-line corners.
-std::string BoxTop(int width);
-std::string BoxBottom(int width);
-// The foreground row of a hint text: the listed key names red (4), all else black (0).
-std::string HintColours(std::string_view text, std::initializer_list<std::string_view> red);

@@ -5,6 +5,7 @@
 #include <array>
 #include <random>
 
+#include "support/screen_picture.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -77,10 +78,18 @@ TEST(CellScreen, WritingIntoTheLastColumnWrapsAndTheLastRowScrollsTheWindowAlone
   s.SetWindow(3, 2, 6, 3);  // 4 columns, 2 rows
   s.SetBackColor(1);
   s.PutText("abcdefgh");  // fills both rows; the last glyph wraps and scrolls
-  EXPECT_EQ(CellsText(s, 2, 1, 8), "  efgh  ");
-  EXPECT_EQ(CellsText(s, 3, 3, 6), "    ");
-  EXPECT_EQ(s.At(3, 3).attr, 0x17) << "the new row takes the current attribute";
-  EXPECT_EQ(CellsText(s, 1, 1, 7), "outside") << "nothing outside the window moves";
+  // Nothing outside the window moves; the new row takes the current attribute.
+  EXPECT_TEXT(s, Area::Rows(1, 4).Columns(1, 8),
+              "outside ",
+              "  efgh  ",
+              "        ",
+              "        ");
+  EXPECT_BG(s, Area::Rows(1, 4).Columns(1, 8),
+            "00000000",
+            "00111100",
+            "00111100",
+            "00000000");
+  EXPECT_EQ(s.At(3, 3).attr, 0x17);
   EXPECT_EQ(s.CursorColumn(), 1);
   EXPECT_EQ(s.CursorRow(), 2);
 }
@@ -118,9 +127,9 @@ TEST(CellScreen, OneRowWindowIsBlankAfterItsLastColumnIsWritten) {
   s.SetBackColor(0);
   s.ClearWindow();
   s.PutText(std::string(27, 'x'));
-  EXPECT_EQ(CellsText(s, 13, 30, 56), std::string(27, 'x'));
+  EXPECT_TEXT(s, Area::Row(13).Columns(29, 58), " xxxxxxxxxxxxxxxxxxxxxxxxxxx  ");
   s.PutChar('y');
-  EXPECT_EQ(CellsText(s, 13, 30, 57), std::string(28, ' '));
+  EXPECT_TEXT(s, Area::Row(13).Columns(29, 58), "                              ");
   EXPECT_EQ(s.CursorColumn(), 1);
 }
 
@@ -130,8 +139,10 @@ TEST(CellScreen, TheLastCellOfTheWholeScreenScrollsIt) {
   s.PutText("top");
   s.MoveCursor(80, 25);
   s.PutChar('z');
-  EXPECT_EQ(CellsText(s, 24, 80, 80), "z");
-  EXPECT_EQ(CellsText(s, 1, 1, 3), "   ");
+  EXPECT_TEXT(s, Area::Rows(24, 25).Columns(76, 80),
+              "    z",
+              "     ");
+  EXPECT_TEXT(s, Area::Row(1).Columns(1, 4), "    ");
 }
 
 TEST(CellScreen, ChangeMarksFollowRealChangesOnly) {
@@ -224,6 +235,36 @@ TEST(CellScreen, ScrollingWindowsShowWhatMovingTheRowsWouldShow) {
           ASSERT_EQ(s.At(column, row), plain.at[row][column]) << run << "," << step << " at " << column << "," << row;
     }
   }
+}
+
+// The pictures the tests compare screens with: glyphs, colours, and a failure
+// that shows both pictures and marks the cells that differ.
+TEST(ScreenPicture, ShowsGlyphsAndColoursAndMarksWhereTheyDiffer) {
+  CellScreen s;
+  s.SetWindow(3, 2, 6, 3);
+  s.SetTextColor(14);
+  s.SetBackColor(1);
+  s.PutText("\xC9\xCD" "ab");
+  s.PutChar(0);
+  const Area area = Area::Rows(2, 3).Columns(2, 7);
+  EXPECT_EQ(Picture(s, Layer::Text, area), (std::vector<std::string>{" ╔═ab ", "      "}));
+  EXPECT_EQ(Picture(s, Layer::Fg, area), (std::vector<std::string>{"7EEEE7", "7E7777"}));
+  EXPECT_EQ(Picture(s, Layer::Bg, area), (std::vector<std::string>{"011110", "010000"}));
+
+  EXPECT_TRUE(Shows(s, Layer::Text, area, {" ╔═ab ", "      "}));
+  const ::testing::AssertionResult wrong = Shows(s, Layer::Text, area, {" ╔═ac ", "      "});
+  ASSERT_FALSE(wrong);
+  const std::string message = wrong.message();
+  EXPECT_NE(message.find("rows 2 to 3, columns 2 to 7"), std::string::npos) << message;
+  EXPECT_NE(message.find("-   2 \" ╔═ac \"\n+   2 \" ╔═ab \"\n           ^\n"), std::string::npos) << message;
+  EXPECT_NE(message.find("    3 \"      \"\n"), std::string::npos) << message;
+  EXPECT_NE(message.find("to paste:\n    \" ╔═ab \",\n    \"      \",\n"), std::string::npos) << message;
+
+  const ::testing::AssertionResult short_ = Shows(s, Layer::Fg, area, {"7EEEE7"});
+  ASSERT_FALSE(short_);
+  EXPECT_NE(std::string(short_.message()).find("the picture has 1 rows, the area 2"), std::string::npos);
+  EXPECT_FALSE(Shows(s, Layer::Bg, area, {"01111", "010000"})) << "a row one cell short";
+  EXPECT_FALSE(Shows(s, Layer::Text, Area::Row(26), {""})) << "an area beyond the screen";
 }
 
 }  // namespace

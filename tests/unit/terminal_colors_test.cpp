@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/terminal.h"
+#include "console/colors.h"
 
 namespace {
 
