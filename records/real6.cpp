@@ -1,6 +1,7 @@
 #include "records/real6.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -14,25 +15,31 @@ uint64_t Low40(const Real6& r) {
   return v;
 }
 
-}  // namespace
+// The extended format's fields: a 64-bit mantissa with its leading bit
+// explicit, then 15 bits of exponent (bias 16383) and the sign.
+constexpr int kExtendedBias = 16383;
 
-long double Real6::Value() const {
-  if (bytes[0] == 0) return 0.0L;
-  const uint64_t low = Low40(*this);
-  // 40 significant bits fit the 64-bit extended mantissa: the value is exact.
-  const long double magnitude =
-      std::ldexp(static_cast<long double>(kHidden | (low & kFraction)), int{bytes[0]} - 129 - 39);
-  return (low & kSign) ? -magnitude : magnitude;
+struct ExtendedFields {
+  uint64_t mantissa;
+  uint16_t signAndExponent;
+};
+
+ExtendedFields FieldsOf(long double x) {
+  ExtendedFields f;
+  std::memcpy(&f.mantissa, &x, 8);
+  std::memcpy(&f.signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  return f;
 }
 
-std::optional<Real6> TryToReal6(long double x) {
-  if (std::isnan(x) || std::isinf(x)) return std::nullopt;
-  if (x == 0.0L) return Real6{};
-  // |x| = M * 2^(b - 63), 2^63 <= M < 2^64.
-  int exponent = 0;
-  const long double m = std::frexp(std::fabs(x), &exponent);  // 0.5 <= m < 1
-  const int b = exponent - 1;
-  const uint64_t M = static_cast<uint64_t>(std::ldexp(m, 64));
+long double FromFields(uint64_t mantissa, uint16_t signAndExponent) {
+  long double x = 0;
+  std::memcpy(&x, &mantissa, 8);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &signAndExponent, 2);
+  return x;
+}
+
+// The Real6 of a magnitude M * 2^(b - 63), 2^63 <= M < 2^64, and a sign.
+std::optional<Real6> Rounded(uint64_t M, int b, bool negative) {
   int e = b + 129;
   if (e <= 0) return Real6{};  // no gradual underflow; decided before rounding
   if (e >= 256) return std::nullopt;
@@ -44,7 +51,7 @@ std::optional<Real6> TryToReal6(long double x) {
     if (e >= 256) return std::nullopt;
   }
   uint64_t low = kept & kFraction;
-  if (x < 0.0L) low |= kSign;
+  if (negative) low |= kSign;
   Real6 r;
   r.bytes[0] = static_cast<uint8_t>(e);
   for (size_t i = 1; i <= 5; ++i) {
@@ -52,4 +59,36 @@ std::optional<Real6> TryToReal6(long double x) {
     low >>= 8;
   }
   return r;
+}
+
+// The same through the arithmetic of the format, for a value whose leading
+// mantissa bit is not set (which no computation gives).
+std::optional<Real6> FromFrexp(long double x) {
+  if (x == 0.0L) return Real6{};
+  int exponent = 0;
+  const long double m = std::frexp(std::fabs(x), &exponent);  // 0.5 <= m < 1
+  return Rounded(static_cast<uint64_t>(std::ldexp(m, 64)), exponent - 1, x < 0.0L);
+}
+
+}  // namespace
+
+// Both conversions put the bits in place directly: the 40 bits of a Real6 are
+// the top of the extended mantissa, and its exponent the extended one rebased.
+long double Real6::Value() const {
+  if (bytes[0] == 0) return 0.0L;
+  const uint64_t low = Low40(*this);
+  const uint64_t mantissa = (kHidden | (low & kFraction)) << 24;
+  const int exponent = int{bytes[0]} - 129 + kExtendedBias;
+  return FromFields(mantissa, static_cast<uint16_t>(exponent | ((low & kSign) ? 0x8000 : 0)));
+}
+
+std::optional<Real6> TryToReal6(long double x) {
+  const ExtendedFields f = FieldsOf(x);
+  const int biased = f.signAndExponent & 0x7FFF;
+  if (biased == 0x7FFF) return std::nullopt;  // infinite or not a number
+  // Zero, and the subnormal values (far below 2^-128): 0.
+  if (biased == 0 || f.mantissa == 0) return Real6{};
+  if ((f.mantissa >> 63) == 0) return FromFrexp(x);  // an encoding no arithmetic makes
+  // |x| = M * 2^(b - 63), 2^63 <= M < 2^64.
+  return Rounded(f.mantissa, biased - kExtendedBias, (f.signAndExponent & 0x8000) != 0);
 }

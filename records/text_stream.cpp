@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
@@ -303,25 +305,63 @@ void TextStream::PutBytes(std::string_view bytes) {
 // Text operations
 // ---------------------------------------------------------------------------
 
+std::string_view TextStream::Buffered() {
+  if (ErrorPending()) return {};
+  if (position_ >= buffer_.size()) {
+    if (kind_ == Kind::ConsoleOutput || (kind_ == Kind::File && (!IsOpen() || writing_))) {
+      SetPendingError(NotOpenError);
+      return {};
+    }
+    if (!Fill()) return {};
+  }
+  return std::string_view(buffer_).substr(position_);
+}
+
+namespace {
+
+// The first CR or byte 26 in the bytes, or their end.
+size_t LineEndIn(std::string_view bytes) {
+  const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+  const size_t upTo = cr == nullptr ? bytes.size() : static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
+  const void* eot = std::memchr(bytes.data(), EndOfText, upTo);
+  return eot == nullptr ? upTo : static_cast<size_t>(static_cast<const char*>(eot) - bytes.data());
+}
+
+}  // namespace
+
+void ReadText(TextStream& s, std::string& into, size_t max) {
+  into.clear();
+  while (into.size() < max) {
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) break;
+    const std::string_view part = bytes.substr(0, std::min(LineEndIn(bytes), max - into.size()));
+    into.append(part);
+    s.Take(part.size());
+    if (part.size() < bytes.size()) break;  // the line's end, or max, within the buffer
+  }
+}
+
 std::string ReadText(TextStream& s, size_t max) {
   std::string text;
-  if (ErrorPending()) return text;
-  while (text.size() < max) {
-    int c = s.PeekByte();
-    if (c < 0 || c == '\r' || c == EndOfText) break;
-    text.push_back(static_cast<char>(c));
-    s.TakeByte();
-  }
+  ReadText(s, text, max);
   return text;
 }
 
 void SkipLine(TextStream& s) {
-  if (ErrorPending()) return;
   for (;;) {
-    int c = s.PeekByte();
-    if (c < 0 || c == EndOfText) return;
-    s.TakeByte();
-    if (c == '\r') break;
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) return;
+    const size_t end = LineEndIn(bytes);
+    if (end == bytes.size()) {
+      s.Take(end);
+      continue;
+    }
+    if (bytes[end] == EndOfText) {
+      s.Take(end);
+      return;
+    }
+    s.Take(end + 1);
+    break;
   }
   // The console always gives CR and LF together, so this never waits for a
   // new line; a file may need one more read for its LF.
@@ -330,22 +370,39 @@ void SkipLine(TextStream& s) {
 
 namespace {
 
+// A word of at most Limit bytes, gathered without a string.
+template <size_t Limit>
+struct Word {
+  char bytes[Limit];
+  size_t size = 0;
+  std::string_view View() const { return {bytes, size}; }
+};
+
 // Skips the bytes 0 to 32 except 26, across line ends, and gathers the word
-// that follows, at most limit bytes; the byte that ends it stays unread.
+// that follows, at most its limit; the byte that ends it stays unread.
 // False when the end, a byte 26 or an error comes first.
-bool ReadWord(TextStream& s, size_t limit, std::string& word) {
-  if (ErrorPending()) return false;
+template <size_t Limit>
+bool ReadWord(TextStream& s, Word<Limit>& word) {
   for (;;) {
-    int c = s.PeekByte();
-    if (c < 0 || c == EndOfText) return false;
-    if (c > 32) break;
-    s.TakeByte();
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) return false;
+    size_t i = 0;
+    while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) <= 32 && bytes[i] != EndOfText) ++i;
+    s.Take(i);
+    if (i == bytes.size()) continue;
+    if (bytes[i] == EndOfText) return false;
+    break;
   }
-  while (word.size() < limit) {
-    int c = s.PeekByte();
-    if (c <= 32) break;  // also the end of the stream and a byte 26
-    word.push_back(static_cast<char>(c));
-    s.TakeByte();
+  while (word.size < Limit) {
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) break;
+    const size_t room = std::min(bytes.size(), Limit - word.size);
+    size_t i = 0;
+    while (i < room && static_cast<uint8_t>(bytes[i]) > 32) ++i;
+    std::memcpy(word.bytes + word.size, bytes.data(), i);
+    word.size += i;
+    s.Take(i);
+    if (i < bytes.size()) break;  // the word's end, or its limit, within the buffer
   }
   return !ErrorPending();
 }
@@ -353,9 +410,9 @@ bool ReadWord(TextStream& s, size_t limit, std::string& word) {
 }  // namespace
 
 int32_t ReadWhole(TextStream& s) {
-  std::string word;
-  if (!ReadWord(s, WholeWordLimit, word)) return 0;
-  std::optional<int32_t> n = ParseWholeWord(word);
+  Word<WholeWordLimit> word;
+  if (!ReadWord(s, word)) return 0;
+  std::optional<int32_t> n = ParseWholeWord(word.View());
   if (!n) {
     SetPendingError(106);
     return 0;
@@ -364,9 +421,9 @@ int32_t ReadWhole(TextStream& s) {
 }
 
 long double ReadReal(TextStream& s) {
-  std::string word;
-  if (!ReadWord(s, RealWordLimit, word)) return 0;
-  std::optional<long double> x = ParseRealWord(word);
+  Word<RealWordLimit> word;
+  if (!ReadWord(s, word)) return 0;
+  std::optional<long double> x = ParseRealWord(word.View());
   if (!x) {
     SetPendingError(106);
     return 0;
@@ -384,17 +441,20 @@ void WriteText(TextStream& s, std::string_view text) { s.PutBytes(text); }
 
 void WriteWhole(TextStream& s, int64_t n) {
   if (ErrorPending()) return;
-  s.PutBytes(IntegerForm(n));
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, IntegerChars(n, text)));
 }
 
 void WriteExponent(TextStream& s, long double x) {
   if (ErrorPending()) return;
-  s.PutBytes(ExponentForm(x));
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, ExponentChars(x, text)));
 }
 
 void WriteFixed(TextStream& s, long double x, int decimals) {
   if (ErrorPending()) return;
-  s.PutBytes(FixedForm(x, decimals));
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, FixedChars(x, decimals, text)));
 }
 
 void EndLine(TextStream& s) { s.PutBytes("\r\n"); }

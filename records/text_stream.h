@@ -50,6 +50,12 @@ class TextStream {
   int PeekByte();                       // the next byte without taking it, -1 at the end
   int TakeByte();                       // the next byte, -1 at the end
   void PutBytes(std::string_view bytes);
+  // The bytes fetched and not yet taken, fetching more when none are left;
+  // empty at the end, and when the stream cannot be read (as PeekByte).
+  // Take(n) takes the first n of them: the text operations scan a whole
+  // buffer at a time.
+  std::string_view Buffered();
+  void Take(size_t n) { position_ += n; }
 
  private:
   Kind kind_ = Kind::File;
@@ -81,6 +87,8 @@ void ConnectConsoleStreams(ConsolePort port);
 // The characters up to, not including, the next CR or byte 26, at most max;
 // the rest of the line stays unread. At the end it gives the empty text.
 std::string ReadText(TextStream& s, size_t max = 255);
+// The same into a string that keeps its storage from one line to the next.
+void ReadText(TextStream& s, std::string& into, size_t max = 255);
 // Consumes everything up to and including the next CR and one LF directly
 // after it; stops in front of a byte 26 and at the end.
 void SkipLine(TextStream& s);

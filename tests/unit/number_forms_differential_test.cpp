@@ -310,6 +310,55 @@ int32_t TruncatedToInt32(long double x) {
 }
 
 std::string IntegerText(int32_t n) { return IntegerForm(n); }
+
+// The Real6 conversions through the format's arithmetic (frexp, ldexp).
+namespace real6 {
+constexpr uint64_t kHidden = uint64_t{1} << 39;
+constexpr uint64_t kFraction = kHidden - 1;
+constexpr uint64_t kSign = uint64_t{1} << 39;
+
+uint64_t Low40(const Real6& r) {
+  uint64_t v = 0;
+  for (int i = 5; i >= 1; --i) v = (v << 8) | r.bytes[static_cast<size_t>(i)];
+  return v;
+}
+
+long double Value(const Real6& r) {
+  if (r.bytes[0] == 0) return 0.0L;
+  const uint64_t low = Low40(r);
+  const long double magnitude =
+      std::ldexp(static_cast<long double>(kHidden | (low & kFraction)), int{r.bytes[0]} - 129 - 39);
+  return (low & kSign) ? -magnitude : magnitude;
+}
+
+std::optional<Real6> TryToReal6(long double x) {
+  if (std::isnan(x) || std::isinf(x)) return std::nullopt;
+  if (x == 0.0L) return Real6{};
+  int exponent = 0;
+  const long double m = std::frexp(std::fabs(x), &exponent);
+  const int b = exponent - 1;
+  const uint64_t M = static_cast<uint64_t>(std::ldexp(m, 64));
+  int e = b + 129;
+  if (e <= 0) return Real6{};
+  if (e >= 256) return std::nullopt;
+  uint64_t kept = M >> 24;
+  if ((M >> 23) & 1) ++kept;
+  if (kept == (uint64_t{1} << 40)) {
+    kept = kHidden;
+    ++e;
+    if (e >= 256) return std::nullopt;
+  }
+  uint64_t low = kept & kFraction;
+  if (x < 0.0L) low |= kSign;
+  Real6 r;
+  r.bytes[0] = static_cast<uint8_t>(e);
+  for (size_t i = 1; i <= 5; ++i) {
+    r.bytes[i] = static_cast<uint8_t>(low & 0xFF);
+    low >>= 8;
+  }
+  return r;
+}
+}  // namespace real6
 }  // namespace reference
 
 // --- side by side ---------------------------------------------------------------
@@ -347,6 +396,51 @@ long double FromBits(uint64_t mantissa, uint16_t signAndExponent) {
   std::memcpy(&x, &mantissa, 8);
   std::memcpy(reinterpret_cast<char*>(&x) + 8, &signAndExponent, 2);
   return x;
+}
+
+::testing::AssertionResult SameReal6(long double x) {
+  const std::optional<Real6> now = TryToReal6(x), before = reference::real6::TryToReal6(x);
+  if (now != before) return ::testing::AssertionFailure() << static_cast<double>(x) << " stores differently";
+  if (now && !SameBits(now->Value(), reference::real6::Value(*now)))
+    return ::testing::AssertionFailure() << static_cast<double>(x) << " gives back another value";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Real6AgainstTheEarlierCode, SeededValuesAndTheEdgesOfTheRange) {
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 300000; ++i) {
+    // Normal values, most of them near the Real6 range and its edges; every
+    // tenth a subnormal one.
+    const uint64_t mantissa = i % 10 == 0 ? random() >> (random() % 64) : random() | (uint64_t{1} << 63);
+    const uint16_t exponent = i % 10 == 0   ? 0
+                              : i % 10 == 1 ? static_cast<uint16_t>(1 + random() % 32766)
+                                            : static_cast<uint16_t>(16383 - 135 + random() % 270);
+    const uint16_t sign = random() % 2 ? 0x8000 : 0;
+    ASSERT_TRUE(SameReal6(FromBits(mantissa, static_cast<uint16_t>(sign | exponent))));
+  }
+  // Rounding at the 40th bit carried into the exponent, at the top and the
+  // bottom of the range; zero of both signs, the infinities, not a number.
+  for (uint16_t exponent : {uint16_t{16383 - 129}, uint16_t{16383 - 128}, uint16_t{16383 - 127}, uint16_t{16383 + 125},
+                            uint16_t{16383 + 126}, uint16_t{16383 + 127}})
+    for (uint64_t mantissa : {~uint64_t{0}, ~uint64_t{0} << 23, ~uint64_t{0} << 24, uint64_t{1} << 63,
+                              (uint64_t{1} << 63) | (uint64_t{1} << 23)})
+      for (uint16_t sign : {uint16_t{0}, uint16_t{0x8000}})
+        ASSERT_TRUE(SameReal6(FromBits(mantissa, static_cast<uint16_t>(sign | exponent))));
+  for (long double x : {0.0L, -0.0L, std::numeric_limits<long double>::infinity(),
+                        -std::numeric_limits<long double>::infinity(), std::numeric_limits<long double>::quiet_NaN()})
+    ASSERT_TRUE(SameReal6(x));
+  // Every exponent byte with seeded fractions, back to the extended value.
+  for (int e = 0; e < 256; ++e)
+    for (int i = 0; i < 200; ++i) {
+      Real6 r;
+      uint64_t bits = random();
+      for (auto& b : r.bytes) {
+        b = static_cast<uint8_t>(bits);
+        bits >>= 8;
+      }
+      r.bytes[0] = static_cast<uint8_t>(e);
+      ASSERT_TRUE(SameBits(r.Value(), reference::real6::Value(r))) << e;
+    }
 }
 
 TEST(NumberFormsAgainstTheEarlierCode, EveryStoredValueOfASeededSample) {
