@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The codes PutChar acts on instead of showing their glyph.
+bool IsControl(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+}  // namespace
+
 CellScreen::CellScreen() { changed_.fill(true); }
 
 void CellScreen::SetTextColor(int c) {
@@ -69,8 +76,27 @@ void CellScreen::PutChar(uint8_t c) {
   }
 }
 
+// A run of glyphs goes into the cursor's row at once, up to the window's
+// last column: the same cells, marks and cursor as one PutChar for each.
 void CellScreen::PutText(std::string_view s) {
-  for (char c : s) PutChar(static_cast<uint8_t>(c));
+  size_t i = 0;
+  while (i < s.size()) {
+    if (IsControl(static_cast<uint8_t>(s[i]))) {
+      PutChar(static_cast<uint8_t>(s[i++]));
+      continue;
+    }
+    const size_t room = static_cast<size_t>(window_.Width() - cursorX_ + 1);
+    size_t n = 0;
+    while (n < room && i + n < s.size() && !IsControl(static_cast<uint8_t>(s[i + n]))) ++n;
+    WriteRun(CursorScreenColumn(), CursorScreenRow(), s.substr(i, n));
+    i += n;
+    if (n == room) {
+      cursorX_ = 1;
+      LineFeed();
+    } else {
+      cursorX_ += static_cast<int>(n);
+    }
+  }
 }
 
 void CellScreen::NewLine() {
@@ -113,8 +139,13 @@ void CellScreen::ScrollWindowUp() {
   if (++ringTurn_ == ring_.Height()) ringTurn_ = 0;
   ringChanged_ = true;
   anyChanged_ = true;
-  for (int column = window_.left; column <= window_.right; ++column)
-    Write(column, window_.bottom, ' ');
+  const size_t at = Index(window_.left, window_.bottom);
+  const Cell blank{' ', attr_};
+  for (size_t i = at, end = at + static_cast<size_t>(window_.Width()); i < end; ++i) {
+    if (cells_[i] == blank) continue;
+    cells_[i] = blank;
+    changed_[i] = true;
+  }
 }
 
 // Puts every row of the ring back in its own place, with its change marks,
@@ -145,3 +176,16 @@ void CellScreen::UnwindRing() {
 }
 
 void CellScreen::Write(int column, int row, uint8_t ch) { Set(column, row, Cell{ch, attr_}); }
+
+// The glyphs from (column, row) on, within one row (a row of the ring, too,
+// lies in one piece).
+void CellScreen::WriteRun(int column, int row, std::string_view glyphs) {
+  const size_t at = Index(column, row);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const Cell cell{static_cast<uint8_t>(glyphs[i]), attr_};
+    if (cells_[at + i] == cell) continue;
+    cells_[at + i] = cell;
+    changed_[at + i] = true;
+    anyChanged_ = true;
+  }
+}

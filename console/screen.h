@@ -86,6 +86,7 @@ class CellScreen {
   void LineFeed();
   void ScrollWindowUp();
   void Write(int column, int row, uint8_t ch);  // absolute
+  void WriteRun(int column, int row, std::string_view glyphs);  // absolute, within one row
   void UnwindRing();
 
   // The window that scrolls keeps its rows in a ring: scrolling turns the ring

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <random>
+#include <string>
 
 #include "support/screen_picture.h"
 #include "support/scripted_console.h"
@@ -223,6 +224,14 @@ TEST(CellScreen, ScrollingWindowsShowWhatMovingTheRowsWouldShow) {
           }
         s.ClearChanges();
         shown = plain.at;
+      } else if (what < 20) {
+        // A text of glyphs and line ends at once, up to three rows long.
+        std::string text(random() % 240, ' ');
+        for (char& c : text) c = random() % 20 == 0 ? "\r\n\a\b"[random() % 4] : static_cast<char>('A' + random() % 58);
+        s.PutText(text);
+        for (char c : text)
+          if (c != '\a' && c != '\b') plain.Put(static_cast<uint8_t>(c));
+          else if (c == '\b' && plain.x > 1) --plain.x;
       } else {
         const uint8_t c = what < 25 ? 10 : what < 30 ? 13 : static_cast<uint8_t>('a' + random() % 26);
         s.PutChar(c);
