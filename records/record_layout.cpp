@@ -5,9 +5,14 @@
 std::string RecordPath(std::string_view name) { return std::string(RecordsDirectory) + "/" + std::string(name); }
 
 std::string ReadNameText(TextStream& s) {
-  std::string text = ReadText(s, 255);
-  SkipLine(s);
+  std::string text;
+  ReadNameText(s, text);
   return text;
+}
+
+void ReadNameText(TextStream& s, std::string& into) {
+  ReadText(s, into, 255);
+  SkipLine(s);
 }
 
 int32_t ReadWholeText(TextStream& s) {

@@ -37,6 +37,7 @@ std::string RecordPath(std::string_view name);
 
 // --- one line, the failure left pending --------------------------------------
 std::string ReadNameText(TextStream& s);    // at most 255 characters
+void ReadNameText(TextStream& s, std::string& into);  // the same into a string kept from line to line
 int32_t ReadWholeText(TextStream& s);
 long double ReadRealText(TextStream& s);    // as read; stored through TryToReal6 by the caller
 void SkipSeparator(TextStream& s);
