@@ -58,8 +58,9 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The count digits of v (which has at most that many), leading zeros included.
-void FixedDigits(uint64_t v, char* out, int count) {
+// The count digits of v (which has at most that many), leading zeros included;
+// more than eight as two independent halves of 32 bits.
+void FixedDigits32(uint32_t v, char* out, int count) {
   int i = count;
   while (i >= 2) {
     const size_t r = static_cast<size_t>(v % 100) * 2;
@@ -68,6 +69,20 @@ void FixedDigits(uint64_t v, char* out, int count) {
     out[--i] = kDigitPairs[r];
   }
   if (i == 1) out[0] = static_cast<char>('0' + v % 10);
+}
+
+void FixedDigits(uint64_t v, char* out, int count) {
+  if (count <= 8) {
+    FixedDigits32(static_cast<uint32_t>(v), out, count);
+    return;
+  }
+  if (count <= 16) {
+    FixedDigits32(static_cast<uint32_t>(v / 100000000), out, count - 8);
+    FixedDigits32(static_cast<uint32_t>(v % 100000000), out + count - 8, 8);
+    return;
+  }
+  FixedDigits(v / 10000000000000000u, out, count - 16);
+  FixedDigits(v % 10000000000000000u, out + count - 16, 16);
 }
 
 // The decimal digits of v without leading zeros; their count.
@@ -114,10 +129,110 @@ long double ScaledToInteger(long double a, int E) {
   return std::rint(y);  // to nearest, ties to even
 }
 
+// --- the same steps in integers ---------------------------------------------
+//
+// For a magnitude of at most 40 significant bits (every Real6 value) and a
+// scale 10^p with 0 <= p <= 26, the steps of ScaledToInteger can be taken in
+// integers with the very same result: 10^p is exact in the table, so the
+// product a * 10^p rounded to the 64-bit mantissa (to nearest, ties to even)
+// and then to a whole number (ties to even) is computed from the exact
+// product, which fits 128 bits.
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr int kExactScales = 27;  // 10^0 to 10^26 (10^26 < 2^87)
+constexpr std::array<U128, kExactScales> kExactPowers = [] {
+  std::array<U128, kExactScales> powers{};
+  U128 p = 1;
+  for (auto& power : powers) {
+    power = p;
+    p *= 10;
+  }
+  return powers;
+}();
+
+int BitLength(U128 v) {
+  const auto high = static_cast<uint64_t>(v >> 64);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  const auto low = static_cast<uint64_t>(v);
+  return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+// v / 2^shift rounded to nearest, ties to even (0 < shift < 128).
+U128 ShiftRoundedToEven(U128 v, int shift) {
+  const U128 rest = v & ((U128{1} << shift) - 1), half = U128{1} << (shift - 1);
+  U128 q = v >> shift;
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return q;
+}
+
+// rint(m * 2^e2 * 10^p rounded to 64 bits), m < 2^40, 0 <= p < kExactScales;
+// false when the whole number would not fit 64 bits.
+bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
+  U128 product = U128{m} * kExactPowers[static_cast<size_t>(p)];
+  const int length = BitLength(product);
+  if (length > 64) {  // rounded to the 64-bit mantissa
+    const int drop = length - 64;
+    product = ShiftRoundedToEven(product, drop);
+    e2 += drop;
+  }
+  if (e2 >= 0) {
+    if (BitLength(product) + e2 > 64) return false;
+    y = static_cast<uint64_t>(product << e2);
+    return true;
+  }
+  if (-e2 >= 127) return false;
+  const U128 whole = ShiftRoundedToEven(product, -e2);
+  if (whole >> 64 != 0) return false;
+  y = static_cast<uint64_t>(whole);
+  return true;
+}
+
+// Expand for a magnitude given by its extended mantissa M and biased
+// exponent: false (and the steps in extended taken instead) unless M has at
+// most 40 significant bits and the scale is one of the exact ones.
+bool ExpandExactly(uint64_t M, int biased, Expansion& ex) {
+  if ((M >> 63) == 0 || (M & 0xFFFFFF) != 0) return false;
+  const uint64_t m = M >> 24;          // a = m * 2^(b - 39)
+  const int b = biased - 16383;
+  const int E = (b * 19728) >> 16;     // as in Expand
+  const int p = kDigits - 1 - E;
+  if (p < 0 || p >= kExactScales) return false;
+  uint64_t y = 0;
+  if (!ScaledToIntegerExactly(m, b - 39, p, y)) return false;
+  if (y < 100000000000000000u) return false;  // the estimate one too large: the steps in extended
+  ex.E = E;
+  if (y >= 1000000000000000000u) {
+    // rint(y / 10): y / 10 has at least four bits after the point in the
+    // 64-bit mantissa, so it rounds to a tenth's side of one half exactly as
+    // the tenth itself does, and a remainder of 5 is the tie.
+    const uint64_t q = y / 10, r = y % 10;
+    y = q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
+    ++ex.E;
+  }
+  ex.v = y;
+  return true;
+}
+
+// The expansion of |x| and the sign of x, from the bits of x, when the
+// integer steps take it (a normal value of at most 40 significant bits):
+// false for every other value.
+bool ExpandedExactly(const long double& x, Expansion& ex, bool& negative) {
+  uint64_t mantissa;
+  uint16_t signAndExponent;
+  std::memcpy(&mantissa, &x, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  const int biased = signAndExponent & 0x7FFF;
+  if (biased == 0 || biased == 0x7FFF || !ExpandExactly(mantissa, biased, ex)) return false;
+  negative = (signAndExponent & 0x8000) != 0;
+  return true;
+}
+
 // The 18-digit decimal expansion of a finite magnitude a >= 0.
 Expansion Expand(long double a) {
   Expansion ex;
   if (a == 0.0L) return ex;
+
   int exponent = 0;
   (void)std::frexp(a, &exponent);
   const int b = exponent - 1;  // a = 1.m * 2^b
@@ -199,8 +314,13 @@ std::string IntegerForm(int64_t n) {
 }
 
 size_t ExponentChars(long double x, char* out) {
-  if (size_t n = NonFiniteChars(x, out)) return n;
-  const Expansion ex = Expand(std::fabs(x));
+  Expansion ex;
+  bool negative = false;
+  if (!ExpandedExactly(x, ex, negative)) {
+    if (size_t n = NonFiniteChars(x, out)) return n;
+    ex = Expand(std::fabs(x));
+    negative = x < 0.0L;
+  }
   // 15 significant digits, half away from zero on the 18: digit 16 decides.
   uint64_t kept = ex.v / 1000;
   if (ex.v % 1000 >= 500) ++kept;
@@ -212,7 +332,7 @@ size_t ExponentChars(long double x, char* out) {
   char digits[15];
   FixedDigits(kept, digits, 15);
   char* at = out;
-  *at++ = x < 0.0L ? '-' : ' ';
+  *at++ = negative ? '-' : ' ';
   *at++ = digits[0];
   *at++ = '.';
   std::memcpy(at, digits + 1, 14);
@@ -249,7 +369,9 @@ size_t FixedChars(long double x, int decimals, char* out) {
     }
   }
 
-  Expansion ex = Expand(a);
+  Expansion ex;
+  bool sign = false;
+  if (!ExpandedExactly(x, ex, sign)) ex = Expand(a);
   char d[kDigits];
   FixedDigits(ex.v, d, kDigits);
   if (ex.E >= 36) {
@@ -333,6 +455,29 @@ namespace {
 // four digits within the range. Their value comes from the same steps as in
 // the general reader below (the digits as one exact integer, scaled once);
 // nothing for any other word, which the general reader takes.
+// Whether the eight bytes at p are all decimal digits, and their value.
+bool EightDigits(const char* p, uint32_t& value) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0u, zeros = 0x3030303030303030u;
+  if ((v & high) != zeros || ((v + 0x0606060606060606u) & high) != zeros) return false;
+  v -= zeros;  // byte i is digit i, the first in the lowest byte
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  value = static_cast<uint32_t>((v * 10000 + (v >> 32)) & 0xFFFFFFFFu);
+  return true;
+}
+
+// Adds the run of digits at `at` to exact, eight at a time where it can; the
+// digits taken are counted (a count beyond 19 makes the caller refuse the word,
+// whatever exact has become).
+const char* TakeDigits(const char* at, const char* end, uint64_t& exact, int& digits) {
+  for (uint32_t eight; end - at >= 8 && EightDigits(at, eight); at += 8, digits += 8)
+    exact = exact * 100000000u + eight;
+  for (; at < end && IsDigit(*at); ++at, ++digits) exact = exact * 10 + static_cast<unsigned>(*at - '0');
+  return at;
+}
+
 std::optional<long double> ParsePlainRealWord(std::string_view word) {
   const char* at = word.data();
   const char* const end = at + word.size();
@@ -341,10 +486,11 @@ std::optional<long double> ParsePlainRealWord(std::string_view word) {
   uint64_t exact = 0;
   int digits = 0;
   int afterPoint = 0;
-  for (; at < end && IsDigit(*at); ++at, ++digits) exact = exact * 10 + static_cast<unsigned>(*at - '0');
+  at = TakeDigits(at, end, exact, digits);
   if (at < end && *at == '.') {
-    for (++at; at < end && IsDigit(*at); ++at, ++digits, ++afterPoint)
-      exact = exact * 10 + static_cast<unsigned>(*at - '0');
+    const int before = digits;
+    at = TakeDigits(at + 1, end, exact, digits);
+    afterPoint = digits - before;
   }
   if (digits == 0 || digits > 19) return std::nullopt;
   int exponent = 0;

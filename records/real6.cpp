@@ -11,7 +11,7 @@ constexpr uint64_t kSign = uint64_t{1} << 39;        // bit 39 of the 40-bit num
 
 uint64_t Low40(const Real6& r) {
   uint64_t v = 0;
-  for (int i = 5; i >= 1; --i) v = (v << 8) | r.bytes[static_cast<size_t>(i)];
+  std::memcpy(&v, r.bytes.data() + 1, 5);  // little-endian, as the extended format requires
   return v;
 }
 
@@ -31,33 +31,29 @@ ExtendedFields FieldsOf(long double x) {
   return f;
 }
 
-long double FromFields(uint64_t mantissa, uint16_t signAndExponent) {
-  long double x = 0;
-  std::memcpy(&x, &mantissa, 8);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &signAndExponent, 2);
-  return x;
-}
-
-// The Real6 of a magnitude M * 2^(b - 63), 2^63 <= M < 2^64, and a sign.
-std::optional<Real6> Rounded(uint64_t M, int b, bool negative) {
+// The six bytes of the Real6 of a magnitude M * 2^(b - 63), 2^63 <= M < 2^64,
+// and a sign, as one integer (byte i in bits 8i to 8i+7); false when it is
+// too large.
+bool Packed(uint64_t M, int b, bool negative, uint64_t& packed) {
   int e = b + 129;
-  if (e <= 0) return Real6{};  // no gradual underflow; decided before rounding
-  if (e >= 256) return std::nullopt;
-  uint64_t kept = M >> 24;
-  if ((M >> 23) & 1) ++kept;  // half up on the magnitude at the first dropped bit
+  packed = 0;
+  if (e <= 0) return true;  // no gradual underflow; decided before rounding
+  if (e >= 256) return false;
+  uint64_t kept = (M >> 24) + ((M >> 23) & 1);  // half up on the magnitude at the first dropped bit
   if (kept == (uint64_t{1} << 40)) {
     kept = kHidden;
-    ++e;
-    if (e >= 256) return std::nullopt;
+    if (++e >= 256) return false;
   }
-  uint64_t low = kept & kFraction;
-  if (negative) low |= kSign;
+  const uint64_t low = (kept & kFraction) | (negative ? kSign : 0);
+  packed = static_cast<uint64_t>(e) | (low << 8);
+  return true;
+}
+
+// The Real6 of the packed bytes (the platform is little-endian, as the
+// extended format already requires).
+Real6 Unpacked(uint64_t packed) {
   Real6 r;
-  r.bytes[0] = static_cast<uint8_t>(e);
-  for (size_t i = 1; i <= 5; ++i) {
-    r.bytes[i] = static_cast<uint8_t>(low & 0xFF);
-    low >>= 8;
-  }
+  std::memcpy(r.bytes.data(), &packed, 6);
   return r;
 }
 
@@ -67,7 +63,16 @@ std::optional<Real6> FromFrexp(long double x) {
   if (x == 0.0L) return Real6{};
   int exponent = 0;
   const long double m = std::frexp(std::fabs(x), &exponent);  // 0.5 <= m < 1
-  return Rounded(static_cast<uint64_t>(std::ldexp(m, 64)), exponent - 1, x < 0.0L);
+  uint64_t packed = 0;
+  if (!Packed(static_cast<uint64_t>(std::ldexp(m, 64)), exponent - 1, x < 0.0L, packed)) return std::nullopt;
+  return Unpacked(packed);
+}
+
+long double FromFields(uint64_t mantissa, uint16_t signAndExponent) {
+  long double x = 0;
+  std::memcpy(&x, &mantissa, 8);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &signAndExponent, 2);
+  return x;
 }
 
 }  // namespace
@@ -85,10 +90,13 @@ long double Real6::Value() const {
 std::optional<Real6> TryToReal6(long double x) {
   const ExtendedFields f = FieldsOf(x);
   const int biased = f.signAndExponent & 0x7FFF;
-  if (biased == 0x7FFF) return std::nullopt;  // infinite or not a number
-  // Zero, and the subnormal values (far below 2^-128): 0.
-  if (biased == 0 || f.mantissa == 0) return Real6{};
-  if ((f.mantissa >> 63) == 0) return FromFrexp(x);  // an encoding no arithmetic makes
-  // |x| = M * 2^(b - 63), 2^63 <= M < 2^64.
-  return Rounded(f.mantissa, biased - kExtendedBias, (f.signAndExponent & 0x8000) != 0);
+  uint64_t packed = 0;
+  bool fits = biased != 0x7FFF;  // infinite or not a number
+  // Zero and the subnormal values (far below 2^-128) are 0; |x| = M * 2^(b - 63).
+  if (fits && biased != 0 && f.mantissa != 0) {
+    if ((f.mantissa >> 63) == 0) return FromFrexp(x);  // an encoding no arithmetic makes
+    fits = Packed(f.mantissa, biased - kExtendedBias, (f.signAndExponent & 0x8000) != 0, packed);
+  }
+  if (!fits) return std::nullopt;
+  return Unpacked(packed);
 }

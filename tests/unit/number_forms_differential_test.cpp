@@ -458,6 +458,24 @@ TEST(NumberFormsAgainstTheEarlierCode, EveryStoredValueOfASeededSample) {
   }
 }
 
+TEST(NumberFormsAgainstTheEarlierCode, EveryExponentOfTheStoredValues) {
+  // The forms of the values of at most 40 significant bits are made in whole
+  // numbers: every exponent byte, with the fractions where rounding carries
+  // and seeded ones.
+  std::mt19937_64 random(40);
+  for (int e = 1; e < 256; ++e)
+    for (int i = 0; i < 120; ++i) {
+      Real6 r;
+      uint64_t bits = i == 0 ? 0 : i == 1 ? ~uint64_t{0} : random();
+      for (auto& b : r.bytes) {
+        b = static_cast<uint8_t>(bits);
+        bits >>= 8;
+      }
+      r.bytes[0] = static_cast<uint8_t>(e);
+      ExpectSameForms(r.Value());
+    }
+}
+
 TEST(NumberFormsAgainstTheEarlierCode, ExtendedValuesOfASeededSample) {
   std::mt19937_64 random(19991231);
   for (int i = 0; i < 100000; ++i) {
