@@ -49,7 +49,8 @@ bool Payable(long double balance) { return balance >= 10 && balance < 2147483648
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 void WriteBlanks(TextStream& s, int n) {
-  if (n > 0) WriteText(s, std::string(static_cast<size_t>(n), ' '));
+  static constexpr std::string_view Blanks = "                                ";
+  for (; n > 0; n -= static_cast<int>(Blanks.size())) WriteText(s, Blanks.substr(0, static_cast<size_t>(n)));
 }
 
 void WriteStatementLine(TextStream& s, std::string_view text, const Where& where = Where::current()) {
@@ -64,14 +65,14 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp) {
   SkipSeparatorLine(State.recordFile);
   WriteSeparatorLine(temp);
 
-  State.lineBuffer = ReadNameLine(State.recordFile);
+  ReadNameLine(State.recordFile, State.lineBuffer);
   WriteNameLine(temp, State.lineBuffer);
   WriteText(statement, State.lineBuffer);
   WriteText(statement, "      ");
 
   State.currentValue = ReadRealLine(State.recordFile);
   const long double share = State.currentValue.Value();
-  WriteExponentLine(temp, share);
+  WriteExponentLine(temp, State.currentValue);  // the share
   WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(State.lineBuffer)));
   WriteFixed(statement, share, 3);
   WriteText(statement, " %");
@@ -84,7 +85,7 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp) {
     payout = TruncatedToInt32(balance) - PostageFee(RoundedToInt32(balance));
     WriteIntegerLine(temp, 0);
   } else {
-    WriteExponentLine(temp, balance);
+    WriteExponentLine(temp, State.currentValue);  // the balance
   }
   const std::string amount = IntegerText(payout);
   WriteBlanks(statement, 13 - Length(amount));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "base/pending_error.h"
@@ -82,7 +81,8 @@ class AuthorList {
   Line& Start();
   // A failure at this point: what the screen owes first, then the stop.
   void Check(const Where& where = Where::current());
-  Real6 Stored(long double x, const Where& where = Where::current());
+  // A value beyond a Real6 at this point: the same, with error 205.
+  [[noreturn]] void TooLarge(const Where& where = Where::current());
 
   std::array<Line, ListRows + 1> kept_;
   size_t first_ = 0, count_ = 0;  // the kept lines, the oldest first, in a ring
@@ -116,8 +116,7 @@ void AuthorList::Check(const Where& where) {
   ErrorStop(code, where);
 }
 
-Real6 AuthorList::Stored(long double x, const Where& where) {
-  if (std::optional<Real6> r = TryToReal6(x)) return *r;
+void AuthorList::TooLarge(const Where& where) {
   Show();
   ErrorStop(205, where);
 }
@@ -134,14 +133,14 @@ void AuthorList::ReadBlock() {
   Check();
   line.parts = 1;
   if (!keeping_) PutText(line.name);
-  const long double share = ReadRealText(State.recordFile);
+  bool fits = ReadReal6Text(State.recordFile, line.share);
   Check();
-  line.share = Stored(share);
+  if (!fits) TooLarge();
   line.parts = 2;
   if (!keeping_) ShareText(line.share);
-  const long double balance = ReadRealText(State.recordFile);
+  fits = ReadReal6Text(State.recordFile, line.balance);
   Check();
-  line.balance = Stored(balance);
+  if (!fits) TooLarge();
   line.parts = 3;
   if (!keeping_) BalanceText(line.balance);
 }

@@ -68,11 +68,11 @@ void WriteSoldRecord(TextStream& temp, int32_t count) {
     SkipSeparatorLine(State.recordFile);
     WriteSeparatorLine(temp);
 
-    State.lineBuffer = ReadNameLine(State.recordFile);
+    ReadNameLine(State.recordFile, State.lineBuffer);
     WriteNameLine(temp, State.lineBuffer);
 
     State.currentValue = ReadRealLine(State.recordFile);
-    WriteExponentLine(temp, State.currentValue.Value());
+    WriteExponentLine(temp, State.currentValue);
 
     const Real6 balance = ReadRealLine(State.recordFile);
     // In exactly this order, each step rounded to extended: share / 100,

@@ -313,14 +313,10 @@ std::string IntegerForm(int64_t n) {
   return std::string(text, IntegerChars(n, text));
 }
 
-size_t ExponentChars(long double x, char* out) {
-  Expansion ex;
-  bool negative = false;
-  if (!ExpandedExactly(x, ex, negative)) {
-    if (size_t n = NonFiniteChars(x, out)) return n;
-    ex = Expand(std::fabs(x));
-    negative = x < 0.0L;
-  }
+namespace {
+
+// The exponent form of an expansion.
+size_t ExponentCharsOf(const Expansion& ex, bool negative, char* out) {
   // 15 significant digits, half away from zero on the 18: digit 16 decides.
   uint64_t kept = ex.v / 1000;
   if (ex.v % 1000 >= 500) ++kept;
@@ -338,6 +334,38 @@ size_t ExponentChars(long double x, char* out) {
   std::memcpy(at, digits + 1, 14);
   at = ExponentTail(at + 14, E);
   return static_cast<size_t>(at - out);
+}
+
+// The expansion of a stored value from its bytes, without the extended
+// format in between; false where the integer steps do not take it.
+bool ExpandedExactly(const Real6& r, Expansion& ex, bool& negative) {
+  if (r.bytes[0] == 0) return false;
+  uint64_t low = 0;
+  std::memcpy(&low, r.bytes.data() + 1, 5);
+  const uint64_t mantissa = ((uint64_t{1} << 39) | (low & ((uint64_t{1} << 39) - 1))) << 24;
+  if (!ExpandExactly(mantissa, int{r.bytes[0]} - 129 + 16383, ex)) return false;
+  negative = (low >> 39) != 0;
+  return true;
+}
+
+}  // namespace
+
+size_t ExponentChars(long double x, char* out) {
+  Expansion ex;
+  bool negative = false;
+  if (!ExpandedExactly(x, ex, negative)) {
+    if (size_t n = NonFiniteChars(x, out)) return n;
+    ex = Expand(std::fabs(x));
+    negative = x < 0.0L;
+  }
+  return ExponentCharsOf(ex, negative, out);
+}
+
+size_t ExponentChars(const Real6& r, char* out) {
+  Expansion ex;
+  bool negative = false;
+  if (!ExpandedExactly(r, ex, negative)) return ExponentChars(r.Value(), out);
+  return ExponentCharsOf(ex, negative, out);
 }
 
 std::string ExponentForm(long double x) {
@@ -560,6 +588,126 @@ std::optional<long double> ParseRealWord(std::string_view word) {
   if (negative) value = -value;
   if (std::isinf(value) || std::isnan(value)) return std::nullopt;
   return value;
+}
+
+namespace {
+
+// The parts of the plain words ParsePlainRealWord takes: the sign, the digits
+// as one whole number, and the power of ten that scales them. False for any
+// other word.
+bool PlainWordParts(std::string_view word, bool& negative, uint64_t& exact, int& scale) {
+  const char* at = word.data();
+  const char* const end = at + word.size();
+  negative = false;
+  if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  exact = 0;
+  int digits = 0;
+  int afterPoint = 0;
+  at = TakeDigits(at, end, exact, digits);
+  if (at < end && *at == '.') {
+    const int before = digits;
+    at = TakeDigits(at + 1, end, exact, digits);
+    afterPoint = digits - before;
+  }
+  if (digits == 0 || digits > 19) return false;
+  int exponent = 0;
+  if (at < end) {
+    if (*at != 'E' && *at != 'e') return false;
+    ++at;
+    bool negativeExponent = false;
+    if (at < end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    const char* const first = at;
+    for (; at < end && IsDigit(*at) && at - first < 4; ++at) exponent = exponent * 10 + (*at - '0');
+    if (at == first || at != end || exponent > 4998) return false;
+    if (negativeExponent) exponent = -exponent;
+  }
+  scale = exponent - afterPoint;
+  return true;
+}
+
+// The quotient and remainder of a dividend whose high half is below the
+// divisor, so that the quotient fits 64 bits: one divide instruction.
+uint64_t DivideWide(U128 dividend, uint64_t divisor, uint64_t& remainder) {
+#if defined(__x86_64__)
+  uint64_t quotient;
+  asm("divq %[divisor]"
+      : "=a"(quotient), "=d"(remainder)
+      : "a"(static_cast<uint64_t>(dividend)), "d"(static_cast<uint64_t>(dividend >> 64)), [divisor] "rm"(divisor));
+  return quotient;
+#else
+  remainder = static_cast<uint64_t>(dividend % divisor);
+  return static_cast<uint64_t>(dividend / divisor);
+#endif
+}
+
+// The extended value of exact * 10^scale, as ParsePlainRealWord computes it
+// (the digits exact in the mantissa, then one multiplication or division by
+// the exact power of ten, rounded to nearest, ties to even), as a mantissa
+// 2^63 <= M < 2^64 and a binary exponent b: exact * 10^scale ~ M * 2^(b - 63).
+// False where the whole numbers would not hold the steps (the caller then
+// takes the steps in extended).
+bool ScaledInIntegers(uint64_t exact, int scale, uint64_t& M, int& b) {
+  if (scale >= 0) {
+    if (scale >= kExactScales) return false;
+    const U128 power = kExactPowers[static_cast<size_t>(scale)];
+    if (64 - __builtin_clzll(exact) + BitLength(power) > 128) return false;
+    const U128 product = U128{exact} * power;
+    const int length = BitLength(product);
+    b = length - 1;
+    if (length <= 64) {
+      M = static_cast<uint64_t>(product << (64 - length));
+      return true;
+    }
+    const U128 rounded = ShiftRoundedToEven(product, length - 64);
+    if (rounded >> 64 != 0) {  // the rounding carried into a new bit
+      M = uint64_t{1} << 63;
+      ++b;
+    } else {
+      M = static_cast<uint64_t>(rounded);
+    }
+    return true;
+  }
+  if (-scale > 19) return false;  // 10^19 is the last power below 2^64
+  const auto divisor = static_cast<uint64_t>(kExactPowers[static_cast<size_t>(-scale)]);
+  // The quotient of exact * 2^s by the divisor has 64 bits for one of two
+  // neighbouring s; the remainder rounds it.
+  const int lengthExact = 64 - __builtin_clzll(exact), lengthDivisor = 64 - __builtin_clzll(divisor);
+  int s = 64 - lengthExact + lengthDivisor;
+  U128 dividend = U128{exact} << s;
+  if (static_cast<uint64_t>(dividend >> 64) >= divisor) {
+    --s;
+    dividend >>= 1;
+  }
+  uint64_t r = 0;
+  uint64_t q = DivideWide(dividend, divisor, r);
+  if (r > divisor - r || (r == divisor - r && (q & 1) != 0)) {
+    if (++q == 0) {  // carried into a new bit
+      q = uint64_t{1} << 63;
+      --s;
+    }
+  }
+  M = q;
+  b = 63 - s;
+  return true;
+}
+
+}  // namespace
+
+Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into) {
+  into = Real6{};
+  bool negative = false;
+  uint64_t exact = 0, M = 0;
+  int scale = 0, b = 0;
+  if (PlainWordParts(word, negative, exact, scale) && (exact == 0 || ScaledInIntegers(exact, scale, M, b))) {
+    if (exact == 0) return Real6Reading::Read;
+    return TryToReal6(M, b, negative, into) ? Real6Reading::Read : Real6Reading::TooLarge;
+  }
+  const std::optional<long double> x = ParseRealWord(word);
+  if (!x) return Real6Reading::Refused;
+  const std::optional<Real6> stored = TryToReal6(*x);
+  if (!stored) return Real6Reading::TooLarge;
+  into = *stored;
+  return Real6Reading::Read;
 }
 
 int32_t RoundedToInt32(long double x) {

@@ -1,5 +1,6 @@
 #include "records/real6.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -68,23 +69,40 @@ std::optional<Real6> FromFrexp(long double x) {
   return Unpacked(packed);
 }
 
-long double FromFields(uint64_t mantissa, uint16_t signAndExponent) {
-  long double x = 0;
-  std::memcpy(&x, &mantissa, 8);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &signAndExponent, 2);
-  return x;
-}
+// 2^(e - 129 - 39) for every exponent byte e (index 0 unused): the scale of
+// the 40-bit mantissa taken as a whole number. Each is a power of two that a
+// double holds exactly.
+constexpr std::array<double, 256> kMantissaScale = [] {
+  std::array<double, 256> scale{};
+  for (int e = 1; e < 256; ++e) {
+    double p = 1.0;
+    for (int k = e - 168; k > 0; --k) p *= 2.0;
+    for (int k = e - 168; k < 0; ++k) p /= 2.0;
+    scale[static_cast<size_t>(e)] = p;
+  }
+  return scale;
+}();
 
 }  // namespace
 
-// Both conversions put the bits in place directly: the 40 bits of a Real6 are
-// the top of the extended mantissa, and its exponent the extended one rebased.
+// The 40-bit mantissa as a whole number times a power of two: both are exact
+// in the extended format, and so is their product.
 long double Real6::Value() const {
   if (bytes[0] == 0) return 0.0L;
   const uint64_t low = Low40(*this);
-  const uint64_t mantissa = (kHidden | (low & kFraction)) << 24;
-  const int exponent = int{bytes[0]} - 129 + kExtendedBias;
-  return FromFields(mantissa, static_cast<uint16_t>(exponent | ((low & kSign) ? 0x8000 : 0)));
+  const auto whole = static_cast<int64_t>(kHidden | (low & kFraction));
+  const long double magnitude = static_cast<long double>(whole) * static_cast<long double>(kMantissaScale[bytes[0]]);
+  return (low & kSign) ? -magnitude : magnitude;
+}
+
+// The conversion to a Real6 takes the bits of the extended format directly:
+// the 40 bits of a Real6 are the top of the extended mantissa, and its
+// exponent the extended one rebased.
+bool TryToReal6(uint64_t M, int b, bool negative, Real6& into) {
+  uint64_t packed = 0;
+  if (!Packed(M, b, negative, packed)) return false;
+  std::memcpy(into.bytes.data(), &packed, 6);
+  return true;
 }
 
 std::optional<Real6> TryToReal6(long double x) {

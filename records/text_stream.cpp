@@ -407,6 +407,40 @@ bool ReadWord(TextStream& s, Word<Limit>& word) {
   return !ErrorPending();
 }
 
+// The word read straight from the buffer when the blanks before it and the
+// word itself lie in it, as they almost always do: the same bytes taken as
+// ReadWord takes them. False, with nothing taken, when the buffer ends first.
+template <size_t Limit>
+bool WordInBuffer(TextStream& s, std::string_view& word, bool& found) {
+  const std::string_view bytes = s.Buffered();
+  size_t i = 0;
+  while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) <= 32 && bytes[i] != EndOfText) ++i;
+  if (i == bytes.size()) return false;
+  if (bytes[i] == EndOfText) {
+    s.Take(i);
+    found = false;
+    return true;
+  }
+  const size_t limit = std::min(bytes.size(), i + Limit);
+  size_t j = i;
+  while (j < limit && static_cast<uint8_t>(bytes[j]) > 32) ++j;
+  if (j == bytes.size() && j < i + Limit) return false;  // the word may go on in the next buffer
+  word = bytes.substr(i, j - i);
+  s.Take(j);
+  found = true;
+  return true;
+}
+
+// A real word, straight from the buffer where it can (word then holds
+// nothing); false at the end, at a byte 26 and on an error.
+bool RealWord(TextStream& s, Word<RealWordLimit>& word, std::string_view& text) {
+  bool found = false;
+  if (WordInBuffer<RealWordLimit>(s, text, found)) return found;
+  if (!ReadWord(s, word)) return false;
+  text = word.View();
+  return true;
+}
+
 }  // namespace
 
 int32_t ReadWhole(TextStream& s) {
@@ -420,10 +454,28 @@ int32_t ReadWhole(TextStream& s) {
   return *n;
 }
 
+bool ReadReal6(TextStream& s, Real6& into) {
+  into = Real6{};
+  Word<RealWordLimit> word;
+  std::string_view text;
+  if (!RealWord(s, word, text)) return true;
+  switch (ParseRealWordToReal6(text, into)) {
+    case Real6Reading::Read:
+      return true;
+    case Real6Reading::Refused:
+      SetPendingError(106);
+      return true;
+    case Real6Reading::TooLarge:
+      break;
+  }
+  return false;
+}
+
 long double ReadReal(TextStream& s) {
   Word<RealWordLimit> word;
-  if (!ReadWord(s, word)) return 0;
-  std::optional<long double> x = ParseRealWord(word.View());
+  std::string_view inBuffer;
+  if (!RealWord(s, word, inBuffer)) return 0;
+  std::optional<long double> x = ParseRealWord(inBuffer);
   if (!x) {
     SetPendingError(106);
     return 0;
@@ -446,6 +498,12 @@ void WriteWhole(TextStream& s, int64_t n) {
 }
 
 void WriteExponent(TextStream& s, long double x) {
+  if (ErrorPending()) return;
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, ExponentChars(x, text)));
+}
+
+void WriteExponent(TextStream& s, const Real6& x) {
   if (ErrorPending()) return;
   char text[FormBufferSize];
   s.PutBytes(std::string_view(text, ExponentChars(x, text)));

@@ -97,12 +97,17 @@ void SkipLine(TextStream& s);
 int32_t ReadWhole(TextStream& s);
 // Reads a real-number word, as ReadWhole; words of at most 64 bytes.
 long double ReadReal(TextStream& s);
+// The same word straight into a Real6 (the value TryToReal6 gives for
+// ReadReal's): false, with 0, when it is beyond a Real6 (no error is left
+// pending for that); a refused word leaves error 106 and 0, as ReadReal.
+bool ReadReal6(TextStream& s, Real6& into);
 // True when no byte is left or the next byte is 26 (and while an error is pending).
 bool AtEnd(TextStream& s);
 
 void WriteText(TextStream& s, std::string_view text);
 void WriteWhole(TextStream& s, int64_t n);
 void WriteExponent(TextStream& s, long double x);
+void WriteExponent(TextStream& s, const Real6& x);  // the same as for x.Value()
 void WriteFixed(TextStream& s, long double x, int decimals);
 void EndLine(TextStream& s);
 

@@ -373,6 +373,16 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
   if (now.has_value() != before.has_value())
     return ::testing::AssertionFailure() << "\"" << word << "\" accepted by only one reader";
   if (now && !SameBits(*now, *before)) return ::testing::AssertionFailure() << "\"" << word << "\" reads differently";
+  // Read straight into a Real6: what storing the earlier reader's value gives.
+  Real6 stored;
+  const Real6Reading outcome = ParseRealWordToReal6(word, stored);
+  const std::optional<Real6> storedBefore = before ? reference::real6::TryToReal6(*before) : std::nullopt;
+  const Real6Reading outcomeBefore = !before         ? Real6Reading::Refused
+                                     : !storedBefore ? Real6Reading::TooLarge
+                                                     : Real6Reading::Read;
+  if (outcome != outcomeBefore) return ::testing::AssertionFailure() << "\"" << word << "\" stored with another outcome";
+  if (storedBefore && stored != *storedBefore)
+    return ::testing::AssertionFailure() << "\"" << word << "\" stored differently";
   return ::testing::AssertionSuccess();
 }
 
@@ -389,6 +399,13 @@ void ExpectSameForms(long double x) {
     ASSERT_EQ(std::string(buffer, FixedChars(x, decimals, buffer)), fixed);
     ASSERT_TRUE(SameReading(fixed));
   }
+}
+
+// A stored value's exponent form, made from its bytes, against the earlier
+// code's for its value.
+void ExpectSameStoredForm(const Real6& r) {
+  char buffer[FormBufferSize];
+  ASSERT_EQ(std::string(buffer, ExponentChars(r, buffer)), reference::ExponentForm(r.Value()));
 }
 
 long double FromBits(uint64_t mantissa, uint16_t signAndExponent) {
@@ -455,6 +472,7 @@ TEST(NumberFormsAgainstTheEarlierCode, EveryStoredValueOfASeededSample) {
     // Mostly the magnitudes of shares and balances, the rest anywhere.
     if (i % 4 != 0) r.bytes[0] = static_cast<uint8_t>(120 + random() % 50);
     ExpectSameForms(r.Value());
+    ExpectSameStoredForm(r);
   }
 }
 
@@ -473,6 +491,7 @@ TEST(NumberFormsAgainstTheEarlierCode, EveryExponentOfTheStoredValues) {
       }
       r.bytes[0] = static_cast<uint8_t>(e);
       ExpectSameForms(r.Value());
+      ExpectSameStoredForm(r);
     }
 }
 
