@@ -87,6 +87,8 @@ class AuthorList {
   std::array<Line, ListRows + 1> kept_;
   size_t first_ = 0, count_ = 0;  // the kept lines, the oldest first, in a ring
   uint64_t droppedBells_ = 0;      // bell codes in names dropped from the ring
+  uint64_t blocksKept_ = 0;
+  static constexpr uint64_t BreakCheckBlocks = 256;
   bool keeping_ = false;
 };
 
@@ -122,7 +124,9 @@ void AuthorList::TooLarge(const Where& where) {
 }
 
 void AuthorList::ReadBlock() {
-  if (keeping_ && BreakKeyPressed()) {
+  // Asked as a write would ask it, but only every so many blocks: asking
+  // costs more than reading a block, and a break still ends the list at once.
+  if (keeping_ && ++blocksKept_ % BreakCheckBlocks == 0 && BreakKeyPressed()) {
     Show();
     EndWithBreak();
   }

@@ -496,6 +496,18 @@ bool EightDigits(const char* p, uint32_t& value) {
   return true;
 }
 
+// The same for four bytes.
+bool FourDigits(const char* p, uint32_t& value) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  constexpr uint32_t high = 0xF0F0F0F0u, zeros = 0x30303030u;
+  if ((v & high) != zeros || ((v + 0x06060606u) & high) != zeros) return false;
+  v -= zeros;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
+  value = (v * 100 + (v >> 16)) & 0xFFFFu;
+  return true;
+}
+
 // Adds the run of digits at `at` to exact, eight at a time where it can; the
 // digits taken are counted (a count beyond 19 makes the caller refuse the word,
 // whatever exact has become).
@@ -600,6 +612,19 @@ bool PlainWordParts(std::string_view word, bool& negative, uint64_t& exact, int&
   const char* const end = at + word.size();
   negative = false;
   if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  // The exponent form the program writes, d.dddddddddddddd E sign dddd: its
+  // digits in three loads (the same parts as the general steps below give).
+  uint32_t fractionHigh = 0, fractionLow = 0;
+  uint32_t exponentDigits = 0;
+  if (end - at == 22 && at[1] == '.' && at[16] == 'E' && (at[17] == '+' || at[17] == '-') && IsDigit(at[0]) &&
+      EightDigits(at + 2, fractionHigh) && EightDigits(at + 8, fractionLow) && FourDigits(at + 18, exponentDigits)) {
+    const int exponent = static_cast<int>(exponentDigits);
+    if (exponent > 4998) return false;
+    exact = static_cast<uint64_t>(at[0] - '0') * 100000000000000u + uint64_t{fractionHigh} * 1000000u +
+            fractionLow % 1000000u;
+    scale = (at[17] == '-' ? -exponent : exponent) - 14;
+    return true;
+  }
   exact = 0;
   int digits = 0;
   int afterPoint = 0;

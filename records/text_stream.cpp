@@ -319,12 +319,22 @@ std::string_view TextStream::Buffered() {
 
 namespace {
 
-// The first CR or byte 26 in the bytes, or their end.
+// The first CR or byte 26 in the bytes, or their end: eight bytes at a time
+// (a byte equal to either makes its high bit show in the mask).
 size_t LineEndIn(std::string_view bytes) {
-  const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
-  const size_t upTo = cr == nullptr ? bytes.size() : static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
-  const void* eot = std::memchr(bytes.data(), EndOfText, upTo);
-  return eot == nullptr ? upTo : static_cast<size_t>(static_cast<const char*>(eot) - bytes.data());
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const char* const data = bytes.data();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, data + i, 8);
+    const uint64_t cr = v ^ (ones * '\r'), eot = v ^ (ones * EndOfText);
+    const uint64_t found = ((cr - ones) & ~cr & highs) | ((eot - ones) & ~eot & highs);
+    if (found != 0) return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
+  }
+  for (; i < bytes.size(); ++i)
+    if (data[i] == '\r' || data[i] == EndOfText) return i;
+  return bytes.size();
 }
 
 }  // namespace
@@ -358,6 +368,10 @@ void SkipLine(TextStream& s) {
     }
     if (bytes[end] == EndOfText) {
       s.Take(end);
+      return;
+    }
+    if (end + 1 < bytes.size()) {  // the byte after the CR is in the buffer too
+      s.Take(bytes[end + 1] == '\n' ? end + 2 : end + 1);
       return;
     }
     s.Take(end + 1);
