@@ -735,7 +735,76 @@ Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into) {
   return Real6Reading::Read;
 }
 
+namespace {
+
+// The whole part of a finite |x| below 2^31 and what is left of its mantissa,
+// from the bits of x: the conversions below then round in integers, without
+// switching the rounding of the extended unit.
+struct WholeAndRest {
+  uint64_t whole = 0;
+  uint64_t rest = 0;   // the mantissa bits below the point
+  uint64_t half = 0;   // the weight of one half in those bits (0: no bits)
+  bool negative = false;
+  enum Kind { Zero, Small, Large, NotANumber } kind = Zero;  // Large: |x| >= 2^31
+};
+
+WholeAndRest Split(const long double& x) {
+  WholeAndRest w;
+  uint64_t mantissa;
+  uint16_t signAndExponent;
+  std::memcpy(&mantissa, &x, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  w.negative = (signAndExponent & 0x8000) != 0;
+  const int biased = signAndExponent & 0x7FFF;
+  if (biased == 0x7FFF) {
+    w.kind = (mantissa << 1) != 0 ? WholeAndRest::NotANumber : WholeAndRest::Large;
+    return w;
+  }
+  if (biased == 0 || mantissa == 0 || (mantissa >> 63) == 0) {
+    // zero, a subnormal value, or an encoding no arithmetic makes: under 1,
+    // or taken by the general steps
+    w.kind = biased == 0 || mantissa == 0 ? WholeAndRest::Zero : WholeAndRest::NotANumber;
+    return w;
+  }
+  const int b = biased - 16383;  // |x| = mantissa * 2^(b - 63)
+  if (b >= 31) {
+    w.kind = WholeAndRest::Large;
+    return w;
+  }
+  w.kind = WholeAndRest::Small;
+  if (b < -1) {  // below one half: nothing whole, less than half left
+    w.rest = 1;
+    w.half = 2;
+    return w;
+  }
+  const int shift = 63 - b;  // 33 to 64
+  w.whole = shift == 64 ? 0 : mantissa >> shift;
+  w.rest = shift == 64 ? mantissa : mantissa & ((uint64_t{1} << shift) - 1);
+  w.half = uint64_t{1} << (shift - 1);
+  return w;
+}
+
+// The clamped 32-bit value of a whole number of the given sign.
+int32_t Clamped(uint64_t whole, bool negative) {
+  if (negative) return whole >= 2147483648u ? std::numeric_limits<int32_t>::min() : -static_cast<int32_t>(whole);
+  return whole >= 2147483647u ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(whole);
+}
+
+}  // namespace
+
 int32_t RoundedToInt32(long double x) {
+  WholeAndRest w = Split(x);
+  switch (w.kind) {
+    case WholeAndRest::Zero:
+      return 0;
+    case WholeAndRest::Large:
+      return w.negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    case WholeAndRest::NotANumber:
+      break;
+    case WholeAndRest::Small:
+      if (w.rest > w.half || (w.rest == w.half && (w.whole & 1) != 0)) ++w.whole;  // ties to even
+      return Clamped(w.whole, w.negative);
+  }
   if (std::isnan(x)) return 0;
   const long double r = std::rint(x);  // ties to even
   if (r >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
@@ -744,6 +813,17 @@ int32_t RoundedToInt32(long double x) {
 }
 
 int32_t TruncatedToInt32(long double x) {
+  const WholeAndRest w = Split(x);
+  switch (w.kind) {
+    case WholeAndRest::Zero:
+      return 0;
+    case WholeAndRest::Large:
+      return w.negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    case WholeAndRest::NotANumber:
+      break;
+    case WholeAndRest::Small:
+      return Clamped(w.whole, w.negative);
+  }
   if (std::isnan(x)) return 0;
   const long double t = std::trunc(x);
   if (t >= 2147483647.0L) return std::numeric_limits<int32_t>::max();

@@ -388,6 +388,8 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
 
 // Every form of x, written by both and read back by both readers.
 void ExpectSameForms(long double x) {
+  ASSERT_EQ(RoundedToInt32(x), reference::RoundedToInt32(x)) << static_cast<double>(x);
+  ASSERT_EQ(TruncatedToInt32(x), reference::TruncatedToInt32(x)) << static_cast<double>(x);
   const std::string exponent = ExponentForm(x);
   ASSERT_EQ(exponent, reference::ExponentForm(x)) << static_cast<double>(x);
   char buffer[FormBufferSize];
@@ -522,6 +524,13 @@ TEST(NumberFormsAgainstTheEarlierCode, WholeClassesOfValues) {
     for (long double x : {p, std::nextafter(p, 0.0L), std::nextafter(p, 2 * p), p * 0.5L, p * 9.5L, p * 2.5L})
       ExpectSameForms(x);
   }
+  // The edges of the 32-bit conversions, and the halves around them.
+  for (long double edge : {0.0L, 1.0L, 2147483646.0L, 2147483647.0L, 2147483648.0L, 4294967296.0L})
+    for (long double x : {edge, edge + 0.5L, edge - 0.5L, std::nextafter(edge + 0.5L, 0.0L),
+                          std::nextafter(edge + 0.5L, 1e10L)}) {
+      ExpectSameForms(x);
+      ExpectSameForms(-x);
+    }
   // The edges of the extended range.
   for (long double x : {std::numeric_limits<long double>::max(), std::numeric_limits<long double>::min(),
                         std::numeric_limits<long double>::denorm_min(), std::numeric_limits<long double>::infinity(),
