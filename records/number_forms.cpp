@@ -58,31 +58,31 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The count digits of v (which has at most that many), leading zeros included;
-// more than eight as two independent halves of 32 bits.
-void FixedDigits32(uint32_t v, char* out, int count) {
-  int i = count;
-  while (i >= 2) {
-    const size_t r = static_cast<size_t>(v % 100) * 2;
-    v /= 100;
-    out[--i] = kDigitPairs[r + 1];
-    out[--i] = kDigitPairs[r];
-  }
-  if (i == 1) out[0] = static_cast<char>('0' + v % 10);
+// The eight digits of v < 10^8, the first at out[0], all at once: the two
+// halves of four digits side by side in one integer, then divided by 100 and
+// by 10 in every lane together (the multiply-and-shift steps are exact in
+// these ranges).
+void EightDigitChars(uint32_t v, char* out) {
+  const uint64_t x = uint64_t{v / 10000} | (uint64_t{v % 10000} << 32);
+  const uint64_t hundreds = ((x * 5243) >> 19) & 0x0000007F0000007Fu;  // x / 100 in each lane
+  const uint64_t pairs = hundreds | ((x - hundreds * 100) << 16);       // two digits in each 16 bits
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;   // pairs / 10 in each lane
+  const uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  const uint64_t text = digits + 0x3030303030303030u;
+  std::memcpy(out, &text, 8);
 }
 
+// The count digits of v (which has at most that many), leading zeros included.
 void FixedDigits(uint64_t v, char* out, int count) {
-  if (count <= 8) {
-    FixedDigits32(static_cast<uint32_t>(v), out, count);
+  if (count > 16) {
+    FixedDigits(v / 10000000000000000u, out, count - 16);
+    FixedDigits(v % 10000000000000000u, out + count - 16, 16);
     return;
   }
-  if (count <= 16) {
-    FixedDigits32(static_cast<uint32_t>(v / 100000000), out, count - 8);
-    FixedDigits32(static_cast<uint32_t>(v % 100000000), out + count - 8, 8);
-    return;
-  }
-  FixedDigits(v / 10000000000000000u, out, count - 16);
-  FixedDigits(v % 10000000000000000u, out + count - 16, 16);
+  char text[16];
+  EightDigitChars(static_cast<uint32_t>(v / 100000000), text);
+  EightDigitChars(static_cast<uint32_t>(v % 100000000), text + 8);
+  std::memcpy(out, text + 16 - count, static_cast<size_t>(count));
 }
 
 // The decimal digits of v without leading zeros; their count.
@@ -166,25 +166,42 @@ U128 ShiftRoundedToEven(U128 v, int shift) {
   return q;
 }
 
+// v / 2^shift rounded to nearest, ties to even (0 < shift < 64).
+uint64_t ShiftRoundedToEven64(uint64_t v, int shift) {
+  const uint64_t rest = v & ((uint64_t{1} << shift) - 1), half = uint64_t{1} << (shift - 1);
+  uint64_t q = v >> shift;
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return q;
+}
+
 // rint(m * 2^e2 * 10^p rounded to 64 bits), m < 2^40, 0 <= p < kExactScales;
 // false when the whole number would not fit 64 bits.
 bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
-  U128 product = U128{m} * kExactPowers[static_cast<size_t>(p)];
+  const U128 product = U128{m} * kExactPowers[static_cast<size_t>(p)];
   const int length = BitLength(product);
+  uint64_t mantissa;
   if (length > 64) {  // rounded to the 64-bit mantissa
     const int drop = length - 64;
-    product = ShiftRoundedToEven(product, drop);
+    const auto low = static_cast<uint64_t>(product);
+    const uint64_t rest = low & ((uint64_t{1} << drop) - 1), half = uint64_t{1} << (drop - 1);
+    mantissa = static_cast<uint64_t>(product >> drop);
+    if (rest > half || (rest == half && (mantissa & 1) != 0)) {
+      if (++mantissa == 0) {  // carried into a new bit
+        mantissa = uint64_t{1} << 63;
+        ++e2;
+      }
+    }
     e2 += drop;
+  } else {
+    mantissa = static_cast<uint64_t>(product);
   }
   if (e2 >= 0) {
-    if (BitLength(product) + e2 > 64) return false;
-    y = static_cast<uint64_t>(product << e2);
+    if (64 - __builtin_clzll(mantissa) + e2 > 64) return false;
+    y = mantissa << e2;
     return true;
   }
-  if (-e2 >= 127) return false;
-  const U128 whole = ShiftRoundedToEven(product, -e2);
-  if (whole >> 64 != 0) return false;
-  y = static_cast<uint64_t>(whole);
+  if (-e2 >= 64) return false;  // under one: not a whole number of 18 digits
+  y = ShiftRoundedToEven64(mantissa, -e2);
   return true;
 }
 
