@@ -74,7 +74,7 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp) {
   const long double share = State.currentValue.Value();
   WriteExponentLine(temp, State.currentValue);  // the share
   WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(State.lineBuffer)));
-  WriteFixed(statement, share, 3);
+  WriteFixed(statement, State.currentValue, 3);  // the share
   WriteText(statement, " %");
   CheckError();
 

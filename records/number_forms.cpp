@@ -390,33 +390,28 @@ std::string ExponentForm(long double x) {
   return std::string(text, ExponentChars(x, text));
 }
 
-size_t FixedChars(long double x, int decimals, char* out) {
-  if (size_t n = NonFiniteChars(x, out)) return n;
-  const int n = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;
-  const bool negative = x < 0.0L;
-  const long double a = std::fabs(x);
+namespace {
+
+int DecimalsOf(int decimals) { return decimals < 0 ? 0 : decimals > 18 ? 18 : decimals; }
+
+// A whole number under 10^18 in fixed form: its 18-digit expansion is exact
+// (every step of it multiplies or divides exactly), so no digit is rounded:
+// its own digits, then zeros.
+size_t WholeFixedChars(uint64_t whole, bool negative, int n, char* out) {
   char* at = out;
-
-  // A whole number under 10^18: its 18-digit expansion is exact (every step
-  // of it multiplies or divides exactly), so no digit is rounded: its own
-  // digits, then zeros.
-  if (a < 1e18L) {
-    const auto whole = static_cast<uint64_t>(a);
-    if (static_cast<long double>(whole) == a) {
-      if (negative) *at++ = '-';
-      at += UnsignedChars(whole, at);
-      if (n > 0) {
-        *at++ = '.';
-        std::memset(at, '0', static_cast<size_t>(n));
-        at += n;
-      }
-      return static_cast<size_t>(at - out);
-    }
+  if (negative) *at++ = '-';
+  at += UnsignedChars(whole, at);
+  if (n > 0) {
+    *at++ = '.';
+    std::memset(at, '0', static_cast<size_t>(n));
+    at += n;
   }
+  return static_cast<size_t>(at - out);
+}
 
-  Expansion ex;
-  bool sign = false;
-  if (!ExpandedExactly(x, ex, sign)) ex = Expand(a);
+// The fixed form of any other value from its expansion.
+size_t FixedCharsOf(Expansion ex, bool negative, int n, char* out) {
+  char* at = out;
   char d[kDigits];
   FixedDigits(ex.v, d, kDigits);
   if (ex.E >= 36) {
@@ -456,6 +451,43 @@ size_t FixedChars(long double x, int decimals, char* out) {
     for (int j = 1; j <= n; ++j) *at++ = digitAt(ex.E + 1 + j);
   }
   return static_cast<size_t>(at - out);
+}
+
+}  // namespace
+
+size_t FixedChars(long double x, int decimals, char* out) {
+  if (size_t n = NonFiniteChars(x, out)) return n;
+  const int n = DecimalsOf(decimals);
+  const bool negative = x < 0.0L;
+  const long double a = std::fabs(x);
+  if (a < 1e18L) {
+    const auto whole = static_cast<uint64_t>(a);
+    if (static_cast<long double>(whole) == a) return WholeFixedChars(whole, negative, n, out);
+  }
+  Expansion ex;
+  bool sign = false;
+  if (!ExpandedExactly(x, ex, sign)) ex = Expand(a);
+  return FixedCharsOf(ex, negative, n, out);
+}
+
+// The same steps on the bytes of a stored value: whether it is whole, and
+// its expansion, without the extended format in between.
+size_t FixedChars(const Real6& r, int decimals, char* out) {
+  const int n = DecimalsOf(decimals);
+  if (r.bytes[0] == 0) return WholeFixedChars(0, false, n, out);
+  uint64_t low = 0;
+  std::memcpy(&low, r.bytes.data() + 1, 5);
+  const bool negative = (low >> 39) != 0;
+  const uint64_t mantissa = (uint64_t{1} << 39) | (low & ((uint64_t{1} << 39) - 1));  // |r| = mantissa * 2^(e - 168)
+  const int scale = int{r.bytes[0]} - 168;
+  if (scale < 0 && scale > -64 && (mantissa & ((uint64_t{1} << -scale) - 1)) == 0)
+    return WholeFixedChars(mantissa >> -scale, negative, n, out);
+  if (scale >= 0 && scale <= 23 && (mantissa << scale) < 1000000000000000000u)  // under 2^63: no overflow
+    return WholeFixedChars(mantissa << scale, negative, n, out);
+  Expansion ex;
+  bool sign = false;
+  if (!ExpandedExactly(r, ex, sign)) return FixedChars(r.Value(), decimals, out);
+  return FixedCharsOf(ex, negative, n, out);
 }
 
 std::string FixedForm(long double x, int decimals) {

@@ -35,6 +35,7 @@ size_t ExponentChars(const Real6& x, char* out);  // the same as for x.Value()
 // exponent layout with 18 significant digits.
 std::string FixedForm(long double x, int decimals);
 size_t FixedChars(long double x, int decimals, char* out);
+size_t FixedChars(const Real6& x, int decimals, char* out);  // the same as for x.Value()
 
 // A whole-number word: optional sign, then decimal digits (-2147483648 to
 // 2147483647) or "$" and hexadecimal digits (at most 32 significant bits, the

@@ -529,6 +529,12 @@ void WriteFixed(TextStream& s, long double x, int decimals) {
   s.PutBytes(std::string_view(text, FixedChars(x, decimals, text)));
 }
 
+void WriteFixed(TextStream& s, const Real6& x, int decimals) {
+  if (ErrorPending()) return;
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, FixedChars(x, decimals, text)));
+}
+
 void EndLine(TextStream& s) { s.PutBytes("\r\n"); }
 
 bool HasReadOnlyMark(const char* path) {

@@ -109,6 +109,7 @@ void WriteWhole(TextStream& s, int64_t n);
 void WriteExponent(TextStream& s, long double x);
 void WriteExponent(TextStream& s, const Real6& x);  // the same as for x.Value()
 void WriteFixed(TextStream& s, long double x, int decimals);
+void WriteFixed(TextStream& s, const Real6& x, int decimals);  // the same as for x.Value()
 void EndLine(TextStream& s);
 
 // Whether a file has the read-only mark: an ordinary file without write

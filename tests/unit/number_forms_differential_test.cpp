@@ -380,7 +380,8 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
   const Real6Reading outcomeBefore = !before         ? Real6Reading::Refused
                                      : !storedBefore ? Real6Reading::TooLarge
                                                      : Real6Reading::Read;
-  if (outcome != outcomeBefore) return ::testing::AssertionFailure() << "\"" << word << "\" stored with another outcome";
+  if (outcome != outcomeBefore)
+    return ::testing::AssertionFailure() << "\"" << word << "\" stored with another outcome";
   if (storedBefore && stored != *storedBefore)
     return ::testing::AssertionFailure() << "\"" << word << "\" stored differently";
   return ::testing::AssertionSuccess();
@@ -403,11 +404,14 @@ void ExpectSameForms(long double x) {
   }
 }
 
-// A stored value's exponent form, made from its bytes, against the earlier
-// code's for its value.
+// A stored value's exponent and fixed forms, made from its bytes, against the
+// earlier code's for its value.
 void ExpectSameStoredForm(const Real6& r) {
   char buffer[FormBufferSize];
   ASSERT_EQ(std::string(buffer, ExponentChars(r, buffer)), reference::ExponentForm(r.Value()));
+  for (int decimals : {0, 3, 18})
+    ASSERT_EQ(std::string(buffer, FixedChars(r, decimals, buffer)), reference::FixedForm(r.Value(), decimals))
+        << static_cast<double>(r.Value()) << " with " << decimals;
 }
 
 long double FromBits(uint64_t mantissa, uint16_t signAndExponent) {
@@ -517,7 +521,14 @@ TEST(NumberFormsAgainstTheEarlierCode, WholeClassesOfValues) {
     ExpectSameForms(static_cast<long double>(n));
     ExpectSameForms(-static_cast<long double>(n));
     ExpectSameForms(static_cast<long double>(n) / 1000.0L);
+    if (n % 7 == 0)  // and as stored values, made from their bytes
+      for (long double x : {static_cast<long double>(n), -static_cast<long double>(n), n / 1000.0L})
+        ExpectSameStoredForm(*TryToReal6(x));
   }
+  // Stored whole numbers up to where a Real6 holds every one, and beyond.
+  for (int shift = 0; shift < 90; ++shift)
+    for (uint64_t m : {uint64_t{1} << 39, (uint64_t{1} << 40) - 1, uint64_t{0xABCDEF1234}})
+      ExpectSameStoredForm(*TryToReal6(std::ldexp(static_cast<long double>(m), shift - 39)));
   // The halves and the neighbours of powers of ten, where rounding turns.
   for (int e = -40; e <= 40; ++e) {
     const long double p = reference::detail::ScaleByPowerOfTen(1.0L, e);
