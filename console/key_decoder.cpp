@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "base/cp437.h"
+#include "base/cp437_fold.h"
 #include "console/console.h"
 
 namespace {
@@ -318,7 +318,6 @@ void KeyDecoder::TypeChar(char32_t c) {
     PushChar(static_cast<uint8_t>(c));
     return;
   }
-  int b = Cp437FromUnicode(c);
+  int b = Cp437FromTyped(c);  // a letter the code page lacks loses its marks, any other character is '?'
   if (b >= 0) PushChar(static_cast<uint8_t>(b));
-  // a character the code page lacks gives no key
 }

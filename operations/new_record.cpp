@@ -1,14 +1,14 @@
 #include "operations/new_record.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cctype>
+#include <string_view>
 
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
+#include "records/new_record_file.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
-#include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/field_input.h"
@@ -57,17 +57,6 @@ std::string ReadRecordFileName() {
     }
     if (valid) return name;
   }
-}
-
-// The file this run created for the new record, while it is being written:
-// if the program ends before the record is complete (a failed write, the
-// break key), the half record is removed, so the chooser never offers it.
-// Only the very file we created is removed: the path must still name it.
-void RemoveUnfinishedRecord(const std::string& path, const struct stat& created) {
-  State.recordFile.Reset();
-  struct stat named {};
-  if (lstat(path.c_str(), &named) == 0 && named.st_dev == created.st_dev && named.st_ino == created.st_ino)
-    unlink(path.c_str());
 }
 
 void WriteAuthorBlocks() {
@@ -121,7 +110,15 @@ bool BreaksNameRule(char c) {
   return !((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '.');
 }
 
-bool ReservedRecordName(const std::string& name) { return name.empty() || name[0] == '.' || name == TempFileName; }
+bool ReservedRecordName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return true;
+  // The TempFile's own name, in any case of its letters, as every record name.
+  const std::string_view temp = TempFileName;
+  if (name.size() != temp.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != temp[i]) return false;
+  return true;
+}
 
 void NewRecord() {
   FrameBox(20, 10, 60, 21);
@@ -185,38 +182,34 @@ void NewRecord() {
 }
 
 void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, const std::string& RecordFileName) {
-  // The name reaches the file system only here, after the character rule,
-  // joined to the records directory. The create is exclusive: an existing
-  // record of that name is never replaced, and the check and the create are
-  // one step.
+  // The name reaches the file system only here, after the character rule.
+  // A name that exists in any case of its letters is refused, and the record
+  // is written under a hidden temporary name: it appears under its own name
+  // only when it is complete, and never over a record that appeared meanwhile.
   int error = 5;
-  if (!ReservedRecordName(RecordFileName)) {
-    State.recordFile.Bind(RecordPath(RecordFileName));
-    State.recordFile.CreateExclusive();
-    error = TakeError();
-  }
+  if (!ReservedRecordName(RecordFileName)) error = BeginNewRecord(State.recordFile, RecordFileName);
   if (error != 0) {
     ErrorBox(CannotCreate);
     return;
   }
 
-  const std::string path = State.recordFile.Path();
-  struct stat created {};
-  const bool known = fstat(State.recordFile.Descriptor(), &created) == 0;
+  NewRecordPlacement placed;
   try {
     WriteNameLine(State.recordFile, ProjectName);
     WriteIntegerLine(State.recordFile, PricePerPiece);
     WriteIntegerLine(State.recordFile, 0);
     WriteAuthorBlocks();
-    // The record is complete only once it is on the disk.
-    State.recordFile.Sync();
-    CheckError();
-    State.recordFile.Close();
-    CheckError();
+    placed = PlaceNewRecord(State.recordFile, RecordFileName);
   } catch (ProgramExit&) {
-    if (known) RemoveUnfinishedRecord(path, created);
+    // The program ends before the record is complete (a failed write, the
+    // break key): nothing of it stays.
+    AbandonNewRecord();
+    State.recordFile.Reset();
     throw;
   }
-  // The record is complete; its name in the directory goes to the disk too.
-  StopOn(SyncRecordsDirectory());
+  State.recordFile.Reset();
+  StopOn(placed.error);
+  // Another program took the name while the authors were typed: its record
+  // stays, and this one is not made.
+  if (placed.nameTaken) ErrorBox(CannotCreate);
 }

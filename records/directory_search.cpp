@@ -50,3 +50,30 @@ std::optional<std::string> DirectorySearch::FindNext() {
   End();
   return std::nullopt;
 }
+
+namespace {
+
+char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameButForCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool NameTakenInAnyCase(const std::string& directory, std::string_view name) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return false;
+  bool taken = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (SameButForCase(entry->d_name, name)) {
+      taken = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return taken;
+}

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class DirectorySearch {
  public:
@@ -31,3 +32,9 @@ class DirectorySearch {
   void End();
   DIR* dir_ = nullptr;
 };
+
+// Whether the directory holds an entry of any kind (a file, a folder, a link,
+// hidden or not) whose name is name but for the case of the letters A to Z.
+// The PC's file names had no case, so "hra" and "HRA" name one record. False
+// when the directory does not exist or cannot be read.
+bool NameTakenInAnyCase(const std::string& directory, std::string_view name);

@@ -1,9 +1,9 @@
 #include "shell/dialogs.h"
 
 #include "console/console.h"
+#include "shell/bars.h"
 #include "shell/palette.h"
 #include "shell/program_state.h"
-#include "shell/shell.h"
 
 namespace {
 constexpr uint8_t DoubleTopLeft = 201, DoubleTopRight = 187, DoubleBottomLeft = 200,

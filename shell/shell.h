@@ -1,5 +1,5 @@
-// The spine of the program: start-up, the main loop, the main screen with its
-// title bar, clock and hint bar, and the quit dialog.
+// The spine of the program: start-up, the main loop, the main screen and the
+// quit dialog. The bars of the screen are in shell/bars.h.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +9,8 @@
 
 #include "console/device.h"
 #include "console/ending.h"
+#include "shell/bars.h"
 
-// The weekday names, indexed by the day of the week (0 is Sunday).
-extern const char* const DayNames[7];
-// The twelve texts of the hint bar, by what the screen waits for.
-enum class Hint {
-  MainMenu,     // "F2 Novy Zaznam   F3 Prohledni Zaznam ..."
-  YesNo,        // "TAB Vyber moznosti   ENTER Potvrzeni moznosti"
-  TextLine,     // "Vlozte znaky a cisla   ENTER Dalsi radek"
-  PriceLine,    // "Vlozte jen cisla [Kc]   ENTER Dalsi radek"
-  FileName,     // "Zadejte nazev souboru (pismena,cisla,tecka)   ENTER Potvrzeni"
-  BackToMenu,   // "Stiskni ENTER pro navrat do hl.menu"
-  AuthorName,   // "Zadejte pojmenovani pomoci pismen"
-  Share,        // "Zadejte udaj v procentech (i s desetinnymi misty)"
-  NextAuthor,   // "Dalsi autor?   TAB Vyber   ENTER Potvrzeni"
-  Chooser,      // "MEZERNIK Dalsi soubor   ENTER Otevreni souboru"
-  RecordView,   // "ENTER Zavri   F7 Vynuluj platy a uloz pro tisk"
-  PieceCount,   // "Zadejte pocet prodanych kusu"
-};
-extern const char* const HintTexts[12];  // indexed by Hint
 // The medium shade that fills the work area.
 inline constexpr uint8_t ShadeChar = 177;
 
@@ -53,9 +36,4 @@ void ConnectConsoleStreams();
 // its procedure; every other key is dropped.
 [[noreturn]] void MainLoop(FunctionKeyTable keys);
 void MainScreen();
-void TitleBar();
-void ClockDisplay();
-// The hint bar (row 25) with the hint's text, key names in red.
-void HintBar(Hint hint);
-std::string TwoDigits(uint16_t v);
 void QuitDialog();

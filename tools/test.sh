@@ -29,12 +29,12 @@ jobs=$(nproc)
 export LANG=C.UTF-8 TZ=UTC
 
 echo "== build and test =="
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVK_TESTS=ON -DTVK_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" -LE 'fuzz'
 
 echo "== unit and scenario tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_SANITIZE=ON -DTVK_BENCH=OFF >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_SANITIZE=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'unit|scenario'
@@ -42,7 +42,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 if command -v clang++ >/dev/null && [ -e tests/fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets, bounded =="
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTVK_FUZZ=ON -DTVK_BENCH=OFF >/dev/null
+    -DTVK_TESTS=ON -DTVK_FUZZ=ON -DTVK_BENCH=OFF >/dev/null
   # Only the fuzz targets are built with clang: they compile their own sources.
   cmake --build build-fuzz -j "$jobs" --target fuzz_targets
   ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz

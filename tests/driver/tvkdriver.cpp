@@ -18,6 +18,8 @@
 //   WAIT:ms               ms milliseconds of virtual time without a key
 //   PICK:name             in the file chooser: SPACE until name is shown, then
 //                         ENTER (exit 98 when the list ends without it)
+//   HOLD:path             when the program comes to it: creates the file path
+//                         and waits there until the driver is killed
 //
 //   tvkdriver F4 PICK:ATLAS =2 ENTER F10 ENTER      adds 2 pieces to DISKY/ATLAS, quits
 //
@@ -34,6 +36,8 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "console/console.h"
 #include "support/scripted_console.h"
 
@@ -42,6 +46,12 @@ namespace {
 struct PickFailed {
   std::string name;
 };
+
+// Tells a test that the program stands where it should be killed, and waits.
+[[noreturn]] void Hold(const std::string& path) {
+  std::ofstream(path) << "held\n";
+  for (;;) pause();
+}
 
 class DriverConsole : public ScriptedConsole {
  public:
@@ -106,6 +116,7 @@ class DriverConsole : public ScriptedConsole {
     else if (token.rfind("KEY:", 0) == 0) Key(static_cast<uint8_t>(std::atoi(token.c_str() + 4)));
     else if (token.rfind("EXT:", 0) == 0) Extended(static_cast<uint8_t>(std::atoi(token.c_str() + 4)));
     else if (token.rfind("WAIT:", 0) == 0) Wait(std::atoi(token.c_str() + 5));
+    else if (token.rfind("HOLD:", 0) == 0) Then([path = token.substr(5)] { Hold(path); });
     else {
       std::cerr << "tvkdriver: unknown token " << token << "\n";
       std::exit(97);

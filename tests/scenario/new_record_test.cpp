@@ -1,6 +1,9 @@
 // F2: the new record dialog, the author entry and the record file it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -337,11 +340,14 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
   } cases[] = {
       {"", true},              // the path is the directory itself
       {"atlas", true},         // exists: never replaced
-      {"ATLAS", true},         // another name on this file system
+      {"ATLAS", true},         // the same name but for its case: one record on the PC
+      {"Atlas", true},
+      {"atlaS", true},
       {".", true},
       {"..", true},
       {".hidden", true},       // the chooser would never offer it
       {"tvkplaty.tmp", true},  // the rewrite's own file
+      {"TVKPLATY.TMP", true},
       {"novy", false},         // no records directory
   };
   for (const Case& k : cases) {
@@ -354,10 +360,7 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
     const std::vector<std::string> before = DirectoryNames("DISKY");
     ScriptedConsole c;
     c.F(2).Line("Novy").Line("7").Line(k.name).Enter();
-    const bool created = k.name == "ATLAS";
-    if (created) {
-      c.Line("A").Line("1").Tab().Enter();
-    } else {
+    {
       // The box first drops a key already waiting, so the check waits until
       // the box waits (past the 333 ms of the confirmed echo).
       c.Wait(500).Then([&] {
@@ -406,9 +409,7 @@ TEST_F(NewRecordTest, RecordThatCannotBeCreatedShowsTheErrorBox) {
     EXPECT_EQ(DirectoryNames("."), k.withDirectory ? std::vector<std::string>{"DISKY"} : std::vector<std::string>{});
     if (k.withDirectory) {
       EXPECT_EQ(ReadFileBytes("DISKY/atlas"), old) << "the existing record is untouched";
-      std::vector<std::string> expected = before;
-      if (created) expected.insert(expected.begin(), "ATLAS");
-      EXPECT_EQ(DirectoryNames("DISKY"), expected);
+      EXPECT_EQ(DirectoryNames("DISKY"), before) << "nothing is created, not even a hidden file";
     }
   }
 }
@@ -489,6 +490,72 @@ TEST_F(NewRecordTest, WriteFailureEndsTheProgramAndRemovesTheHalfRecord) {
   EXPECT_EQ(r.exit.output.substr(0, 21), "Runtime error 101 at ");
   EXPECT_EQ(r.exit.output.size(), 21u + 9u + 3u) << r.exit.output;
   EXPECT_TRUE(DirectoryNames("DISKY").empty());
+}
+
+}  // namespace
+
+namespace {
+
+class NewRecordFileTest : public ScenarioTest {};
+
+bool IsNewRecordTemporary(const std::string& name) { return name.rfind(".tvkplaty.new.", 0) == 0; }
+
+// While the authors are typed the record exists only under a hidden name
+// that the chooser never offers; it takes its own name after the last author.
+TEST_F(NewRecordFileTest, TheRecordAppearsOnlyWhenComplete) {
+  ScriptedConsole c;
+  c.F(2).Line("Atlas").Line("150").Line("atlas").Enter().Line("Autor Jedna").Line("25").Then([&] {
+    const std::vector<std::string> names = DirectoryNames("DISKY");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(IsNewRecordTemporary(names[0])) << names[0];
+    EXPECT_EQ(names[0].size(), 20u) << names[0];
+  });
+  c.Enter().Line("Autor Dva").Line("33.333").Tab().Enter();
+  RunToIdle(c);
+  EXPECT_EQ(ReadFileBytes("DISKY/atlas"), WorkedExample);
+  EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"atlas"});
+}
+
+// A temporary left by a killed program (no lock on it) is removed by the next
+// F2; one that another running program holds locked stays.
+TEST_F(NewRecordFileTest, StaleTemporariesGoAtTheNextF2) {
+  WriteFileBytes("DISKY/.tvkplaty.new.stale1", "Pul");
+  WriteFileBytes("DISKY/.tvkplaty.new.live01", "Atlas\r\n");
+  const int live = open("DISKY/.tvkplaty.new.live01", O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  ScriptedConsole c;
+  c.F(2).Line("Novy").Line("7").Line("novy").Enter().Line("A").Line("1").Tab().Enter();
+  RunToIdle(c);
+  close(live);
+  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty.new.live01", "novy"}));
+  EXPECT_EQ(ReadFileBytes("DISKY/.tvkplaty.new.live01"), "Atlas\r\n");
+}
+
+// Another program creates a file of the record's name, in any case of its
+// letters, while the authors are typed: it is never replaced; this record is
+// not made, and the ErrorBox says so.
+TEST_F(NewRecordFileTest, ANameTakenMeanwhileIsNeverReplaced) {
+  const std::string other = CrLfLines({"Jiny", "99", "5", "", "X", " 1.00000000000000E+0001", "0"});
+  for (const std::string taken : {"atlas", "ATLAS", "Atlas"}) {
+    SCOPED_TRACE(taken);
+    std::filesystem::remove_all("DISKY");
+    std::filesystem::create_directory("DISKY");
+    ScriptedConsole c;
+    c.F(2).Line("Atlas").Line("150").Line("atlas").Enter().Line("Autor").Then([&] {
+      WriteFileBytes("DISKY/" + taken, other);
+    });
+    c.Line("25").Tab().Enter().Wait(500).Then([&] {
+      EXPECT_TEXT(Screen(), Area::Row(11).Columns(26, 54), "CHYBA! Soubor nelze vytvorit!");
+      EXPECT_TEXT(Screen(), Area::Row(25),
+                  "Stiskni ENTER pro navrat do hl.menu                                             ");
+    });
+    c.Key('x');
+    RunToIdle(c);
+    EXPECT_TEXT(Screen(), Area::Row(25).Columns(1, 14), "F2 Novy Zaznam");
+    EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{taken});
+    EXPECT_EQ(ReadFileBytes("DISKY/" + taken), other);
+  }
 }
 
 }  // namespace

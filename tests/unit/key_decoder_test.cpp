@@ -95,7 +95,9 @@ const Case Cases[] = {
     // Typed text: UTF-8 into code page 437.
     {"ASCII letters", {{"aZ~"}}, false, "61 00,5A 00,7E 00"},
     {"UTF-8 letters and a box corner", {{"éü╔"}}, false, "82 00,81 00,C9 00"},
-    {"a character the code page lacks", {{"€b"}}, false, "62 00"},
+    {"a letter the code page lacks, without its marks", {{"Čeřů"}}, false, "43 00,65 00,72 00,75 00"},
+    {"another character the code page lacks", {{"€b"}}, false, "3F 00,62 00"},
+    {"a combining mark adds nothing", {{"e\u030Cb"}}, false, "65 00,62 00"},
     {"a UTF-8 letter in two pieces", {{"\xC3"}, {"\xA9", 5}}, false, "82 00"},
     {"half a UTF-8 letter, then nothing", {{"\xC3"}}, true, ""},
     {"bytes that are no UTF-8", {{"\xFF\xA9" "a"}}, false, "61 00"},
@@ -131,7 +133,7 @@ TEST(KeyDecoder, SingleByteLocale) {
   KeyDecoder decoder;
   decoder.UseSingleByteText(latin1);
   decoder.Take("\xE9\xFC\xA4" "a", 0);  // é, ü, a sign the code page lacks
-  EXPECT_EQ(Shown(decoder.TakeEvents()), "82 00,81 00,61 00");
+  EXPECT_EQ(Shown(decoder.TakeEvents()), "82 00,81 00,3F 00,61 00");
 }
 
 // Every sequence of the known table decodes to one key on its own, so that

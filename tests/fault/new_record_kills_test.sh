@@ -1,0 +1,91 @@
+# F2 killed (SIGKILL) while the authors are typed, and at each file call of
+# the record's creation (strace delivers the kill at the 1st, 2nd, ... call of
+# a kind; also with the file system refusing RENAME_NOREPLACE, so that the
+# record is put in place by link and unlink). After every kill DISKY/ holds
+# no record or the whole record, never a part; a temporary that is left is
+# hidden, never offered, and the next F2 removes it.
+source "$(dirname "$0")/lib.sh"
+fault_init "$1"
+command -v strace >/dev/null || { echo "fault: strace is needed" >&2; exit 2; }
+
+printf '%s\r\n' "Atlas" "150" "0" "" "Autor Jedna" " 2.50000000000000E+0001" "0" "" \
+  "Autor Dva" " 3.33329999999842E+0001" "0" >"$FAULT_DIR/WHOLE"
+
+AUTHORS=("=Autor Jedna" ENTER =25 ENTER ENTER "=Autor Dva" ENTER =33.333 ENTER TAB ENTER)
+
+# new_record NAME [COMMAND PREFIX...]: F2 with the record of WHOLE as NAME,
+# then quit; sets $CODE.
+new_record() {
+  local name=$1
+  shift
+  ("$@" "$DRIVER" F2 =Atlas ENTER =150 ENTER "=$name" ENTER ENTER "${AUTHORS[@]}" F10 ENTER \
+    >"$FAULT_DIR/out" 2>"$FAULT_DIR/err"; exit $?) 2>/dev/null
+  CODE=$?
+}
+
+# The names in DISKY/ that the chooser offers, and the hidden temporaries.
+visible() { ls DISKY | tr '\n' ' '; }
+temporaries() { ls -A DISKY | grep -c '^\.tvkplaty\.new\.'; }
+
+# After a kill: no record, or the whole one. The next F2 (of the same name
+# when there is no record, else of another) succeeds and leaves no temporary.
+check_after_kill() {
+  local what=$1
+  case "$(visible)" in
+    "") ;;
+    "atlas ") expect_same DISKY/atlas "$FAULT_DIR/WHOLE" "$what: the record is whole" ;;
+    *) expect_eq "$(visible)" "nothing or 'atlas '" "$what: the records" ;;
+  esac
+  local next=atlas
+  [[ -e DISKY/atlas ]] && next=jiny
+  new_record "$next"
+  expect_eq "$CODE" 0 "$what: the next F2"
+  expect_same "DISKY/$next" "$FAULT_DIR/WHOLE" "$what: the next F2's record"
+  expect_eq "$(temporaries)" 0 "$what: the next F2 left no temporary"
+}
+
+# Killed while the authors are typed: a hidden temporary, never offered.
+rm -rf DISKY && mkdir DISKY
+("$DRIVER" F2 =Atlas ENTER =150 ENTER =atlas ENTER ENTER "=Autor Jedna" ENTER HOLD:"$FAULT_DIR/held" \
+  >/dev/null 2>&1 & echo $! >"$FAULT_DIR/pid"; wait) 2>/dev/null &
+for _ in $(seq 1 500); do [[ -e "$FAULT_DIR/held" ]] && break; sleep 0.01; done
+[[ -e "$FAULT_DIR/held" ]] || fail "the driver did not come to the author entry"
+kill -KILL "$(cat "$FAULT_DIR/pid")"
+wait
+expect_eq "$(visible)" "" "killed in the author entry: no record"
+expect_eq "$(temporaries)" 1 "killed in the author entry: one hidden temporary"
+temp=$(ls -A DISKY | grep '^\.tvkplaty\.new\.')
+("$DRIVER" F3 "PICK:$temp" >/dev/null 2>&1; exit $?) 2>/dev/null
+expect_eq $? 98 "killed in the author entry: the chooser never offers the temporary"
+check_after_kill "killed in the author entry"
+
+# At each file call. The calls are not limited to DISKY/ (strace cannot name
+# the temporary beforehand), so the first kills fall in the program's loading:
+# no record then either.
+run_kills() {
+  local label=$1 call=$2
+  shift 2
+  local kills=0 n
+  for n in $(seq 1 80); do
+    rm -rf DISKY && mkdir DISKY
+    new_record atlas strace -f -qq -o /dev/null "$@" -e "inject=$call:signal=SIGKILL:when=$n"
+    if [[ $CODE -ne 137 ]]; then  # past the last call of the kind
+      expect_eq "$CODE" 0 "$label $call: F2 without a kill"
+      expect_same DISKY/atlas "$FAULT_DIR/WHOLE" "$label $call: F2 without a kill"
+      expect_eq "$(ls -A DISKY | tr '\n' ' ')" "atlas " "$label $call: F2 without a kill leaves only the record"
+      break
+    fi
+    kills=$((kills + 1))
+    check_after_kill "$label: killed at $call $n"
+  done
+  [[ $kills -gt 0 ]] || expect_eq 0 "at least 1" "$label $call: kills"
+  echo "$label: killed at $kills calls of $call"
+}
+
+for call in openat getdents64 flock write fsync close renameat2; do
+  run_kills "rename" "$call" -e "trace=$call"
+done
+for call in linkat unlinkat fsync close; do
+  run_kills "link and unlink" "$call" -e "trace=renameat2,$call" -e "inject=renameat2:error=EINVAL"
+done
+finish
