@@ -80,6 +80,11 @@ void FixedDigits(uint64_t v, char* out, int count) {
     return;
   }
   char text[16];
+  if (count <= 8) {
+    EightDigitChars(static_cast<uint32_t>(v), text);
+    std::memcpy(out, text + 8 - count, static_cast<size_t>(count));
+    return;
+  }
   EightDigitChars(static_cast<uint32_t>(v / 100000000), text);
   EightDigitChars(static_cast<uint32_t>(v % 100000000), text + 8);
   std::memcpy(out, text + 16 - count, static_cast<size_t>(count));
@@ -177,7 +182,9 @@ uint64_t ShiftRoundedToEven64(uint64_t v, int shift) {
 // rint(m * 2^e2 * 10^p rounded to 64 bits), m < 2^40, 0 <= p < kExactScales;
 // false when the whole number would not fit 64 bits.
 bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
-  const U128 product = U128{m} * kExactPowers[static_cast<size_t>(p)];
+  // One 64-bit multiplication while the power fits 64 bits (10^19 does).
+  const U128 product = p <= 19 ? U128{m} * static_cast<uint64_t>(kExactPowers[static_cast<size_t>(p)])
+                               : U128{m} * kExactPowers[static_cast<size_t>(p)];
   const int length = BitLength(product);
   uint64_t mantissa;
   if (length > 64) {  // rounded to the 64-bit mantissa
@@ -292,7 +299,9 @@ bool KeepDigits(char* d, int k) {
 char* ExponentTail(char* out, int E) {
   *out++ = 'E';
   *out++ = E < 0 ? '-' : '+';
-  FixedDigits(static_cast<uint64_t>(E < 0 ? -E : E) % 10000, out, 4);
+  const auto e = static_cast<size_t>(E < 0 ? -E : E) % 10000;
+  std::memcpy(out, &kDigitPairs[e / 100 * 2], 2);
+  std::memcpy(out + 2, &kDigitPairs[e % 100 * 2], 2);
   return out + 4;
 }
 
