@@ -80,7 +80,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count) {
     long double credit = State.currentValue.Value() / 100.0L;
     credit = credit * netAmount;
     const long double sum = credit + balance.Value();
-    WriteExponentLine(temp, ToReal6(sum).Value());
+    WriteExponentLine(temp, ToReal6(sum));
   } while (!NoMoreBlocks(State.recordFile));
 }
 
