@@ -399,6 +399,11 @@ std::string ExponentForm(long double x) {
   return std::string(text, ExponentChars(x, text));
 }
 
+std::string ExponentForm(const Real6& x) {
+  char text[FormBufferSize];
+  return std::string(text, ExponentChars(x, text));
+}
+
 namespace {
 
 int DecimalsOf(int decimals) { return decimals < 0 ? 0 : decimals > 18 ? 18 : decimals; }

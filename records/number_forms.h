@@ -31,6 +31,7 @@ size_t IntegerChars(int64_t n, char* out);
 std::string ExponentForm(long double x);
 size_t ExponentChars(long double x, char* out);
 size_t ExponentChars(const Real6& x, char* out);  // the same as for x.Value()
+std::string ExponentForm(const Real6& x);
 // Fixed form with n decimals (0 to 18); from 10^36 on, the 26-character
 // exponent layout with 18 significant digits.
 std::string FixedForm(long double x, int decimals);
