@@ -12,6 +12,7 @@
 #include "console/ending.h"
 #include "console/terminal.h"
 #include "operations/function_keys.h"
+#include "shell/runtime_error.h"
 #include "shell/shell.h"
 
 namespace {
@@ -63,5 +64,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintOutput(end.output);
+  const std::string notes = TakeErrorNotes();
+  if (!notes.empty()) std::fputs(notes.c_str(), stderr);
   return end.code;
 }

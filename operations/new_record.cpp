@@ -1,14 +1,20 @@
 #include "operations/new_record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <ctime>
 #include <string_view>
 
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
+#include "operations/journalled_commit.h"
 #include "records/new_record_file.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
+#include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/field_input.h"
@@ -56,6 +62,35 @@ std::string ReadRecordFileName() {
       SetTextColor(Palette::InputText);
     }
     if (valid) return name;
+  }
+}
+
+// The new record, in place under its name, goes into the journal under the
+// records lock. When that fails before the journal's marker is in place, the
+// record goes again (the very file placed: one that another program has
+// replaced since stays), so that nothing of the step stays.
+void JournalNewRecord(const std::string& name) {
+  const std::string path = RecordPath(name);
+  struct stat placed {};
+  const bool known = ::lstat(path.c_str(), &placed) == 0;
+  auto undo = [&] {
+    struct stat now {};
+    if (known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == placed.st_dev && now.st_ino == placed.st_ino &&
+        ::unlink(path.c_str()) == 0)
+      (void)SyncRecordsDirectory();
+  };
+  if (RecordError e = LockRecords()) {
+    undo();
+    StopOn(e);
+  }
+  if (JournalError e = SettleEarlier()) {
+    EndRecordRewrite();
+    undo();
+    StopOnSettleFailure(e);
+  }
+  if (CommitFailure failure = JournalCreatedRecord(name, std::time(nullptr))) {
+    if (failure.state == StepState::NotMade) undo();
+    StopOnCommitFailure(failure, "the new record " + name);
   }
 }
 
@@ -208,8 +243,22 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
     throw;
   }
   State.recordFile.Reset();
-  StopOn(placed.error);
+  // Only the sync of the directory failed: the record is in place, and is
+  // journalled before the program stops, saying that it was made.
+  const bool inPlace = !placed.nameTaken && (!placed.error || placed.error.item == "directory sync");
+  if (!inPlace) StopOn(placed.error);
   // Another program took the name while the authors were typed: its record
   // stays, and this one is not made.
-  if (placed.nameTaken) ErrorBox(CannotCreate);
+  if (placed.nameTaken) {
+    ErrorBox(CannotCreate);
+    return;
+  }
+  JournalNewRecord(RecordFileName);
+  const std::string made = "tvkplaty: the new record " + RecordFileName +
+                           " was made before the error above: do not make it again.\n";
+  if (placed.error) {
+    AddErrorNote(made);
+    StopOn(placed.error);
+  }
+  SetStepNote(made);
 }

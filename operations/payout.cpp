@@ -10,16 +10,25 @@
 // The record's lock and its read-only mark, and the read-only mark of
 // print.txt, are checked before anything is written: a statement never
 // exists for a payout whose balance reset cannot be made.
+//
+// The payout is journalled (operations/journalled_commit.h): the statement
+// is written to DISKY/.tvkplaty/statement.tmp and every author's figures to
+// the pending marker while the record is read; once the TempFile replaces the
+// record, the statement is archived and print.txt replaced by it.
 #include "operations/payout.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "operations/journalled_commit.h"
+#include "records/journalled_change.h"
 #include "records/number_forms.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
+#include "records/statement_archive.h"
 #include "shell/program_state.h"
 #include "shell/record_lines.h"
 #include "shell/runtime_error.h"
@@ -61,7 +70,7 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
 
 // One author: the block copied to the TempFile with its new balance, and the
 // author's line of the statement. Gives the payout written.
-int32_t PayOutAuthor(TextStream& statement, TextStream& temp) {
+int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& change) {
   SkipSeparatorLine(State.recordFile);
   WriteSeparatorLine(temp);
 
@@ -80,10 +89,17 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp) {
 
   State.currentValue = ReadRealLine(State.recordFile);
   const long double balance = State.currentValue.Value();
+  JournalAuthor entry{State.lineBuffer, ExponentForm(share), ExponentForm(balance), ExponentForm(balance), "0", "0", "0"};
   int32_t payout = 0;
   if (Payable(balance)) {
-    payout = TruncatedToInt32(balance) - PostageFee(RoundedToInt32(balance));
+    const int32_t whole = TruncatedToInt32(balance);
+    const uint16_t fee = PostageFee(RoundedToInt32(balance));
+    payout = whole - fee;
     WriteIntegerLine(temp, 0);
+    entry.after = IntegerForm(0);
+    entry.paid = IntegerText(payout);
+    entry.postage = IntegerForm(fee);
+    entry.forfeited = ExactDecimalForm(balance - static_cast<long double>(whole));  // the fraction of a crown
   } else {
     WriteExponentLine(temp, State.currentValue);  // the balance
   }
@@ -91,6 +107,7 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp) {
   WriteBlanks(statement, 13 - Length(amount));
   WriteText(statement, amount);
   WriteStatementLine(statement, " Kc");
+  StopOn(change.Author(entry));
   return payout;
 }
 
@@ -104,12 +121,16 @@ void WritePayoutStatement() {
   // Nothing is written unless the record can be replaced and the statement
   // can be written: the lock and both read-only marks come first.
   StopOn(BeginRecordRewrite(State.recordFile));
-  if (HasReadOnlyMark(StatementPath)) ErrorStop(5);
+  StopOn(CheckPrintFile(StatementPath));
+  SettleUnderLock();
 
+  const std::string name = RecordFileName(State.recordFile.Path());
+  JournalledChange change;
+  StopOn(change.Begin("payout", name, std::time(nullptr), true));
   State.recordFile.OpenRead();
   CheckError();
   TextStream statement;
-  statement.Bind(StatementPath);
+  statement.Bind(StatementTempPath);
   statement.Create();
   CheckError();
   TextStream temp;
@@ -135,6 +156,9 @@ void WritePayoutStatement() {
   State.currentValue = ReadRealLine(State.recordFile);
   const long double sold = State.currentValue.Value();
   WriteFixedLine(temp, sold, 0);
+  StopOn(change.Field("project", project));
+  StopOn(change.Field("price", FixedForm(price.Value(), 0)));
+  StopOn(change.Field("sold", FixedForm(sold, 0)));
 
   WriteStatementLine(statement, "Prodano: " + FixedForm(sold, 0) + " ks");
   WriteStatementLine(statement, "Hruby zisk: " + FixedForm(price.Value() * sold, 0) + ",- Kc");
@@ -145,8 +169,9 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  do paidTotal += PayOutAuthor(statement, temp);
+  do paidTotal += PayOutAuthor(statement, temp, change);
   while (!NoMoreBlocks(State.recordFile));
+  StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
 
   WriteStatementLine(statement, HyphenRule);
   const std::string total = IntegerForm(paidTotal);
@@ -158,13 +183,14 @@ void WritePayoutStatement() {
   CheckError();
 
   // The record's new content goes to the disk before the statement does, so
-  // that a full disk there leaves no finished statement behind.
-  temp.Sync();
-  CheckError();
+  // that a full disk there leaves no finished statement behind: the TempFile
+  // is finished first (its mode, its one sync, closed).
+  StopOn(FinishTempFile(State.recordFile, temp));
   statement.Sync();
   CheckError();
   statement.Close();
   CheckError();
 
-  StopOn(RewriteRecordFromTemp(State.recordFile, temp));
+  StopOn(change.Prepare(TempFilePath));
+  CommitJournalled(change, "the payout of " + name);
 }

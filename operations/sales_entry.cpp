@@ -4,14 +4,20 @@
 // pieces sold grow by that number and every author's balance is credited with
 // the author's share of the net amount, pieces x (price - 20 Kc). The whole
 // record is read from its first line to its end and written anew, in the
-// record's standard forms, to the TempFile, which then takes its place.
+// record's standard forms, to the TempFile, which then takes its place, and
+// the sale is journalled with every author's balance before and after
+// (operations/journalled_commit.h).
 
 #include "operations/sales_entry.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "console/console.h"
+#include "operations/journalled_commit.h"
+#include "records/journalled_change.h"
+#include "records/number_forms.h"
 #include "records/real6.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
@@ -48,7 +54,7 @@ int32_t AskPieceCount() {
 
 // Reads the record and writes its new content to temp. Every line is checked
 // as it is read or written, so the first failure stops before anything more.
-void WriteSoldRecord(TextStream& temp, int32_t count) {
+void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) {
   State.lineBuffer = ReadNameLine(State.recordFile);
   WriteNameLine(temp, State.lineBuffer);
 
@@ -58,6 +64,10 @@ void WriteSoldRecord(TextStream& temp, int32_t count) {
   State.currentValue = ReadRealLine(State.recordFile);
   const Real6 piecesSold = ToReal6(State.currentValue.Value() + static_cast<long double>(count));
   WriteFixedLine(temp, piecesSold.Value(), 0);
+  StopOn(change.Field("pieces", IntegerText(count)));
+  StopOn(change.Field("price", IntegerText(price)));
+  StopOn(change.Field("sold-before", FixedForm(State.currentValue.Value(), 0)));
+  StopOn(change.Field("sold-after", FixedForm(piecesSold.Value(), 0)));
 
   // Exact for every 32-bit count and price: the product needs at most 63 bits,
   // which the 64-bit mantissa of the extended format holds without rounding.
@@ -80,7 +90,10 @@ void WriteSoldRecord(TextStream& temp, int32_t count) {
     long double credit = State.currentValue.Value() / 100.0L;
     credit = credit * netAmount;
     const long double sum = credit + balance.Value();
-    WriteExponentLine(temp, ToReal6(sum));
+    const Real6 after = ToReal6(sum);
+    WriteExponentLine(temp, after);
+    StopOn(change.Author({State.lineBuffer, ExponentForm(State.currentValue), ExponentForm(balance), ExponentForm(after),
+                          "", "", ""}));
   } while (!NoMoreBlocks(State.recordFile));
 }
 
@@ -99,11 +112,17 @@ void SalesEntry() {
   const int32_t count = AskPieceCount();
 
   StopOn(BeginRecordRewrite(State.recordFile));
+  SettleUnderLock();
+  const std::string name = RecordFileName(State.recordFile.Path());
+  JournalledChange change;
+  StopOn(change.Begin("sale", name, std::time(nullptr), false));
   TextStream temp;
   StopOn(CreateTempFile(temp));
   State.recordFile.OpenRead();
   CheckError();
-  WriteSoldRecord(temp, count);
-  StopOn(RewriteRecordFromTemp(State.recordFile, temp));
+  WriteSoldRecord(temp, count, change);
+  StopOn(FinishTempFile(State.recordFile, temp));
+  StopOn(change.Prepare(TempFilePath));
+  CommitJournalled(change, "the sale of " + name);
   MainScreen();
 }

@@ -171,6 +171,13 @@ RecordError BeginRecordRewrite(TextStream& record) {
   });
 }
 
+RecordError LockRecords() {
+  return Guarded(LockFilePath, [] {
+    AbandonRecordRewrite();
+    TakeLock();
+  });
+}
+
 RecordError CreateTempFile(TextStream& temp) {
   return Guarded(TempFilePath, [&] {
     temp.Bind(TempFilePath);
@@ -180,7 +187,11 @@ RecordError CreateTempFile(TextStream& temp) {
     temp.CreateExclusive();
     Check("temp file");
     struct stat st;
-    if (::fstat(temp.Descriptor(), &st) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    if (::fstat(temp.Descriptor(), &st) != 0) {
+      const int err = errno;
+      (void)::unlink(TempFilePath);  // created exclusively just now: ours
+      Fail(ErrorNumberFor(err), "temp file");
+    }
     tempCreated = true;
     tempDevice = st.st_dev;
     tempInode = st.st_ino;
@@ -189,7 +200,7 @@ RecordError CreateTempFile(TextStream& temp) {
   });
 }
 
-RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
+RecordError FinishTempFile(TextStream& record, TextStream& temp) {
   return Guarded(record.Path(), [&] {
     // The mode and owner of the file that was read, which the new content keeps.
     struct stat old;
@@ -211,7 +222,16 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
     Check("temp file");
     temp.Close();
     Check("temp file");
+  });
+}
 
+RecordError PutTempFileInPlace() {
+  const std::string target = recordTarget;  // a failure clears recordTarget
+  // A failure removes our TempFile (when the rename did not take it) but
+  // keeps the lock: the caller settles the change under it.
+  const int heldLock = lockFd;
+  lockFd = -1;
+  RecordError e = Guarded(target, [&] {
     if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0)
       Fail(ErrorNumberFor(errno), "rename");
     tempCreated = false;  // the TempFile is the record now
@@ -222,9 +242,21 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
     char records[PATH_MAX];
     if (::realpath(RecordsDirectory, records) == nullptr) Fail(ErrorNumberFor(errno), "directory sync");
     if (targetDirectory != records) SyncDirectory(records);
-    ReleaseLock();
-    recordTarget.clear();
   });
+  lockFd = heldLock;
+  return e;
+}
+
+void EndRecordRewrite() {
+  ReleaseLock();
+  recordTarget.clear();
+}
+
+RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
+  if (RecordError e = FinishTempFile(record, temp)) return e;
+  RecordError e = PutTempFileInPlace();
+  EndRecordRewrite();
+  return e;
 }
 
 void AbandonRecordRewrite() {

@@ -36,6 +36,23 @@ bool IsTempFile(const std::string& recordPath);
 // Closes the record, writes out, syncs and closes the TempFile, and puts it in
 // the record's place; the directory is synced and the lock released.
 [[nodiscard]] RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp);
+
+// The same in three steps, for an operation that journals its change
+// (records/journalled_change.h) between them:
+//   FinishTempFile: closes the record; the TempFile takes the record's mode
+//     and owner, is written out, synced and closed;
+//   PutTempFileInPlace: the rename over the record (the commit point) and the
+//     sync of the directory; a failure removes the TempFile when the rename
+//     did not take it, and keeps the lock, so that the caller can settle
+//     the change under it (records/journalled_change.h does);
+//   EndRecordRewrite: releases the lock.
+[[nodiscard]] RecordError FinishTempFile(TextStream& record, TextStream& temp);
+[[nodiscard]] RecordError PutTempFileInPlace();
+void EndRecordRewrite();
+// Takes the records lock alone, as BeginRecordRewrite does, for a step that
+// changes no existing record (journalling a new one); EndRecordRewrite
+// releases it.
+[[nodiscard]] RecordError LockRecords();
 // Syncs the records directory, so that a record just created there stays
 // after a power cut.
 [[nodiscard]] RecordError SyncRecordsDirectory();

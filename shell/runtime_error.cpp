@@ -21,7 +21,13 @@ std::string ProgramLocation(const std::source_location& where) {
   return text;
 }
 
+namespace {
+std::string exitNotes, errorNotes, stepNote;
+}  // namespace
+
 void ErrorStop(int n, const std::source_location& where) {
+  errorNotes += stepNote;
+  stepNote.clear();
   char number[8];
   std::snprintf(number, sizeof number, "%03d", n % 1000);
   EndProgram(n, "Runtime error " + std::string(number) + " at " + ProgramLocation(where) + ".\r\n");
@@ -38,4 +44,22 @@ void StopOn(const RecordError& error, const std::source_location& where) {
 Real6 ToReal6(long double x, const std::source_location& where) {
   if (std::optional<Real6> r = TryToReal6(x)) return *r;
   ErrorStop(205, where);
+}
+
+void SetStepNote(const std::string& text) { stepNote = text; }
+void ClearStepNote() { stepNote.clear(); }
+void AddExitNote(const std::string& text) { exitNotes += text; }
+void AddErrorNote(const std::string& text) { errorNotes += text; }
+
+std::string TakeExitNotes() {
+  std::string text;
+  text.swap(exitNotes);
+  return text;
+}
+
+std::string TakeErrorNotes() {
+  stepNote.clear();
+  std::string text;
+  text.swap(errorNotes);
+  return text;
 }

@@ -24,3 +24,18 @@ void StopOn(const RecordError& error, const std::source_location& where = std::s
 // The Real6 value of x; a value too large for it ends the program at once
 // with error 205 at the caller's location.
 Real6 ToReal6(long double x, const std::source_location& where = std::source_location::current());
+
+// Words for after the screens are closed: a note for standard output comes
+// after the exit's own text (ProgramExit::output, which RunProgram extends);
+// a note for standard error is printed by whoever restores the terminal
+// (TakeErrorNotes). Both start empty with every RunProgram.
+void AddExitNote(const std::string& text);
+// A note that a runtime error stop adds for standard error until it is
+// cleared: that a step was made, for an error that follows it before the
+// clerk is back on the main screen (a failed read of the record view
+// after a payout). The main loop clears it.
+void SetStepNote(const std::string& text);
+void ClearStepNote();
+void AddErrorNote(const std::string& text);
+std::string TakeExitNotes();
+std::string TakeErrorNotes();

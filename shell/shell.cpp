@@ -1,12 +1,16 @@
 #include "shell/shell.h"
 
+#include <ctime>
+
 #include "base/pending_error.h"
 #include "console/console.h"
+#include "records/recovery.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
 #include "shell/palette.h"
 #include "shell/program_state.h"
+#include "shell/runtime_error.h"
 
 // ---------------------------------------------------------------------------
 // Start-up and the main loop
@@ -19,23 +23,37 @@ ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys) {
   ResetProgramState();
   ConsoleInput.Reset();
   TakeError();
+  TakeExitNotes();
+  TakeErrorNotes();
   try {
     ConnectConsole(device);
     ConnectConsoleStreams();
     ClearWindow();
     SetCursorShape(false);
+    RecoverAtStart();
     MainScreen();
     MainLoop(keys);
   } catch (ProgramExit& end) {
     AbandonRecordRewrite();  // a rewrite cut short leaves no TempFile and no lock
     State.recordFile.Reset();
     TakeError();
+    end.output += TakeExitNotes();
     return end;
   }
 }
 
+void RecoverAtStart() {
+  RecoveryReport report;
+  if (JournalError e = RecoverInterrupted(std::time(nullptr), report)) {
+    AddErrorNote(RecoveryFailureAdvice(e));
+    ErrorStop(e.code);
+  }
+  AddExitNote(RecoveryMessage(report));
+}
+
 void MainLoop(FunctionKeyTable keys) {
   for (;;) {
+    ClearStepNote();  // a step made before is over once the main screen is back
     ClockDisplay();
     if (!KeyWaiting()) {
       // Nothing to do until a key comes or the clock's second turns.

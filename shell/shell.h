@@ -28,6 +28,12 @@ using FunctionKeyTable = std::span<const FunctionKey>;
 // ended (exit code, and the text for standard output).
 ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys);
 
+// Before the main screen: an operation that an earlier run left unsettled
+// (records/recovery.h) is settled; when that cannot be written the program
+// ends with the failure's runtime error (and advice on standard error), and
+// a payout it completed is told on standard output at exit.
+void RecoverAtStart();
+
 // Connects the console streams ConsoleInput and ConsoleOutput to the console
 // (its ReadLine and PutText); RunProgram does it at every start.
 void ConnectConsoleStreams();

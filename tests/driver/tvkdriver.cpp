@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "shell/runtime_error.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -166,5 +167,6 @@ int main(int argc, char** argv) {
   }
   if (dump) Dump();
   std::fflush(stdout);
+  std::cerr << TakeErrorNotes();  // what the program says on standard error after its screens
   return code;
 }

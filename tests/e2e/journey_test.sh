@@ -247,8 +247,13 @@ journey() {  # term depth
   expect_eq "${found:+yes}" yes "[$term] print.txt: '$day_line' '$time_line' lie within F7"
   expected_statement "$day_line" "$time_line" >"$E2E_DIR/statement"
   expect_bytes "$statement" "$E2E_DIR/statement" "[$term] print.txt byte for byte"
-  expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty.lock slabikar " \
-    "[$term] DISKY holds the record and the lock file, no TempFile"
+  expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock slabikar " \
+    "[$term] DISKY holds the record, the lock file and the journal's directory, no TempFile"
+  expect_eq "$(ls -A "$E2E_WORK/DISKY/.tvkplaty" | tr '\n' ' ')" "journal statements " \
+    "[$term] the journal's directory holds nothing unsettled"
+  local archived=("$E2E_WORK"/DISKY/.tvkplaty/statements/*" slabikar.txt")
+  expect_eq "${#archived[@]}" 1 "[$term] one statement archived"
+  expect_bytes "${archived[0]}" "$statement" "[$term] the archived statement is print.txt byte for byte"
 }
 
 journey xterm-256color many

@@ -50,5 +50,9 @@ expected=$(printf '%s\r\n' "Atlas" "150" "0" "" "Autor Jedna" " 2.50000000000000
 actual=$(od -An -tx1 <"$E2E_WORK/DISKY/atlas")
 expect_eq "$actual" "$expected" "DISKY/atlas holds the eleven lines of the record"
 expect_eq "$(wc -c <"$E2E_WORK/DISKY/atlas")" 99 "the record is 99 bytes"
-expect_eq "$(ls -A "$E2E_WORK/DISKY")" "atlas" "F2 left nothing else in DISKY"
+expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock atlas " \
+  "F2 left nothing else in DISKY than the lock file and the journal's directory"
+expect_eq "$(grep -c $'^BEGIN\tcreate\t.*\tatlas$' "$E2E_WORK/DISKY/.tvkplaty/journal")" 1 "the journal holds the new record"
+expect_eq "$(grep -c $'^author\tAutor Dva\t 3.33329999999842E+0001\t\t0$' "$E2E_WORK/DISKY/.tvkplaty/journal")" 1 \
+  "the journal holds the authors in the record's own forms"
 finish

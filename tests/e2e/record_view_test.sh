@@ -68,5 +68,5 @@ expect_eq "$(e2e_cells 7 1 80)" "$(printf '▒%.0s' $(seq 80))" "the main screen
 
 e2e_quit
 expect_eq "$(od -An -tx1 <"$E2E_WORK/DISKY/atlas")" "$record" "the view left the record as it was"
-expect_eq "$(ls -A "$E2E_WORK/DISKY")" "atlas" "nothing else in DISKY"
+expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock atlas " "nothing else in DISKY than F2 left"
 finish

@@ -29,5 +29,7 @@ expected=$(printf '%s\r\n' "Atlas" "150" "2" "" "Autor Jedna" " 2.50000000000000
   "Autor Dva" " 3.33329999999842E+0001" " 8.66657999999588E+0001" | od -An -tx1)
 actual=$(od -An -tx1 <"$E2E_WORK/DISKY/ATLAS")
 expect_eq "$actual" "$expected" "DISKY/ATLAS holds the sold pieces and the credited balances"
-expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty.lock ATLAS " "no TempFile left, only the lock file"
+expect_eq "$(ls -A "$E2E_WORK/DISKY" | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock ATLAS " \
+  "no TempFile left, only the lock file and the journal's directory"
+expect_eq "$(ls -A "$E2E_WORK/DISKY/.tvkplaty" | tr '\n' ' ')" "journal " "nothing unsettled"
 finish

@@ -21,7 +21,7 @@ cp OLD DISKY/R
 # the first call to fail (the opens of the chooser and of its test open come
 # before the rewrite and have messages of their own)
 cases=(
-  "openat:error=EMFILE 4 6 3"
+  "openat:error=EMFILE 4 8 3"
   "write:error=ENOSPC 101 -"
   "write:error=EIO 29 -"
   "write:error=EFBIG 101 -"
@@ -62,7 +62,13 @@ for case in "${cases[@]}"; do
     else
       expect_same DISKY/R OLD "$what: the record is unchanged"
     fi
-    expect_eq "$(disky_names | sed 's/^\.tvkplaty\.lock //')" "R " "$what: no TempFile left"
+    expect_eq "$(disky_names | sed 's/^\.tvkplaty //; s/^\.tvkplaty\.lock //')" "R " "$what: no TempFile left"
+    expect_eq "$(ls -A DISKY/.tvkplaty | grep -v -x -e journal -e statements)" "" "$what: nothing unsettled"
+    if [[ $newafter == "$n" ]]; then
+      expect_eq "$(grep -c 'was made' "$FAULT_DIR/err")" 1 "$what: the program says that the sale was made"
+    else
+      expect_eq "$(grep -c 'was made' "$FAULT_DIR/err")" 0 "$what: no claim that the sale was made"
+    fi
     # The next sale succeeds, on whichever content the record has.
     before=$(which_of DISKY/R OLD NEW)
     sell R 3
@@ -78,7 +84,7 @@ for case in "${cases[@]}"; do
 done
 
 # A read-only record: error 5 before anything is created, also for root.
-rm -f DISKY/.tvkplaty.lock
+rm -rf DISKY/.tvkplaty.lock DISKY/.tvkplaty
 cp OLD DISKY/R
 chmod 444 DISKY/R
 sell R 3

@@ -19,7 +19,8 @@ check_after_kill() {
   expect_eq "$CODE" 0 "$what: the next sale"
   if [[ $state == A ]]; then expect_same DISKY/R "$new" "$what: the next sale's record"; fi
   if [[ $state == B ]]; then expect_same DISKY/R "$newer" "$what: the next sale's record"; fi
-  expect_eq "$(disky_names)" ".tvkplaty.lock R " "$what: the next sale left no TempFile"
+  expect_eq "$(disky_names)" ".tvkplaty .tvkplaty.lock R " "$what: the next sale left no TempFile"
+  expect_eq "$(ls -A DISKY/.tvkplaty | tr "\n" " ")" "journal " "$what: the next sale left nothing unsettled"
 }
 
 make_record OLD 1500

@@ -37,7 +37,7 @@ sell R 5
 expect_eq "$CODE" 5 "a lock that does not come free"
 expect_eq "$(head -c 21 "$FAULT_DIR/out")" "Runtime error 005 at " "the error line"
 expect_same DISKY/R OLD "the record is unchanged"
-expect_eq "$(disky_names)" ".tvkplaty.lock R " "no TempFile left"
+expect_eq "$(disky_names)" ".tvkplaty .tvkplaty.lock R " "no TempFile left"
 : >release
 wait "$holder"
 
@@ -61,5 +61,5 @@ wait "$first" "$second"
 expect_eq "$(cat failures.1) $(cat failures.2)" "0 0" "every sale of both programs ended well"
 expect_eq "$(header_pieces)" 60 "pieces sold: 20 x 1 + 20 x 2"
 expect_eq "$(sed -n 7p DISKY/R | tr -d '\r')" " 6.00000000000000E+0001" "the balance: 1 Kc a piece"
-expect_eq "$(disky_names)" ".tvkplaty.lock R " "no TempFile left"
+expect_eq "$(disky_names)" ".tvkplaty .tvkplaty.lock R " "no TempFile left"
 finish

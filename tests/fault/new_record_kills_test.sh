@@ -72,7 +72,8 @@ run_kills() {
     if [[ $CODE -ne 137 ]]; then  # past the last call of the kind
       expect_eq "$CODE" 0 "$label $call: F2 without a kill"
       expect_same DISKY/atlas "$FAULT_DIR/WHOLE" "$label $call: F2 without a kill"
-      expect_eq "$(ls -A DISKY | tr '\n' ' ')" "atlas " "$label $call: F2 without a kill leaves only the record"
+      expect_eq "$(ls -A DISKY | tr '\n' ' ')" ".tvkplaty .tvkplaty.lock atlas " \
+        "$label $call: F2 without a kill leaves only the record, the lock file and the journal's directory"
       break
     fi
     kills=$((kills + 1))

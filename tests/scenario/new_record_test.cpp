@@ -31,7 +31,7 @@ TEST_F(NewRecordTest, WorkedExampleByteForByte) {
   const std::string bytes = ReadFileBytes("DISKY/atlas");
   EXPECT_EQ(bytes, WorkedExample);
   EXPECT_EQ(bytes.size(), 99u);
-  EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"atlas"});
+  EXPECT_EQ(RecordNames(), std::vector<std::string>{"atlas"});
   // Back on the main screen.
   EXPECT_TEXT(Screen(), Area::Rows(10, 25),
               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
@@ -321,7 +321,7 @@ TEST_F(NewRecordTest, FileNameRuleOneMessagePerOffendingCharacter) {
     c.Enter().Line("A").Line("1").Tab().Enter();
     RunToIdle(c);
     EXPECT_EQ(c.Refusals(), k.messages);
-    EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{k.names.back()}) << "used exactly as typed";
+    EXPECT_EQ(RecordNames(), std::vector<std::string>{k.names.back()}) << "used exactly as typed";
     if (k.messages > 0) {
       const CellScreen& shot = c.pauses[static_cast<size_t>(k.messages - 1)].screen;
       EXPECT_TEXT(shot, Area::Row(17).Columns(30, 57), k.field);
@@ -457,7 +457,7 @@ TEST_F(NewRecordTest, EveryFurtherAuthorAddsFourLines) {
             CrLfLines({"Trio", "65535", "0", "", "A", " 5.00000000000000E+0001", "0", "", "B",
                        " 3.00000000000000E+0001", "0", "", "C", " 2.00000000000000E+0001", "0"}));
   // And F2 works again afterwards: the first record is kept beside it.
-  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{"one", "three"}));
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"one", "three"}));
 }
 
 // A record is complete only after its last author; when the program ends
@@ -513,7 +513,7 @@ TEST_F(NewRecordFileTest, TheRecordAppearsOnlyWhenComplete) {
   c.Enter().Line("Autor Dva").Line("33.333").Tab().Enter();
   RunToIdle(c);
   EXPECT_EQ(ReadFileBytes("DISKY/atlas"), WorkedExample);
-  EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{"atlas"});
+  EXPECT_EQ(RecordNames(), std::vector<std::string>{"atlas"});
 }
 
 // A temporary left by a killed program (no lock on it) is removed by the next
@@ -528,7 +528,7 @@ TEST_F(NewRecordFileTest, StaleTemporariesGoAtTheNextF2) {
   c.F(2).Line("Novy").Line("7").Line("novy").Enter().Line("A").Line("1").Tab().Enter();
   RunToIdle(c);
   close(live);
-  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty.new.live01", "novy"}));
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{".tvkplaty.new.live01", "novy"}));
   EXPECT_EQ(ReadFileBytes("DISKY/.tvkplaty.new.live01"), "Atlas\r\n");
 }
 

@@ -73,7 +73,7 @@ TEST_F(RewriteTest, TheRecordKeepsItsModeAndOwner) {
   EXPECT_EQ(st.st_uid, 1234u);
   EXPECT_EQ(st.st_gid, 4321u);
   EXPECT_NE(st.st_ino, oldInode) << "replaced, not rewritten in place";
-  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty.lock", "R"}));
+  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty", ".tvkplaty.lock", "R"}));
 }
 
 TEST_F(RewriteTest, ALinkedRecordIsReplacedAtItsTargetAndStaysALink) {
@@ -83,7 +83,7 @@ TEST_F(RewriteTest, ALinkedRecordIsReplacedAtItsTargetAndStaysALink) {
   EXPECT_TRUE(SellTen("ODKAZ").waitingForKey);
   EXPECT_TRUE(S_ISLNK(Stat("DISKY/ODKAZ").st_mode));
   EXPECT_EQ(ReadFileBytes("jinde/R"), After);
-  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty.lock", "ODKAZ"}));
+  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty", ".tvkplaty.lock", "ODKAZ"}));
   EXPECT_EQ(DirectoryNames("jinde"), std::vector<std::string>{"R"});
 }
 
@@ -93,7 +93,7 @@ TEST_F(RewriteTest, AStaleTempFileIsReplacedAndNothingIsLeft) {
   ASSERT_EQ(chmod("DISKY/tvkplaty.tmp", 0444), 0);
   EXPECT_TRUE(SellTen("R").waitingForKey);
   EXPECT_EQ(ReadFileBytes("DISKY/R"), After);
-  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty.lock", "R"}));
+  EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty", ".tvkplaty.lock", "R"}));
 }
 
 TEST_F(RewriteTest, ARecordThatVanishedAfterTheChooserStopsTheProgramWithNothingLeft) {

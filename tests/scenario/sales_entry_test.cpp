@@ -48,9 +48,11 @@ class SalesEntryTest : public ScenarioTest {
     console.Line(pieces);
     return Run();
   }
-  // What is in DISKY/ besides the record: only the hidden lock file.
+  // What is in DISKY/ besides the record: only the hidden lock file and the
+  // journal's directory, which holds nothing unsettled.
   void ExpectNoTempFile(const std::string& record) {
-    EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty.lock", record}));
+    EXPECT_EQ(DirectoryNames("DISKY"), (std::vector<std::string>{".tvkplaty", ".tvkplaty.lock", record}));
+    for (const std::string& name : DirectoryNames("DISKY/.tvkplaty")) EXPECT_EQ(name, "journal");
   }
 };
 

@@ -62,6 +62,12 @@ std::vector<std::string> DirectoryNames(const std::string& path) {
   return names;
 }
 
+std::vector<std::string> RecordNames(const std::string& path) {
+  std::vector<std::string> names = DirectoryNames(path);
+  std::erase_if(names, [](const std::string& n) { return n == ".tvkplaty" || n == ".tvkplaty.lock"; });
+  return names;
+}
+
 std::string CrLfLines(std::initializer_list<std::string_view> lines) {
   std::string text;
   for (auto line : lines) {

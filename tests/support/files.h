@@ -29,5 +29,8 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 // The names in a directory, sorted.
 std::vector<std::string> DirectoryNames(const std::string& path);
+// The same without the records directory's own hidden names (the lock file
+// and the journal's directory .tvkplaty).
+std::vector<std::string> RecordNames(const std::string& path = "DISKY");
 // Joins lines, each followed by CR LF.
 std::string CrLfLines(std::initializer_list<std::string_view> lines);

@@ -1,0 +1,814 @@
+#include "records/journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "records/content_digest.h"
+#include "base/dos_error.h"
+#include "records/text_stream.h"
+
+namespace {
+
+constexpr std::string_view JournalHeader =
+    "# tvkplaty journal, format 1: entries BEGIN..END, fields separated by TAB (see the manual)\n";
+
+JournalError Failure(int err, const std::string& path, const char* item) {
+  return {ErrorNumberFor(err), path, item};
+}
+
+// A line of an entry, with its LF, into the entry's check.
+void AddLine(ContentDigest& check, std::string_view line) {
+  check.Add(line);
+  check.Add("\n");
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    if (tab == std::string_view::npos) {
+      parts.push_back(line.substr(start));
+      return parts;
+    }
+    parts.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+}
+
+bool IsKey(std::string_view key) {
+  if (key.empty() || key == "author" || key == "BEGIN" || key == "END") return false;
+  for (char c : key)
+    if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+  return true;
+}
+
+bool ParseCount(std::string_view text, int64_t& n) {
+  if (text.empty() || text.size() > 18) return false;
+  n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  return true;
+}
+
+// One line of an entry between BEGIN and END, parsed into entry (its field
+// or its author); false when it is neither.
+bool ParseBodyLine(std::string_view line, JournalEntry& entry, JournalAuthor* author) {
+  auto parts = SplitTabs(line);
+  if (parts[0] == "author") {
+    if (parts.size() != 5 && parts.size() != 8) return false;
+    JournalAuthor a;
+    if (!UnescapeText(parts[1], a.name)) return false;
+    a.share = parts[2];
+    a.before = parts[3];
+    a.after = parts[4];
+    if (parts.size() == 8) {
+      a.paid = parts[5];
+      a.postage = parts[6];
+      a.forfeited = parts[7];
+    }
+    if (author != nullptr) *author = std::move(a);
+    return true;
+  }
+  if (parts.size() != 2 || !IsKey(parts[0])) return false;
+  JournalField f;
+  f.key = parts[0];
+  if (!UnescapeText(parts[1], f.value)) return false;
+  entry.fields.push_back(std::move(f));
+  if (author != nullptr) author->name.clear();
+  return true;
+}
+
+bool ParseBegin(std::string_view line, JournalEntry& entry) {
+  auto parts = SplitTabs(line);
+  if (parts.size() != 5 || parts[0] != "BEGIN" || parts[1].empty() || parts[2].empty()) return false;
+  entry = JournalEntry{};
+  entry.kind = parts[1];
+  entry.id = parts[2];
+  entry.localTime = parts[3];
+  return UnescapeText(parts[4], entry.record);
+}
+
+// The END line's count and check.
+bool ParseEnd(std::string_view line, int64_t& lines, std::string& check) {
+  auto parts = SplitTabs(line);
+  if (parts.size() != 3 || parts[0] != "END" || parts[2].size() != 16) return false;
+  check = parts[2];
+  return ParseCount(parts[1], lines);
+}
+
+// Writes all of bytes at the file's current position (or its end, O_APPEND).
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A directory the program may write into: it exists as a directory and has
+// the owner's write permission, which the program honours for root too, like
+// the read-only mark of a file.
+JournalError CheckWritableDirectory(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return Failure(errno, dir, "directory");
+  if (!S_ISDIR(st.st_mode)) return {3, dir, "directory"};
+  if ((st.st_mode & S_IWUSR) == 0) return {5, dir, "directory"};
+  return {};
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Opens the journal for appending, creating it (and its directory) when
+// needed. created tells whether it is new: its directory must then be synced.
+JournalError OpenJournal(int& fd, bool& created) {
+  if (auto e = EnsureDirectory(JournalDirectory)) return e;
+  created = false;
+  fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  if (fd >= 0) {
+    created = true;
+    return {};
+  }
+  if (errno != EEXIST) return Failure(errno, JournalPath, "open");
+  if (HasReadOnlyMark(JournalPath)) return {5, JournalPath, "open"};
+  fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_APPEND | O_CLOEXEC); });
+  if (fd < 0) return Failure(errno, JournalPath, "open");
+  return {};
+}
+
+// What must come before new bytes at the journal's end: the header comment
+// for an empty journal, an LF after a torn tail.
+JournalError Lead(int fd, std::string& lead) {
+  lead.clear();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Failure(errno, JournalPath, "stat");
+  if (st.st_size == 0) {
+    lead = JournalHeader;
+    return {};
+  }
+  char last = 0;
+  ssize_t n = ::pread(fd, &last, 1, st.st_size - 1);
+  if (n < 0) {
+    // The journal is open for writing only: look with a second descriptor.
+    int rfd = Retried([] { return ::open(JournalPath, O_RDONLY | O_CLOEXEC); });
+    if (rfd < 0) return Failure(errno, JournalPath, "open");
+    n = ::pread(rfd, &last, 1, st.st_size - 1);
+    int err = errno;
+    ::close(rfd);
+    if (n < 0) return {err == EIO ? 30 : ErrorNumberFor(err), JournalPath, "read"};
+  }
+  if (n == 1 && last != '\n') lead = "\n";
+  return {};
+}
+
+JournalError SyncAndClose(int fd, const std::string& path) {
+  if (Retried([&] { return ::fsync(fd); }) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Failure(err, path, "sync");
+  }
+  if (::close(fd) != 0) return Failure(errno, path, "close");
+  return {};
+}
+
+// The decimal digits of a big whole number, held as base 10^9 limbs from the
+// lowest up.
+struct BigDecimal {
+  std::vector<uint32_t> limbs;
+  void Multiply(uint32_t m) {
+    uint64_t carry = 0;
+    for (auto& l : limbs) {
+      uint64_t v = static_cast<uint64_t>(l) * m + carry;
+      l = static_cast<uint32_t>(v % 1000000000U);
+      carry = v / 1000000000U;
+    }
+    while (carry != 0) {
+      limbs.push_back(static_cast<uint32_t>(carry % 1000000000U));
+      carry /= 1000000000U;
+    }
+  }
+  std::string Digits() const {
+    std::string s = std::to_string(limbs.empty() ? 0 : limbs.back());
+    char part[16];
+    for (size_t i = limbs.size() > 0 ? limbs.size() - 1 : 0; i-- > 0;) {
+      std::snprintf(part, sizeof part, "%09u", limbs[i]);
+      s += part;
+    }
+    return s;
+  }
+};
+
+}  // namespace
+
+// --- texts -----------------------------------------------------------------
+
+std::string EscapeText(std::string_view raw) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(raw.size());
+  for (unsigned char c : raw) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+bool UnescapeText(std::string_view escaped, std::string& raw) {
+  raw.clear();
+  auto hexValue = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    char c = escaped[i];
+    if (c == '\t' || c == '\n') return false;
+    if (c != '\\') {
+      raw += c;
+      continue;
+    }
+    if (++i == escaped.size()) return false;
+    switch (escaped[i]) {
+      case '\\': raw += '\\'; break;
+      case 't': raw += '\t'; break;
+      case 'n': raw += '\n'; break;
+      case 'r': raw += '\r'; break;
+      case 'x': {
+        if (i + 2 >= escaped.size()) return false;
+        int hi = hexValue(escaped[i + 1]), lo = hexValue(escaped[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        const int v = hi * 16 + lo;
+        if (v >= 0x20 && v != 0x7F) return false;  // only what EscapeText writes so
+        raw += static_cast<char>(v);
+        i += 2;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
+std::string ExactDecimalForm(long double x) {
+  if (!std::isfinite(x)) return "0";
+  if (x == 0) return "0";
+  std::string sign = x < 0 ? "-" : "";
+  int exponent = 0;
+  long double m = std::frexp(std::fabs(x), &exponent);  // x = m * 2^exponent, 0.5 <= m < 1
+  // The 64 bits of the mantissa as a whole number: x = mantissa * 2^e.
+  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
+  int e = exponent - 64;
+  while (e < 0 && (mantissa & 1) == 0) {
+    mantissa >>= 1;
+    ++e;
+  }
+  BigDecimal n;
+  n.limbs = {static_cast<uint32_t>(mantissa % 1000000000U)};
+  mantissa /= 1000000000U;
+  while (mantissa != 0) {
+    n.limbs.push_back(static_cast<uint32_t>(mantissa % 1000000000U));
+    mantissa /= 1000000000U;
+  }
+  // mantissa * 2^e; for e < 0 that is mantissa * 5^-e / 10^-e.
+  for (int i = 0; i < e; ++i) n.Multiply(2);
+  for (int i = 0; i < -e; ++i) n.Multiply(5);
+  std::string digits = n.Digits();
+  if (e >= 0) return sign + digits;
+  const size_t decimals = static_cast<size_t>(-e);
+  if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+  return sign + digits.substr(0, digits.size() - decimals) + "." + digits.substr(digits.size() - decimals);
+}
+
+std::string LocalTimeText(std::time_t when) {
+  struct tm t;
+  localtime_r(&when, &t);
+  char text[96];
+  long offset = t.tm_gmtoff / 60;
+  char offsetSign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02ld%02ld", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, offsetSign, offset / 60, offset % 60);
+  return text;
+}
+
+std::string NewEventId(std::time_t when) {
+  static int counter = 0;
+  struct tm t;
+  gmtime_r(&when, &t);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ-%ld-%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec, static_cast<long>(::getpid()), ++counter);
+  return text;
+}
+
+// --- entries ---------------------------------------------------------------
+
+std::string JournalEntry::Field(std::string_view key) const {
+  for (const auto& f : fields)
+    if (f.key == key) return f.value;
+  return {};
+}
+
+std::string EntryWriter::Counted(std::string line) {
+  line += '\n';
+  check_.Add(line);  // the check runs on over every line of the entry
+  ++lines_;
+  return line;
+}
+
+std::string EntryWriter::Begin(std::string_view kind, std::string_view id, std::string_view localTime,
+                               std::string_view record) {
+  check_ = ContentDigest{};
+  lines_ = 0;
+  std::string line = "BEGIN\t";
+  line += kind;
+  line += '\t';
+  line += id;
+  line += '\t';
+  line += localTime;
+  line += '\t';
+  line += EscapeText(record);
+  return Counted(std::move(line));
+}
+
+std::string EntryWriter::Field(std::string_view key, std::string_view value) {
+  std::string line(key);
+  line += '\t';
+  line += EscapeText(value);
+  return Counted(std::move(line));
+}
+
+std::string EntryWriter::Author(const JournalAuthor& a) {
+  std::string line = "author\t" + EscapeText(a.name) + "\t" + a.share + "\t" + a.before + "\t" + a.after;
+  if (!a.paid.empty() || !a.postage.empty() || !a.forfeited.empty())
+    line += "\t" + a.paid + "\t" + a.postage + "\t" + a.forfeited;
+  return Counted(std::move(line));
+}
+
+std::string EntryWriter::End() {
+  std::string line = "END\t" + std::to_string(lines_) + "\t" + check_.Hex() + "\n";
+  check_ = ContentDigest{};
+  lines_ = 0;
+  return line;
+}
+
+std::string EntryText(const JournalEntry& e) {
+  EntryWriter w;
+  std::string text = w.Begin(e.kind, e.id, e.localTime, e.record);
+  for (const auto& f : e.fields) text += w.Field(f.key, f.value);
+  for (const auto& a : e.authors) text += w.Author(a);
+  text += w.End();
+  return text;
+}
+
+// --- reading ---------------------------------------------------------------
+
+JournalReader::~JournalReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+JournalError JournalReader::Open(const std::string& path, int64_t from) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  path_ = path;
+  buffer_.clear();
+  bufferStart_ = offset_ = from;
+  line_ = 1;
+  eof_ = false;
+  error_ = {};
+  fd_ = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd_ < 0) {
+    if (errno == ENOENT) {
+      eof_ = true;
+      return {};
+    }
+    error_ = Failure(errno, path, "open");
+    return error_;
+  }
+  return {};
+}
+
+bool JournalReader::Fetch() {
+  if (eof_ || fd_ < 0) return false;
+  // Drop what has been read, so that the buffer stays small.
+  if (offset_ - bufferStart_ > (1 << 20)) {
+    buffer_.erase(0, static_cast<size_t>(offset_ - bufferStart_));
+    bufferStart_ = offset_;
+  }
+  const size_t have = buffer_.size();
+  buffer_.resize(have + 64 * 1024);
+  ssize_t n;
+  do n = ::pread(fd_, buffer_.data() + have, 64 * 1024, bufferStart_ + static_cast<int64_t>(have));
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    error_ = {errno == EIO ? 30 : ErrorNumberFor(errno), path_, "read"};
+    buffer_.resize(have);
+    return false;
+  }
+  buffer_.resize(have + static_cast<size_t>(n));
+  if (n == 0) eof_ = true;
+  return n > 0;
+}
+
+void JournalReader::SeekTo(int64_t offset, int64_t line) {
+  offset_ = offset;
+  line_ = line;
+  if (offset < bufferStart_ || offset > bufferStart_ + static_cast<int64_t>(buffer_.size())) {
+    buffer_.clear();
+    bufferStart_ = offset;
+    eof_ = fd_ < 0;
+  }
+}
+
+bool JournalReader::GetLine(std::string& line, bool& complete) {
+  for (;;) {
+    const size_t from = static_cast<size_t>(offset_ - bufferStart_);
+    size_t lf = buffer_.find('\n', from);
+    if (lf != std::string::npos) {
+      line.assign(buffer_, from, lf - from);
+      offset_ = bufferStart_ + static_cast<int64_t>(lf) + 1;
+      ++line_;
+      complete = true;
+      return true;
+    }
+    if (!Fetch()) {
+      if (error_) return false;
+      if (from >= buffer_.size()) return false;
+      line.assign(buffer_, from, std::string::npos);
+      offset_ = bufferStart_ + static_cast<int64_t>(buffer_.size());
+      ++line_;
+      complete = false;
+      return true;
+    }
+  }
+}
+
+ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(const JournalAuthor&)>& onAuthor) {
+  if (error_) return ReadStatus::Failed;
+  std::string line;
+  bool complete = true;
+  // Past comments and empty lines to the next BEGIN.
+  int64_t lineStart = offset_, lineNumber = line_;
+  for (;;) {
+    lineStart = offset_;
+    lineNumber = line_;
+    if (!GetLine(line, complete)) return error_ ? ReadStatus::Failed : ReadStatus::End;
+    if (complete && (line.empty() || line[0] == '#')) continue;
+    break;
+  }
+  start_ = lineStart;
+  startLine_ = lineNumber;
+
+  // A torn part runs from here to the next BEGIN line (or the end).
+  auto torn = [&](bool atBegin) {
+    // atBegin: the current line is a BEGIN line that starts the next entry.
+    if (atBegin) {
+      SeekTo(lineStart, lineNumber);
+      end_ = lineStart;
+      return ReadStatus::TornMiddle;
+    }
+    for (;;) {
+      lineStart = offset_;
+      lineNumber = line_;
+      if (!GetLine(line, complete)) {
+        end_ = offset_;
+        return error_ ? ReadStatus::Failed : ReadStatus::TornTail;
+      }
+      if (line.rfind("BEGIN\t", 0) == 0) {
+        SeekTo(lineStart, lineNumber);
+        end_ = lineStart;
+        return ReadStatus::TornMiddle;
+      }
+    }
+  };
+
+  if (!complete) {
+    end_ = offset_;
+    return ReadStatus::TornTail;
+  }
+  if (!ParseBegin(line, entry)) return torn(false);
+  const int64_t bodyOffset = offset_, bodyLine = line_;
+
+  // First pass: the check and the line count, nothing kept.
+  ContentDigest check;
+  AddLine(check, line);
+  int64_t count = 1;
+  JournalEntry scratch;
+  for (;;) {
+    lineStart = offset_;
+    lineNumber = line_;
+    if (!GetLine(line, complete)) {
+      end_ = offset_;
+      return error_ ? ReadStatus::Failed : ReadStatus::TornTail;
+    }
+    if (!complete) {
+      end_ = offset_;
+      return ReadStatus::TornTail;
+    }
+    if (line.rfind("END\t", 0) == 0) {
+      int64_t lines = 0;
+      std::string written;
+      if (!ParseEnd(line, lines, written) || lines != count || written != check.Hex()) return torn(false);
+      break;
+    }
+    if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
+    scratch.fields.clear();
+    if (!ParseBodyLine(line, scratch, nullptr)) return torn(false);
+    AddLine(check, line);
+    ++count;
+  }
+  end_ = offset_;
+  const int64_t afterEnd = offset_, afterEndLine = line_;
+
+  // Second pass: the entry handed out.
+  SeekTo(bodyOffset, bodyLine);
+  for (int64_t i = 1; i < count; ++i) {
+    if (!GetLine(line, complete)) return ReadStatus::Failed;  // the file changed under us
+    JournalAuthor a;
+    const size_t fieldsBefore = entry.fields.size();
+    ParseBodyLine(line, entry, &a);
+    if (entry.fields.size() != fieldsBefore) continue;
+    if (onAuthor)
+      onAuthor(a);
+    else
+      entry.authors.push_back(std::move(a));
+  }
+  SeekTo(afterEnd, afterEndLine);
+  return ReadStatus::Entry;
+}
+
+bool ParseEntry(std::string_view text, JournalEntry& entry) {
+  if (text.empty() || text.back() != '\n') return false;
+  text.remove_suffix(1);
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t lf = text.find('\n', start);
+    lines.push_back(text.substr(start, lf == std::string_view::npos ? lf : lf - start));
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  if (lines.size() < 2 || !ParseBegin(lines.front(), entry)) return false;
+  ContentDigest check;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) AddLine(check, lines[i]);
+  int64_t count = 0;
+  std::string written;
+  if (!ParseEnd(lines.back(), count, written) || count != static_cast<int64_t>(lines.size()) - 1 ||
+      written != check.Hex())
+    return false;
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    JournalAuthor a;
+    const size_t fieldsBefore = entry.fields.size();
+    if (!ParseBodyLine(lines[i], entry, &a)) return false;
+    if (entry.fields.size() == fieldsBefore) entry.authors.push_back(std::move(a));
+  }
+  return true;
+}
+
+// --- writing ---------------------------------------------------------------
+
+JournalError SyncDirectory(const std::string& dir) {
+  int fd = Retried([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return Failure(errno, dir, "open");
+  // EINVAL: a file system that has nothing to sync for a directory.
+  if (Retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
+    int err = errno;
+    ::close(fd);
+    return Failure(err, dir, "sync");
+  }
+  ::close(fd);
+  return {};
+}
+
+JournalError EnsureDirectory(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) return CheckWritableDirectory(dir);
+  if (errno != ENOENT) return Failure(errno, dir, "directory");
+  const std::string parent = ParentOf(dir);
+  if (parent != std::string(dir) && parent != "." && parent != "/" && dir != JournalDirectory) {
+    if (auto e = EnsureDirectory(parent)) return e;
+  } else if (auto e = CheckWritableDirectory(parent)) {
+    return e;
+  }
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return Failure(errno, dir, "mkdir");
+  if (auto e = SyncDirectory(dir)) return e;
+  return SyncDirectory(parent);
+}
+
+JournalError AppendToJournal(std::string_view bytes) {
+  int fd = -1;
+  bool created = false;
+  if (auto e = OpenJournal(fd, created)) return e;
+  std::string lead;
+  if (auto e = Lead(fd, lead)) {
+    ::close(fd);
+    return e;
+  }
+  std::string all = lead;
+  all += bytes;
+  if (!WriteAll(fd, all)) {
+    int err = errno;
+    ::close(fd);
+    return Failure(err, JournalPath, "write");
+  }
+  if (auto e = SyncAndClose(fd, JournalPath)) return e;
+  if (created) return SyncDirectory(JournalDirectory);
+  return {};
+}
+
+JournalError JournalSize(int64_t& size) {
+  struct stat st;
+  if (::stat(JournalPath, &st) != 0) {
+    if (errno == ENOENT) {
+      size = 0;
+      return {};
+    }
+    return Failure(errno, JournalPath, "stat");
+  }
+  size = st.st_size;
+  return {};
+}
+
+// --- the pending marker ---------------------------------------------------
+
+PendingWriter::~PendingWriter() { Abandon(); }
+
+void PendingWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    (void)::unlink(PendingTempPath);
+  }
+  buffer_.clear();
+}
+
+JournalError PendingWriter::Create(int64_t journalSize, std::string_view statementTemp) {
+  Abandon();
+  if (auto e = EnsureDirectory(JournalDirectory)) return e;
+  if (::unlink(PendingTempPath) != 0 && errno != ENOENT) return Failure(errno, PendingTempPath, "unlink");
+  fd_ = Retried([] { return ::open(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  if (fd_ < 0) return Failure(errno, PendingTempPath, "create");
+  buffer_ = "PENDING\t" + std::to_string(journalSize) + "\t" +
+            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
+  return {};
+}
+
+JournalError PendingWriter::Flush() {
+  if (!WriteAll(fd_, buffer_)) return Failure(errno, PendingTempPath, "write");
+  buffer_.clear();
+  return {};
+}
+
+JournalError PendingWriter::Write(std::string_view bytes) {
+  if (fd_ < 0) return {103, PendingTempPath, "write"};
+  buffer_ += bytes;
+  if (buffer_.size() >= 64 * 1024) return Flush();
+  return {};
+}
+
+JournalError PendingWriter::Commit() {
+  if (fd_ < 0) return {103, PendingTempPath, "write"};
+  if (auto e = Flush()) return e;
+  const int fd = fd_;
+  fd_ = -1;
+  if (auto e = SyncAndClose(fd, PendingTempPath)) {
+    (void)::unlink(PendingTempPath);
+    return e;
+  }
+  if (Retried([] { return ::rename(PendingTempPath, PendingPath); }) != 0) {
+    int err = errno;
+    (void)::unlink(PendingTempPath);
+    return Failure(err, PendingPath, "rename");
+  }
+  return SyncDirectory(JournalDirectory);
+}
+
+bool PendingExists() {
+  struct stat st;
+  return ::lstat(PendingPath, &st) == 0;
+}
+
+JournalError ReadPending(PendingMarker& marker, bool& whole) {
+  marker = PendingMarker{};
+  whole = false;
+  JournalReader reader;
+  int fd = Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return Failure(errno, PendingPath, "open");
+  std::string head(4096, '\0');
+  ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+  int err = errno;
+  ::close(fd);
+  if (n < 0) return {err == EIO ? 30 : ErrorNumberFor(err), PendingPath, "read"};
+  head.resize(static_cast<size_t>(n));
+  size_t lf = head.find('\n');
+  if (lf == std::string::npos) return {};
+  auto parts = SplitTabs(std::string_view(head).substr(0, lf));
+  if (parts.size() != 3 || parts[0] != "PENDING" || !ParseCount(parts[1], marker.journalSize)) return {};
+  if (parts[2] != "-" && !UnescapeText(parts[2], marker.statementTemp)) return {};
+  marker.entryOffset = static_cast<int64_t>(lf) + 1;
+  if (auto e = reader.Open(PendingPath, marker.entryOffset)) return e;
+  ReadStatus status = reader.Next(marker.entry, [](const JournalAuthor&) {});
+  if (status == ReadStatus::Failed) return reader.Error();
+  if (status != ReadStatus::Entry) return {};
+  JournalEntry after;
+  whole = reader.Next(after) == ReadStatus::End;
+  if (reader.Error()) return reader.Error();
+  return {};
+}
+
+namespace {
+
+// Cuts the journal back to where the marker's operation found it, appends
+// the marker's entry (when withEntry) and extra, syncs, and removes the marker.
+JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::string_view extra) {
+  int fd = -1;
+  bool created = false;
+  if (auto e = OpenJournal(fd, created)) return e;
+  auto fail = [&](int err, const char* path, const char* item) {
+    ::close(fd);
+    return Failure(err, path, item);
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(errno, JournalPath, "stat");
+  // What an earlier, interrupted settling appended goes again: the entry is
+  // journalled once.
+  if (st.st_size > marker.journalSize && ::ftruncate(fd, marker.journalSize) != 0)
+    return fail(errno, JournalPath, "truncate");
+  std::string lead;
+  if (auto e = Lead(fd, lead)) {
+    ::close(fd);
+    return e;
+  }
+  if (!WriteAll(fd, lead)) return fail(errno, JournalPath, "write");
+
+  int in = withEntry ? Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); }) : -1;
+  if (withEntry && in < 0) return fail(errno, PendingPath, "open");
+  std::string block(64 * 1024, '\0');
+  int64_t at = marker.entryOffset;
+  while (withEntry) {
+    ssize_t n;
+    do n = ::pread(in, block.data(), block.size(), at);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      int err = errno;
+      ::close(in);
+      ::close(fd);
+      return {err == EIO ? 30 : ErrorNumberFor(err), PendingPath, "read"};
+    }
+    if (n == 0) break;
+    at += n;
+    if (!WriteAll(fd, std::string_view(block.data(), static_cast<size_t>(n)))) {
+      int err = errno;
+      ::close(in);
+      return fail(err, JournalPath, "write");
+    }
+  }
+  if (in >= 0) ::close(in);
+  if (!WriteAll(fd, extra)) return fail(errno, JournalPath, "write");
+  if (auto e = SyncAndClose(fd, JournalPath)) return e;
+  if (created)
+    if (auto e = SyncDirectory(JournalDirectory)) return e;
+  if (::unlink(PendingPath) != 0 && errno != ENOENT) return Failure(errno, PendingPath, "unlink");
+  return SyncDirectory(JournalDirectory);
+}
+
+}  // namespace
+
+JournalError SettlePending(const PendingMarker& marker, std::string_view extra) {
+  return CloseMarker(marker, true, extra);
+}
+
+JournalError DropPending(const PendingMarker& marker, std::string_view note) {
+  return CloseMarker(marker, false, note);
+}
+
+

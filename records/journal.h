@@ -1,0 +1,321 @@
+// The journal: the memory of every change of money, kept beside the records.
+//
+// Files, all in a hidden directory of the records directory that the file
+// chooser never offers (copy DISKY/ as one directory and they travel along):
+//
+//   DISKY/.tvkplaty/journal        append-only, one entry per event
+//   DISKY/.tvkplaty/pending        the operation under way (see below); absent
+//                                  when nothing is unsettled
+//   DISKY/.tvkplaty/statements/    every payout statement (statement_archive.h)
+//
+// --- The entry format (format 1) ---------------------------------------------
+//
+// A text file of lines ending in LF. Fields are separated by one TAB. A line
+// that starts with '#' outside an entry is a comment (the file's first line is
+// such a header comment). An entry is a run of lines
+//
+//   BEGIN <kind> <id> <local time> <record>
+//   <key> <value>                  field lines, keys of [a-z-], never "author"
+//   author <name> <share> <before> <after> [<paid> <postage> <forfeited>]
+//   ...                            author lines, in record order
+//   END <lines> <check>
+//
+// Field lines and author lines may come in any order; the event's figures
+// come first, then the authors, then what is known only at the end
+// (digest-after, paid-total).
+//
+// where
+//   kind        create | sale | payout | recovery
+//   id          the event's own name, unique in the journal:
+//               "20261223T130509Z-4242-1" (UTC time, process id, a counter)
+//   local time  "2026-12-23 14:05:09 +0100" (local date and time, UTC offset)
+//   record      the record's file name in DISKY/ ("ATLAS")
+//   lines       the number of lines from BEGIN to the line before END
+//   check       16 lowercase hex digits: the 64-bit FNV-1a digest
+//               (content_digest.h) of every byte from the B of BEGIN to the
+//               LF before END
+//
+// An entry counts only when its END line is present and both its line count
+// and its check agree. A torn last entry (the program stopped while appending)
+// fails that and is treated as absent; a torn entry followed by whole ones is
+// reported as such and skipped (a new entry always starts on a line of its
+// own, after the torn bytes).
+//
+// Texts (record file names, project and author names, statement names) are
+// the record's own bytes (code page 437), escaped so that no byte can break a
+// line or a field: "\\" for a backslash, "\t" TAB, "\n" LF, "\r" CR, and
+// "\xHH" (two uppercase hex digits) for every other byte below 20h and 7Fh.
+// Every other byte stands for itself.
+//
+// Numbers are written in the record's own text forms (records/number_forms.h),
+// so that an "after" column and the record line it produced are the same
+// characters:
+//   share                 ExponentForm, as the record holds it
+//   balance before        ExponentForm of the balance read
+//   balance after         exactly the characters written to the record line
+//                         (ExponentForm, or "0" for a balance reset by a payout)
+//   pieces, price, sold   the record's forms: IntegerForm / FixedForm(x, 0)
+//   paid, postage         IntegerForm (whole crowns)
+//   forfeited             ExactDecimalForm: the part of the balance below a
+//                         whole crown that a payout does not pay, exactly
+// Compare balances by value: ToReal6(*ParseRealWord(text)) gives back the very
+// Real6 of the record (15 significant digits decide every Real6 uniquely), so
+// "0" and " 0.00000000000000E+0000" are the same balance.
+//
+// Fields by kind (a reader ignores keys it does not know; new keys may appear):
+//   all record changes   digest-before, digest-after: ContentDigest of the
+//                        record's bytes before and after ("none" when there
+//                        was no file before)
+//   create               project, price, sold
+//   sale                 pieces (the pieces entered), price, sold-before,
+//                        sold-after; author lines have 4 columns. The credit
+//                        of an author is the program's own formula:
+//                        ToReal6(share/100 * (pieces * (price - 20)) + before)
+//   payout               statement (the archive file name, without directory),
+//                        project, price, sold, paid-total; author lines have
+//                        7 columns: paid + postage + forfeited = before - after
+//                        exactly (an author not paid: 0, 0, 0 and after = before)
+//   recovery             settles (the id of the interrupted event), settled-kind,
+//                        outcome: finished      the event had reached its commit
+//                                               point and was completed; its own
+//                                               entry stands just before this one
+//                                 not-made      it had not; nothing of it stays
+//                                 changed-by-hand  the record is neither the old
+//                                               nor the new content: left alone
+//                        statement (for a payout), leftover (a temporary file
+//                        left in place for a person to look at, when any)
+//
+// Example:
+//   BEGIN	sale	20261223T130509Z-4242-1	2026-12-23 14:05:09 +0100	ATLAS
+//   digest-before	9a3f0c1d22e4b5a7
+//   pieces	125
+//   price	150
+//   sold-before	1000
+//   sold-after	1125
+//   author	Jan Novak	 2.50000000000000E+0001	 0.00000000000000E+0000	 4.06250000000000E+0003
+//   digest-after	0b77e1c9aa0f3d12
+//   END	8	5c1e0d0f3b2a8e71
+//
+// --- The pending marker ------------------------------------------------------
+//
+// An operation that changes a record writes, before its commit point, the
+// file DISKY/.tvkplaty/pending (through a temporary name, synced, renamed,
+// directory synced): its first line
+//
+//   PENDING <journal size> <temporary statement or "-">
+//
+// followed by the complete entry exactly as it will be appended. After the
+// commit point the entry is appended to the journal (first cut back to the
+// journal size written in the marker, so that an append interrupted and made
+// again never leaves the entry twice) and the marker is removed. Whoever is
+// about to change records looks for the marker (one stat, no journal read)
+// under the records lock and settles it (recovery, records/recovery.h).
+//
+// Everything here returns failures as values (JournalError) and never ends
+// the program or touches a screen.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/content_digest.h"
+#include "records/record_error.h"
+
+// --- paths ---------------------------------------------------------------------
+inline constexpr const char* JournalDirectory = "DISKY/.tvkplaty";
+inline constexpr const char* JournalPath = "DISKY/.tvkplaty/journal";
+inline constexpr const char* PendingPath = "DISKY/.tvkplaty/pending";
+inline constexpr const char* PendingTempPath = "DISKY/.tvkplaty/pending.tmp";
+
+// A failed file call as a value.
+struct JournalError {
+  int code = 0;       // the DOS error number of the failure, 0 when nothing failed
+  std::string path;   // the file or directory that failed
+  std::string item;   // what was being done: "append", "sync", "rename", ...
+
+  explicit operator bool() const { return code != 0; }
+  // The same failure as the rest of the records layer gives it.
+  operator RecordError() const { return {code, path, 0, item}; }
+};
+
+// --- texts -----------------------------------------------------------------
+// The escaped form of a text (see above) and back. UnescapeText gives false
+// for a malformed escape (a lone backslash, an unknown letter, bad hex).
+std::string EscapeText(std::string_view raw);
+bool UnescapeText(std::string_view escaped, std::string& raw);
+
+// The exact decimal expansion of a finite value (every binary fraction has
+// one): "0", "0.5", "-0.0000000000582076609134674072265625". No exponent, no
+// rounding; at most 64 + 16384 digits, in practice a few dozen.
+std::string ExactDecimalForm(long double x);
+
+// The local time as an entry holds it: "2026-12-23 14:05:09 +0100".
+std::string LocalTimeText(std::time_t when);
+// A new event id: "20261223T130509Z-<pid>-<n>".
+std::string NewEventId(std::time_t when);
+
+// --- entries ---------------------------------------------------------------
+struct JournalAuthor {
+  std::string name;       // unescaped
+  std::string share;      // the text forms, as written (see above)
+  std::string before;     // empty for a created record
+  std::string after;
+  std::string paid;       // payout only; empty otherwise
+  std::string postage;
+  std::string forfeited;
+};
+
+struct JournalField {
+  std::string key;
+  std::string value;      // unescaped
+};
+
+struct JournalEntry {
+  std::string kind;       // "create", "sale", "payout", "recovery"
+  std::string id;
+  std::string localTime;
+  std::string record;     // unescaped
+  std::vector<JournalField> fields;    // in the order written
+  std::vector<JournalAuthor> authors;  // empty when the reader streamed them
+
+  // The value of a field, or empty when absent.
+  std::string Field(std::string_view key) const;
+};
+
+// Builds one entry's text, line by line, with its END line. Streams: only the
+// check and the line count are kept, so an entry of any size is written in
+// constant memory (the caller sends each piece on as it comes).
+class EntryWriter {
+ public:
+  // The BEGIN line.
+  std::string Begin(std::string_view kind, std::string_view id, std::string_view localTime, std::string_view record);
+  std::string Field(std::string_view key, std::string_view value);
+  std::string Author(const JournalAuthor& a);
+  // The END line; the writer can then begin the next entry.
+  std::string End();
+
+ private:
+  ContentDigest check_;
+  int64_t lines_ = 0;
+  std::string Counted(std::string line);
+};
+
+// The whole text of a small entry at once (tests, recovery notes).
+std::string EntryText(const JournalEntry& e);
+
+// --- reading ---------------------------------------------------------------
+enum class ReadStatus {
+  Entry,       // a whole entry was read
+  End,         // the file ends after the last whole entry
+  TornTail,    // the file ends inside an entry that is not whole: treat as absent
+  TornMiddle,  // bytes that are not a whole entry, followed by more: skipped,
+               // reading goes on with the next call
+  Failed,      // a read failed (see Error())
+};
+
+// Reads a journal from its start, entry by entry, in constant memory when
+// the authors are streamed: each entry is checked whole before any of it is
+// handed out.
+class JournalReader {
+ public:
+  JournalReader() = default;
+  JournalReader(const JournalReader&) = delete;
+  JournalReader& operator=(const JournalReader&) = delete;
+  ~JournalReader();
+
+  // Opens the journal at path, to be read from byte offset from. A missing
+  // journal reads as empty (End at once).
+  JournalError Open(const std::string& path = JournalPath, int64_t from = 0);
+  // The next entry. With onAuthor, the author lines go to it one by one (and
+  // entry.authors stays empty); without, they are collected in entry.authors.
+  ReadStatus Next(JournalEntry& entry, const std::function<void(const JournalAuthor&)>& onAuthor = {});
+  // Where the last entry (or torn part) began and ended, as byte offsets.
+  int64_t EntryStart() const { return start_; }
+  int64_t EntryEnd() const { return end_; }
+  // The line number (1 is the first) where the last entry or torn part began.
+  int64_t EntryLine() const { return startLine_; }
+  const JournalError& Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string buffer_;
+  int64_t bufferStart_ = 0;  // file offset of buffer_[0]
+  int64_t offset_ = 0;       // next byte to look at
+  int64_t line_ = 1;         // its line number
+  bool eof_ = false;         // nothing more to fetch after buffer_
+  int64_t start_ = 0, end_ = 0, startLine_ = 0;
+  JournalError error_;
+  // The next line without its LF; false at the end or on a failure. complete
+  // is false for a last line without LF.
+  bool GetLine(std::string& line, bool& complete);
+  void SeekTo(int64_t offset, int64_t line);
+  bool Fetch();
+};
+
+// Parses the text of one entry (BEGIN to END, each line with its LF). False
+// when it is not one whole entry. For tests and small entries.
+bool ParseEntry(std::string_view text, JournalEntry& entry);
+
+// --- writing, under the records lock ------------------------------------
+// Makes DISKY/.tvkplaty (and dir, when given, below it) exist, durably: a new
+// directory is followed by a sync of its parent.
+JournalError EnsureDirectory(const std::string& dir = JournalDirectory);
+// Syncs a directory (a file system that cannot sync directories is taken as done).
+JournalError SyncDirectory(const std::string& dir);
+// Appends bytes to the journal and syncs it; a new journal gets its header
+// comment, and its directory is synced. A journal whose last byte is not LF
+// (a torn tail) gets one first, so the new entry starts on its own line.
+JournalError AppendToJournal(std::string_view bytes);
+// The journal's size now (0 when there is none).
+JournalError JournalSize(int64_t& size);
+
+// --- the pending marker ---------------------------------------------------
+// Written by an operation before its commit point:
+//   PendingWriter w;
+//   w.Create(journalSize, statementTemp);   // DISKY/.tvkplaty/pending.tmp, PENDING line
+//   w.Write(entryWriter.Begin(...)); ... w.Write(entryWriter.End());
+//   w.Commit();                             // synced, renamed to pending, directory synced
+class PendingWriter {
+ public:
+  PendingWriter() = default;
+  PendingWriter(const PendingWriter&) = delete;
+  PendingWriter& operator=(const PendingWriter&) = delete;
+  ~PendingWriter();  // abandons an uncommitted marker
+
+  JournalError Create(int64_t journalSize, std::string_view statementTemp);
+  JournalError Write(std::string_view bytes);  // buffered; failures show here or at Commit
+  JournalError Commit();
+  void Abandon();  // removes the temporary marker (nothing is reported)
+
+ private:
+  int fd_ = -1;
+  std::string buffer_;
+  JournalError Flush();
+};
+
+struct PendingMarker {
+  int64_t journalSize = 0;   // the journal's size when the operation began
+  int64_t entryOffset = 0;   // where the entry begins in the marker file
+  std::string statementTemp; // the temporary statement, or empty
+  JournalEntry entry;        // the entry's header and fields (authors not read)
+};
+
+// Whether a marker exists (one stat).
+bool PendingExists();
+// Reads the marker's PENDING line and its entry's header and fields; a marker
+// that is torn (an incomplete entry) gives code 0 and returns false in whole.
+JournalError ReadPending(PendingMarker& marker, bool& whole);
+// Cuts the journal back to marker.journalSize, appends the marker's entry and
+// then extra (a recovery note, or nothing), syncs the journal, removes the
+// marker and syncs its directory: the event is journalled exactly once however
+// often this is interrupted and made again.
+JournalError SettlePending(const PendingMarker& marker, std::string_view extra);
+// Cuts the journal back to marker.journalSize, appends note (when not
+// empty), then removes the marker without journalling its entry (an
+// operation that did not happen); the directory is synced.
+JournalError DropPending(const PendingMarker& marker, std::string_view note);

@@ -1,0 +1,153 @@
+#include "records/journalled_change.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/dos_error.h"
+#include "records/content_digest.h"
+#include "records/number_forms.h"
+#include "records/record_layout.h"
+#include "records/recovery.h"
+#include "records/rewrite.h"
+#include "records/statement_archive.h"
+#include "records/text_stream.h"
+
+JournalledChange::~JournalledChange() { Abandon(); }
+
+void JournalledChange::Abandon() {
+  if (state_ != State::Writing) return;
+  pending_.Abandon();
+  if (!statement_.empty()) (void)::unlink(StatementTempPath);
+  state_ = State::Idle;
+}
+
+namespace {
+
+// What the change writes after its commit point must be writable before it:
+// the journal's directory and the journal, and for a payout the statements'
+// directory (the read-only mark honoured for root too, as for a record).
+JournalError CheckWritable(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return {};  // made when needed, which the marker already proves possible
+  if (HasReadOnlyMark(path)) return {5, path, "open"};
+  if (::access(path, W_OK) != 0) return {ErrorNumberFor(errno), path, "open"};
+  return {};
+}
+
+}  // namespace
+
+JournalError JournalledChange::Begin(std::string_view kind, std::string_view record, std::time_t when,
+                                     bool withStatement) {
+  Abandon();
+  for (const char* path : {JournalDirectory, JournalPath}) {
+    if (auto e = CheckWritable(path)) return e;
+  }
+  if (withStatement)
+    if (auto e = CheckWritable(StatementsDirectory)) return e;
+  kind_ = kind;
+  statement_.clear();
+  // A new record had no content before: it exists already when it is journalled.
+  std::string before = "none";
+  if (kind != "create")
+    if (auto e = DigestOfFile(RecordPath(record), before)) return e;
+  int64_t size = 0;
+  if (auto e = JournalSize(size)) return e;
+  if (withStatement) {
+    if (auto e = ChooseArchiveName(when, record, statement_)) return e;
+    if (::unlink(StatementTempPath) != 0 && errno != ENOENT)
+      return {ErrorNumberFor(errno), StatementTempPath, "unlink"};
+  }
+  if (auto e = pending_.Create(size, withStatement ? StatementTempPath : "")) return e;
+  state_ = State::Writing;
+  if (auto e = pending_.Write(writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record))) return e;
+  if (auto e = pending_.Write(writer_.Field("digest-before", before))) return e;
+  if (withStatement)
+    if (auto e = pending_.Write(writer_.Field("statement", statement_))) return e;
+  return {};
+}
+
+JournalError JournalledChange::Field(std::string_view key, std::string_view value) {
+  return pending_.Write(writer_.Field(key, value));
+}
+
+JournalError JournalledChange::Author(const JournalAuthor& author) { return pending_.Write(writer_.Author(author)); }
+
+JournalError JournalledChange::Prepare(const std::string& newContent) {
+  std::string after;
+  if (auto e = DigestOfFile(newContent, after)) return e;
+  if (auto e = pending_.Write(writer_.Field("digest-after", after))) return e;
+  if (auto e = pending_.Write(writer_.End())) return e;
+  if (auto e = pending_.Commit()) return e;
+  state_ = State::Prepared;
+  return {};
+}
+
+JournalError JournalledChange::Finish() {
+  PendingMarker marker;
+  bool whole = false;
+  if (auto e = ReadPending(marker, whole)) return e;
+  if (!whole) return {5, PendingPath, "read"};  // our own marker, changed under our lock
+  if (!statement_.empty()) {
+    if (auto e = ArchiveStatement(statement_)) return e;
+    if (auto e = ReplacePrintFile(statement_)) return e;
+  }
+  if (auto e = SettlePending(marker, "")) return e;
+  state_ = State::Done;
+  return {};
+}
+
+CommitFailure JournalledChange::Commit() {
+  if (RecordError put = PutTempFileInPlace()) {
+    // The rename, or the sync after it, failed. Whether the record was
+    // replaced, its content tells: settled now, as the next start would.
+    state_ = State::Done;
+    RecoveryReport report;
+    const JournalError settled = SettleInterrupted(std::time(nullptr), report);
+    EndRecordRewrite();
+    if (settled || !report.settled) return {put, StepState::Undecided};
+    if (report.outcome == "finished") return {put, StepState::Made, true};
+    if (report.outcome == "not-made") return {put, StepState::NotMade};
+    return {put, StepState::Undecided};
+  }
+  const JournalError finished = Finish();
+  EndRecordRewrite();
+  if (finished) return {finished, StepState::Made};
+  return {};
+}
+
+CommitFailure JournalCreatedRecord(std::string_view record, std::time_t when) {
+  const std::string path = RecordPath(record);
+  CommitFailure failure{{}, StepState::NotMade};
+  {
+    JournalledChange change;
+    RecordReader reader(path);
+    JournalError e = change.Begin("create", record, when, false);
+    if (!e) {
+      if (auto header = reader.Header()) {
+        e = change.Field("project", header->name);
+        if (!e) e = change.Field("price", IntegerForm(header->price));
+        if (!e) e = change.Field("sold", FixedForm(header->sold.Value(), 0));
+        while (!e) {
+          auto author = reader.NextAuthor();
+          if (!author) break;
+          // A new record's balances are the "0" it was written with.
+          const long double balance = author->balance.Value();
+          e = change.Author({author->name, ExponentForm(author->share.Value()), "",
+                             balance == 0 ? IntegerForm(0) : ExponentForm(balance), "", "", ""});
+        }
+      }
+    }
+    if (!e && reader.Error()) failure.error = reader.Error();
+    else if (e) failure.error = e;
+    else if ((e = change.Prepare(path))) failure.error = e;
+    if (!failure.error) {
+      // The marker is in place: the record is journalled whatever follows.
+      failure.state = StepState::Made;
+      failure.error = change.Finish();
+    }
+  }
+  EndRecordRewrite();
+  return failure;
+}

@@ -1,0 +1,109 @@
+// One change of a record, journalled so that it happens exactly once. Needs
+// nothing but the records layer: the screens and the command-line commands
+// use it alike.
+//
+// A change of an existing record (a sale, a payout):
+//
+//   if (auto e = BeginRecordRewrite(record)) ...;        // the records lock (rewrite.h)
+//   RecoveryReport earlier;
+//   if (auto e = SettleInterrupted(now, earlier)) ...;   // an earlier run's operation first (recovery.h)
+//   JournalledChange change;
+//   change.Begin("payout", "HRA", now, true);  // digest of the record before; the statement's name
+//   CreateTempFile(temp); ... write the TempFile (and for a payout the
+//       statement to StatementTempPath), change.Field(...) and
+//       change.Author(...) as the record is read ...
+//   FinishTempFile(record, temp);              // written out, synced, closed (rewrite.h)
+//   change.Prepare(TempFilePath);              // the pending marker put in place
+//   if (CommitFailure f = change.Commit()) ... f.state says what the failure means
+//
+// Commit renames the TempFile over the record (the commit point), then
+// archives the statement, replaces print.txt, journals the entry and removes
+// the marker, and releases the records lock whatever happened.
+//
+// A new record (it exists complete under its name; the lock is held and
+// earlier operations are settled, as above): JournalCreatedRecord.
+//
+// Before the commit point nothing visible has changed: a failure there
+// (Abandon, or the destructor) removes the marker and the temporary statement,
+// and a program killed there leaves what recovery (records/recovery.h) finds
+// to be "not made". After it, everything follows: Commit completes the rest,
+// and when that fails or the program is killed, the next recovery completes
+// it. When the commit rename itself fails (or the sync after it), the
+// record's content decides at once, under the same lock, as recovery would.
+//
+// Every function here returns failures as values; none ends the program.
+// The command-line commands build on this interface: it stays as it is, and
+// grows only by additions.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "records/journal.h"
+#include "records/record_error.h"
+
+// What a failed commit means for the step it was to make.
+enum class StepState {
+  NotMade,    // the record is unchanged and nothing of the step stays: the
+              // failure is a plain one and the step can be made again
+  Made,       // the record holds the new content: never repeat the step.
+              // completed: the rest is done too; otherwise the next
+              // recovery (the next start) completes it
+  Undecided,  // the record could not be judged now; the next recovery decides:
+              // never repeat the step before that
+};
+
+struct CommitFailure {
+  RecordError error;   // the failure (code 0: none, the step was made and completed)
+  StepState state = StepState::Made;
+  bool completed = false;
+
+  explicit operator bool() const { return bool(error); }
+};
+
+class JournalledChange {
+ public:
+  JournalledChange() = default;
+  JournalledChange(const JournalledChange&) = delete;
+  JournalledChange& operator=(const JournalledChange&) = delete;
+  ~JournalledChange();  // abandons a change that did not reach its marker
+
+  // Starts the entry: the record's digest now ("none" when it does not exist),
+  // and for a payout (withStatement) the archive name of its statement and a
+  // fresh StatementTempPath. The pending marker begins as pending.tmp.
+  JournalError Begin(std::string_view kind, std::string_view record, std::time_t when, bool withStatement);
+  JournalError Field(std::string_view key, std::string_view value);
+  JournalError Author(const JournalAuthor& author);
+  // The new content is complete in newContent (the TempFile, or the record
+  // itself for a new record): its digest ends the entry and the marker is put
+  // in place, synced.
+  JournalError Prepare(const std::string& newContent);
+  // The commit point and what follows it (see above); the records lock is
+  // released at the end. After Prepare only.
+  CommitFailure Commit();
+  // After the commit point: the statement archived, print.txt replaced, the
+  // entry journalled, the marker removed. Commit calls it; for a new record
+  // Prepare itself is the commit point and Finish follows it.
+  JournalError Finish();
+  // Before the marker is in place: removes what this change wrote.
+  void Abandon();
+
+  const std::string& StatementName() const { return statement_; }
+  bool Prepared() const { return state_ == State::Prepared; }
+
+ private:
+  enum class State { Idle, Writing, Prepared, Done };
+  State state_ = State::Idle;
+  std::string kind_, statement_;
+  EntryWriter writer_;
+  PendingWriter pending_;
+};
+
+// Journals a record that was just created complete under its name (F2, or a
+// command): its project, price, pieces sold and authors as the record holds
+// them, digest-before "none". The caller holds the records lock and has
+// settled earlier operations; the lock is released at the end. A failure
+// before the marker is in place is NotMade (the caller removes the record it
+// created, so that nothing of the step stays); after it, Made.
+CommitFailure JournalCreatedRecord(std::string_view record, std::time_t when);

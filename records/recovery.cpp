@@ -1,0 +1,173 @@
+#include "records/recovery.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "records/content_digest.h"
+#include "records/record_layout.h"
+#include "records/statement_archive.h"
+#include "base/dos_error.h"
+#include "records/text_stream.h"
+
+namespace {
+
+// The recovery entry for the settled operation.
+std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::string_view outcome,
+                         std::string_view statement, std::string_view leftover) {
+  EntryWriter w;
+  std::string text = w.Begin("recovery", NewEventId(now), LocalTimeText(now), settled.record);
+  text += w.Field("settles", settled.id);
+  text += w.Field("settled-kind", settled.kind);
+  text += w.Field("outcome", outcome);
+  if (!statement.empty()) text += w.Field("statement", statement);
+  if (!leftover.empty()) text += w.Field("leftover", leftover);
+  text += w.End();
+  return text;
+}
+
+JournalError RemoveIfThere(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {ErrorNumberFor(errno), path, "unlink"};
+  return {};
+}
+
+bool Exists(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) == 0;
+}
+
+// Without a marker in place, an operation never reached its commit point: a
+// marker still being written, the statement and the TempFile begun after it
+// go (under the lock, so they are no living program's). A TempFile without a
+// marker being written beside it is no journalled operation's: it stays, as
+// any leftover, until the next rewrite replaces it.
+JournalError RemoveUnfinishedMarker() {
+  const bool marker = Exists(PendingTempPath), statement = Exists(StatementTempPath);
+  if (marker && Exists(TempFilePath)) {
+    if (auto e = RemoveIfThere(TempFilePath)) return e;
+    if (auto e = SyncDirectory(RecordsDirectory)) return e;
+  }
+  if (!marker && !statement) return {};
+  if (auto e = RemoveIfThere(StatementTempPath)) return e;
+  if (auto e = RemoveIfThere(PendingTempPath)) return e;
+  return SyncDirectory(JournalDirectory);
+}
+
+}  // namespace
+
+JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
+  report = RecoveryReport{};
+  if (!PendingExists()) return RemoveUnfinishedMarker();
+
+  PendingMarker marker;
+  bool whole = false;
+  if (auto e = ReadPending(marker, whole)) return e;
+  const JournalEntry& op = marker.entry;
+  report.settled = true;
+  report.kind = op.kind;
+  report.record = op.record;
+  report.localTime = op.localTime;
+  report.statement = op.Field("statement");
+  if (!whole) {
+    // A marker is put in place whole (renamed after its sync): one that is
+    // not was damaged by hand. Kept for a person to look at.
+    report.outcome = "changed-by-hand";
+    const std::string kept = std::string(PendingPath) + "." + std::to_string(now);
+    if (::rename(PendingPath, kept.c_str()) != 0) return {ErrorNumberFor(errno), PendingPath, "rename"};
+    JournalEntry unknown;
+    unknown.kind = "unknown";
+    unknown.id = "-";
+    return AppendToJournal(RecoveryNote(now, unknown, "changed-by-hand", "", kept));
+  }
+
+  const std::string recordPath = RecordPath(op.record);
+  std::string recordDigest, tempDigest;
+  if (auto e = DigestOfFile(recordPath, recordDigest)) return e;
+  if (auto e = DigestOfFile(TempFilePath, tempDigest)) return e;
+  const std::string before = op.Field("digest-before"), after = op.Field("digest-after");
+  const bool committed = recordDigest == after && tempDigest != after;
+
+  if (committed) {
+    report.outcome = "finished";
+    if (op.kind == "payout" && !report.statement.empty()) {
+      if (auto e = ArchiveStatement(report.statement)) return e;
+      if (auto e = ReplacePrintFile(report.statement)) return e;
+    }
+    return SettlePending(marker, RecoveryNote(now, op, "finished", report.statement, ""));
+  }
+  if (recordDigest == before) {
+    report.outcome = "not-made";
+    if (tempDigest == after)
+      if (auto e = RemoveIfThere(TempFilePath)) return e;
+    if (auto e = RemoveIfThere(StatementTempPath)) return e;
+    if (auto e = SyncDirectory(RecordsDirectory)) return e;
+    return DropPending(marker, RecoveryNote(now, op, "not-made", "", ""));
+  }
+  report.outcome = "changed-by-hand";
+  // The statement of a payout that may or may not have been made: kept in
+  // the archive under a name that says so.
+  std::string leftover;
+  struct stat st;
+  if (!report.statement.empty() && ::lstat(StatementTempPath, &st) == 0) {
+    leftover = std::string(StatementsDirectory) + "/.unsettled-" + report.statement;
+    if (auto e = EnsureDirectory(StatementsDirectory)) return e;
+    if (::rename(StatementTempPath, leftover.c_str()) != 0) return {ErrorNumberFor(errno), leftover, "rename"};
+    if (auto e = SyncDirectory(StatementsDirectory)) return e;
+    if (auto e = SyncDirectory(JournalDirectory)) return e;
+  }
+  return DropPending(marker, RecoveryNote(now, op, "changed-by-hand", report.statement, leftover));
+}
+
+std::string UnsettledOperationWarning() {
+  if (!PendingExists()) return {};
+  PendingMarker marker;
+  bool whole = false;
+  std::string what = "an operation";
+  if (!ReadPending(marker, whole) && whole) {
+    const JournalEntry& op = marker.entry;
+    what = "a " + op.kind + " of " + op.record + " (" + op.localTime + ")";
+  }
+  return "An interrupted " + what.substr(what.find(' ') + 1) +
+         " is not settled yet; the next program that changes records (tvkplaty itself at its start) settles it.";
+}
+
+JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
+  report = RecoveryReport{};
+  // Nothing left by an interrupted operation: a few stats, nothing created.
+  if (!PendingExists() && !Exists(PendingTempPath) && !Exists(StatementTempPath)) return {};
+  int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
+  if (fd < 0 && errno == EACCES) fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return {ErrorNumberFor(errno), LockFilePath, "lock"};
+  if (Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return {};  // alive in another program
+    return {ErrorNumberFor(err), LockFilePath, "lock"};
+  }
+  JournalError e = SettleInterrupted(now, report);
+  ::close(fd);  // the lock ends with the file
+  return e;
+}
+
+std::string RecoveryMessage(const RecoveryReport& report) {
+  if (!report.settled || report.kind != "payout" || report.outcome != "finished") return {};
+  return "tvkplaty: the payout of " + report.record + " begun " + report.localTime +
+         " was interrupted and has been completed; print.txt now holds its statement, archived as " +
+         ArchivePath(report.statement) + ".\n";
+}
+
+std::string RecoveryFailureAdvice(const JournalError& error) {
+  std::string what;
+  switch (error.code) {
+    case 101: what = "the disk is full: free some space"; break;
+    case 29:
+    case 30: what = "the disk failed: check it"; break;
+    default: what = "make it writable for this user"; break;
+  }
+  return "tvkplaty: an interrupted operation could not be settled: " + error.path + " (" + error.item +
+         ", error " + std::to_string(error.code) + "). Nothing else was changed; " + what +
+         ", then start tvkplaty again to settle it.\n";
+}

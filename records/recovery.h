@@ -1,0 +1,65 @@
+// Recovery: an operation that was interrupted (killed, a power cut, a failed
+// file call after its commit point) is settled before anything else changes
+// records.
+//
+// The pending marker (records/journal.h) names the operation, the digests of
+// the record before and after it, and its temporary statement. The record
+// itself decides:
+//   - it holds the new content and the TempFile is gone: the commit point was
+//     passed. The rest is done: the statement archived, print.txt replaced,
+//     the entry journalled, then a recovery entry "finished";
+//   - it holds the old content: the operation did not happen. Its temporary
+//     files (the TempFile, the temporary statement) are removed and a
+//     recovery entry "not-made" is journalled;
+//   - anything else: the record was changed by hand since. Nothing is
+//     touched but the marker; a recovery entry "changed-by-hand" names what
+//     was left in place.
+// Without a marker, an operation was interrupted before its commit point: its
+// temporary files (a marker being written, and with it the TempFile, the
+// temporary statement) are removed, and nothing is journalled.
+// Every step can be interrupted and made again: the next recovery settles
+// what this one left.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "records/journal.h"
+
+struct RecoveryReport {
+  bool settled = false;    // an interrupted operation was found and settled
+  std::string kind;        // its kind: "create", "sale", "payout"
+  std::string record;      // its record's file name
+  std::string localTime;   // when it ran, as the journal holds it
+  std::string outcome;     // "finished", "not-made", "changed-by-hand"
+  std::string statement;   // a payout's archive name
+};
+
+// Settles the interrupted operation, when there is one. The caller holds the
+// records lock (so the operation is not alive in another program).
+JournalError SettleInterrupted(std::time_t now, RecoveryReport& report);
+
+// Takes the records lock without waiting and settles the interrupted
+// operation. When another program holds the lock, its operation is alive:
+// nothing is done and no error given. Looks for nothing but the marker (a
+// stat or two) when there is none, and creates nothing then. Must not be
+// called while this program holds the records lock itself (use
+// SettleInterrupted there). For the start of the screens and for every
+// command that changes records.
+JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report);
+
+// What the clerk is told after the screens are closed, when recovery
+// finished a payout (empty for anything else):
+//   "tvkplaty: the payout of HRA begun 2026-12-24 02:05:09 +0100 was
+//    interrupted and has been completed; print.txt now holds its statement,
+//    archived as DISKY/.tvkplaty/statements/2026-12-24T01-05-09Z-001 HRA.txt.\n"
+std::string RecoveryMessage(const RecoveryReport& report);
+// What to do when recovery itself failed, for standard error:
+//   "tvkplaty: an interrupted operation could not be settled: <path> ...\n"
+std::string RecoveryFailureAdvice(const JournalError& error);
+
+// For what only reads records: a sentence saying that an operation is
+// unsettled ("An interrupted payout of ATLAS (2026-12-23 14:05:09 +0100) is
+// not settled yet; ..."), empty when there is none. Takes no lock and changes
+// nothing.
+std::string UnsettledOperationWarning();

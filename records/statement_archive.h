@@ -1,0 +1,58 @@
+// The statement archive: every statement a payout writes, kept byte for byte.
+//
+//   DISKY/.tvkplaty/statements/2026-12-23T13-05-09Z-001 ATLAS.txt
+//
+// The name is the UTC date and time of the payout, a sequence number of at
+// least three digits (the lowest one that no statement of that second has),
+// and the record's file name. Names sort by time whatever the local clock did
+// (summer time, time zones) and never repeat. While a payout is under way its
+// statement is DISKY/.tvkplaty/statement.tmp (one at a time, under the
+// records lock, like the TempFile). Names in the archive that start with '.'
+// are not statements of payouts that were made (".unsettled-<name>": the
+// statement of a payout whose record was changed by hand before it could be
+// settled, kept for a person to look at). Nothing here ever overwrites or
+// removes an archived statement.
+//
+// print.txt is replaced the way a record is: the new statement is written to
+// a temporary name beside the file print.txt leads to (a symbolic link is
+// followed), takes its owner and mode, is synced and renamed into place, so
+// print.txt is always one complete statement. A print.txt that is not a
+// regular file (a FIFO, a device a printer reads) is written in place, and so
+// is a print.txt in a directory that takes no new name (no write permission
+// there), as it always was.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "records/journal.h"
+
+inline constexpr const char* StatementsDirectory = "DISKY/.tvkplaty/statements";
+inline constexpr const char* StatementTempPath = "DISKY/.tvkplaty/statement.tmp";
+inline constexpr const char* PrintFilePath = "print.txt";
+
+// "2026-12-23T13-05-09Z"
+std::string ArchiveStamp(std::time_t when);
+// The archive name "<stamp>-<seq> <record>.txt".
+std::string ArchiveName(std::time_t when, int sequence, std::string_view record);
+// The parts of an archive name; false for a name that is not one.
+bool ParseArchiveName(std::string_view name, std::time_t& when, int& sequence, std::string& record);
+// The path of an archived statement.
+std::string ArchivePath(std::string_view name);
+
+// Makes the statements directory exist (durably) and chooses the name for a
+// statement of record written at when: the lowest free sequence number.
+// Under the records lock.
+JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::string& name);
+// Puts the statement in StatementTempPath under its archive name, never over an
+// existing file (RENAME_NOREPLACE, or link and unlink where the file system
+// refuses it), and syncs the directory. Done already (no temporary, the name
+// present) counts as success.
+JournalError ArchiveStatement(std::string_view name);
+// The checks before a payout writes anything: error 5 for a print.txt with
+// the read-only mark (through a link, its target's) or that is a directory;
+// a print.txt that does not exist must be creatable in its directory.
+JournalError CheckPrintFile(const char* printPath = PrintFilePath);
+// Replaces print.txt by a copy of the archived statement (see above).
+JournalError ReplacePrintFile(std::string_view name, const char* printPath = PrintFilePath);

@@ -1,0 +1,302 @@
+// The journal: its texts and numbers, its entries, the reader over whole,
+// torn and damaged journals, and appending and the pending marker on disk.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/content_digest.h"
+#include "records/journal.h"
+#include "records/number_forms.h"
+#include "records/real6.h"
+#include "support/files.h"
+
+namespace {
+
+JournalEntry SampleEntry(int authors = 2) {
+  JournalEntry e;
+  e.kind = "sale";
+  e.id = "20261223T130509Z-42-1";
+  e.localTime = "2026-12-23 14:05:09 +0100";
+  e.record = "ATLAS";
+  e.fields = {{"digest-before", "9a3f0c1d22e4b5a7"}, {"pieces", "125"}, {"price", "150"}};
+  for (int i = 0; i < authors; ++i)
+    e.authors.push_back({"Author " + std::to_string(i), ExponentForm(25), ExponentForm(i), ExponentForm(i + 3250), "", "", ""});
+  e.fields.push_back({"digest-after", "0b77e1c9aa0f3d12"});
+  return e;
+}
+
+struct ReadResult {
+  std::vector<ReadStatus> statuses;
+  std::vector<JournalEntry> entries;
+};
+
+// Every step of a reader over the file, to its end.
+ReadResult ReadAll(const std::string& path) {
+  ReadResult r;
+  JournalReader reader;
+  EXPECT_FALSE(reader.Open(path));
+  for (int guard = 0; guard < 1000; ++guard) {
+    JournalEntry e;
+    ReadStatus s = reader.Next(e);
+    r.statuses.push_back(s);
+    if (s == ReadStatus::Entry) r.entries.push_back(e);
+    if (s == ReadStatus::End || s == ReadStatus::TornTail || s == ReadStatus::Failed) break;
+  }
+  return r;
+}
+
+TEST(JournalText, EscapedNamesComeBackWhole) {
+  const std::vector<std::string> names = {
+      "Jan Novak", "tab\there", "two\nlines", "cr\rlf", "back\\slash", "\\t not a tab",
+      std::string("nul\0byte", 8), "\x01\x1f\x7f", "\x80\x9f\xe1 code page bytes", "\"quoted\"", ""};
+  for (const auto& name : names) {
+    const std::string escaped = EscapeText(name);
+    EXPECT_EQ(escaped.find_first_of("\t\n\r"), std::string::npos) << escaped;
+    std::string back;
+    ASSERT_TRUE(UnescapeText(escaped, back)) << escaped;
+    EXPECT_EQ(back, name);
+  }
+  EXPECT_EQ(EscapeText("a\tb\\c\x01"), "a\\tb\\\\c\\x01");
+}
+
+TEST(JournalText, MalformedEscapesAreRefused) {
+  for (const char* bad : {"end\\", "\\q", "\\x4", "\\xZZ", "\\x41", "\\x7e", "raw\ttab"}) {
+    std::string raw;
+    EXPECT_FALSE(UnescapeText(bad, raw)) << bad;
+  }
+}
+
+TEST(JournalNumbers, ExactDecimalForm) {
+  const struct {
+    long double x;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {0.5L, "0.5"},
+      {-2.25L, "-2.25"},
+      {std::ldexp(1.0L, -10), "0.0009765625"},
+      {-std::ldexp(1.0L, -34), "-0.0000000000582076609134674072265625"},
+      {std::ldexp(1.0L, 70), "1180591620717411303424"},
+      {16510, "16510"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExactDecimalForm(c.x), c.text);
+}
+
+// The part of a balance below a whole crown, written exactly, reads back as
+// the very same value: a payout's entry adds up exactly.
+TEST(JournalNumbers, ForfeitedFractionsAreExact) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    const long double balance = std::ldexp(static_cast<long double>(random() % 1000000007ULL), -(int)(random() % 30));
+    const Real6 b = *TryToReal6(balance);
+    const long double fraction = b.Value() - std::trunc(b.Value());
+    const std::string text = ExactDecimalForm(fraction);
+    EXPECT_EQ(std::strtold(text.c_str(), nullptr), fraction) << text;
+  }
+}
+
+TEST(JournalEntries, WrittenEntryParsesBack) {
+  JournalEntry e = SampleEntry();
+  e.record = "odd\tname";
+  e.authors[0].name = "line\nbreak \\ and \"quote\"";
+  e.authors[1].paid = "16510";
+  e.authors[1].postage = "50";
+  e.authors[1].forfeited = "0.5";
+  const std::string text = EntryText(e);
+  JournalEntry back;
+  ASSERT_TRUE(ParseEntry(text, back)) << text;
+  EXPECT_EQ(back.kind, "sale");
+  EXPECT_EQ(back.id, e.id);
+  EXPECT_EQ(back.localTime, e.localTime);
+  EXPECT_EQ(back.record, "odd\tname");
+  EXPECT_EQ(back.Field("pieces"), "125");
+  EXPECT_EQ(back.Field("digest-after"), "0b77e1c9aa0f3d12");
+  EXPECT_EQ(back.Field("absent"), "");
+  ASSERT_EQ(back.authors.size(), 2u);
+  EXPECT_EQ(back.authors[0].name, e.authors[0].name);
+  EXPECT_EQ(back.authors[0].after, ExponentForm(3250));
+  EXPECT_EQ(back.authors[0].paid, "");
+  EXPECT_EQ(back.authors[1].paid, "16510");
+  EXPECT_EQ(back.authors[1].forfeited, "0.5");
+}
+
+// Every changed byte and every missing line makes the entry not whole.
+TEST(JournalEntries, AnyDamageIsSeen) {
+  const std::string text = EntryText(SampleEntry());
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string damaged = text;
+    damaged[i] = damaged[i] == 'x' ? 'y' : 'x';
+    JournalEntry back;
+    EXPECT_FALSE(ParseEntry(damaged, back)) << "byte " << i;
+  }
+  const size_t secondLine = text.find('\n') + 1;
+  std::string missing = text;
+  missing.erase(secondLine, text.find('\n', secondLine) + 1 - secondLine);
+  JournalEntry back;
+  EXPECT_FALSE(ParseEntry(missing, back));
+}
+
+class JournalFiles : public ::testing::Test {
+ protected:
+  TemporaryWorkingDirectory work;
+};
+
+// A journal cut at any byte gives the whole entries before the cut, then the
+// end (cut at an entry's end) or a torn tail, never a part of an entry.
+TEST_F(JournalFiles, CutAnywhereGivesTheWholeEntriesBefore) {
+  const std::string header = "# a journal\n";
+  const std::string first = EntryText(SampleEntry(1)), second = EntryText(SampleEntry(3));
+  const std::string all = header + first + second;
+  for (size_t cut = header.size(); cut <= all.size(); ++cut) {
+    WriteFileBytes("j", all.substr(0, cut));
+    ReadResult r = ReadAll("j");
+    const size_t whole = cut >= all.size() ? 2 : cut >= header.size() + first.size() ? 1 : 0;
+    ASSERT_EQ(r.entries.size(), whole) << "cut " << cut;
+    const bool atBoundary = cut == header.size() || cut == header.size() + first.size() || cut == all.size();
+    EXPECT_EQ(r.statuses.back(), atBoundary ? ReadStatus::End : ReadStatus::TornTail) << "cut " << cut;
+  }
+}
+
+// A torn entry followed by more (the next append starts on a line of its
+// own) is reported and skipped; the entries after it count.
+TEST_F(JournalFiles, TornEntryInTheMiddleIsSkipped) {
+  const std::string first = EntryText(SampleEntry(1)), torn = EntryText(SampleEntry(2)),
+                    third = EntryText(SampleEntry(3));
+  for (size_t cut = 1; cut + 1 < torn.size(); ++cut) {
+    std::string part = torn.substr(0, cut);
+    if (part.back() != '\n') part += '\n';
+    WriteFileBytes("j", first + part + third);
+    ReadResult r = ReadAll("j");
+    ASSERT_EQ(r.entries.size(), 2u) << "cut " << cut;
+    EXPECT_EQ(r.entries[1].authors.size(), 3u);
+    EXPECT_EQ(r.statuses, (std::vector<ReadStatus>{ReadStatus::Entry, ReadStatus::TornMiddle, ReadStatus::Entry,
+                                                   ReadStatus::End}))
+        << "cut " << cut;
+  }
+}
+
+// A large entry is handed out author by author, in order, and the reader
+// goes on after it.
+TEST_F(JournalFiles, AuthorsStreamInOrder) {
+  const JournalEntry big = SampleEntry(30000);  // well over the reader's buffer
+  WriteFileBytes("j", EntryText(big) + EntryText(SampleEntry(1)));
+  JournalReader reader;
+  ASSERT_FALSE(reader.Open("j"));
+  JournalEntry e;
+  size_t n = 0;
+  bool inOrder = true;
+  ASSERT_EQ(reader.Next(e, [&](const JournalAuthor& a) { inOrder = inOrder && a.name == big.authors[n++].name; }),
+            ReadStatus::Entry);
+  EXPECT_EQ(n, big.authors.size());
+  EXPECT_TRUE(inOrder);
+  EXPECT_TRUE(e.authors.empty());
+  EXPECT_EQ(e.Field("digest-after"), "0b77e1c9aa0f3d12");
+  EXPECT_EQ(reader.Next(e), ReadStatus::Entry);
+  EXPECT_EQ(e.authors.size(), 1u);
+  EXPECT_EQ(reader.Next(e), ReadStatus::End);
+}
+
+TEST_F(JournalFiles, MissingJournalIsEmpty) {
+  EXPECT_EQ(ReadAll(JournalPath).statuses, std::vector<ReadStatus>{ReadStatus::End});
+}
+
+TEST_F(JournalFiles, AppendCreatesTheJournalAndMendsATornTail) {
+  ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(1))));
+  const std::string created = ReadFileBytes(JournalPath);
+  EXPECT_EQ(created.rfind("# tvkplaty journal", 0), 0u);
+  // A torn tail, then the next append.
+  const std::string torn = EntryText(SampleEntry(2));
+  WriteFileBytes(JournalPath, created + torn.substr(0, torn.size() / 2));
+  ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(3))));
+  ReadResult r = ReadAll(JournalPath);
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[1].authors.size(), 3u);
+  EXPECT_EQ(r.statuses[1], ReadStatus::TornMiddle);
+}
+
+// A journal directory without write permission refuses the append with
+// error 5, for root too, and the journal stays as it was.
+TEST_F(JournalFiles, ReadOnlyJournalDirectoryRefuses) {
+  ASSERT_FALSE(EnsureDirectory());
+  ASSERT_EQ(::chmod(JournalDirectory, 0555), 0);
+  JournalError e = AppendToJournal(EntryText(SampleEntry(1)));
+  EXPECT_EQ(e.code, 5);
+  EXPECT_EQ(e.path, JournalDirectory);
+  EXPECT_FALSE(FileExists(JournalPath));
+  ::chmod(JournalDirectory, 0755);
+}
+
+// The marker's entry reaches the journal once, however often settling is
+// interrupted after the append and made again.
+TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
+  ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(1))));
+  int64_t size = 0;
+  ASSERT_FALSE(JournalSize(size));
+  {
+    PendingWriter w;
+    ASSERT_FALSE(w.Create(size, "DISKY/.tvkplaty/statement.tmp"));
+    ASSERT_FALSE(w.Write(EntryText(SampleEntry(2))));
+    ASSERT_FALSE(w.Commit());
+  }
+  EXPECT_TRUE(PendingExists());
+  EXPECT_FALSE(FileExists(PendingTempPath));
+  const std::string marker = ReadFileBytes(PendingPath);
+
+  PendingMarker m;
+  bool whole = false;
+  ASSERT_FALSE(ReadPending(m, whole));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(m.journalSize, size);
+  EXPECT_EQ(m.statementTemp, "DISKY/.tvkplaty/statement.tmp");
+  EXPECT_EQ(m.entry.Field("digest-after"), "0b77e1c9aa0f3d12");
+
+  // Interrupted after a part of the append, then after all of it.
+  const std::string entry = EntryText(SampleEntry(2));
+  WriteFileBytes(JournalPath, ReadFileBytes(JournalPath) + entry.substr(0, 40));
+  ASSERT_FALSE(SettlePending(m, ""));
+  EXPECT_FALSE(PendingExists());
+  WriteFileBytes(PendingPath, marker);
+  ASSERT_FALSE(SettlePending(m, EntryText(SampleEntry(3))));
+  ReadResult r = ReadAll(JournalPath);
+  ASSERT_EQ(r.entries.size(), 3u);
+  EXPECT_EQ(r.entries[1].authors.size(), 2u);
+  EXPECT_EQ(r.entries[2].authors.size(), 3u);
+  EXPECT_EQ(r.statuses.back(), ReadStatus::End);
+  EXPECT_EQ(r.statuses.size(), 4u);  // no torn part left behind
+}
+
+TEST_F(JournalFiles, TornMarkerIsNotWhole) {
+  const std::string text = "PENDING\t0\t-\n" + EntryText(SampleEntry(2));
+  ASSERT_FALSE(EnsureDirectory());
+  for (size_t cut : {size_t{5}, text.size() / 2, text.size() - 1}) {
+    WriteFileBytes(PendingPath, text.substr(0, cut));
+    PendingMarker m;
+    bool whole = true;
+    EXPECT_FALSE(ReadPending(m, whole));
+    EXPECT_FALSE(whole) << cut;
+  }
+}
+
+TEST(ContentDigestTest, KnownValues) {
+  ContentDigest empty;
+  EXPECT_EQ(empty.Hex(), "cbf29ce484222325");
+  ContentDigest a;
+  a.Add("a");
+  EXPECT_EQ(a.Hex(), "af63dc4c8601ec8c");
+  ContentDigest split;
+  split.Add("foo");
+  split.Add("bar");
+  ContentDigest whole;
+  whole.Add("foobar");
+  EXPECT_EQ(split.Hex(), whole.Hex());
+  EXPECT_EQ(whole.Hex(), "85944171f73967e8");
+}
+
+}  // namespace
