@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/content_digest.h"
 #include "base/dos_error.h"
+#include "records/content_digest.h"
+#include "records/statement_archive.h"
 #include "records/text_stream.h"
 
 namespace {
@@ -642,6 +643,16 @@ JournalError AppendToJournal(std::string_view bytes) {
   }
   if (auto e = SyncAndClose(fd, JournalPath)) return e;
   if (created) return SyncDirectory(JournalDirectory);
+  return {};
+}
+
+JournalError CheckJournalWritable(bool withStatements) {
+  for (const char* path : {JournalDirectory, JournalPath, withStatements ? StatementsDirectory : ""}) {
+    struct stat st;
+    if (*path == '\0' || ::stat(path, &st) != 0) continue;
+    if (HasReadOnlyMark(path)) return {5, path, "open"};
+    if (::access(path, W_OK) != 0) return Failure(errno, path, "open");
+  }
   return {};
 }
 

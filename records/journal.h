@@ -271,6 +271,12 @@ JournalError SyncDirectory(const std::string& dir);
 // comment, and its directory is synced. A journal whose last byte is not LF
 // (a torn tail) gets one first, so the new entry starts on its own line.
 JournalError AppendToJournal(std::string_view bytes);
+// Whether what a change writes after its commit point can be written: the
+// journal's directory and the journal, and withStatements the statements'
+// directory, each when it exists (one that is missing is made when needed).
+// Error 5 for the read-only mark (honoured for root too, as for a record),
+// else the failure of access(W_OK).
+JournalError CheckJournalWritable(bool withStatements);
 // The journal's size now (0 when there is none).
 JournalError JournalSize(int64_t& size);
 

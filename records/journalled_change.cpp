@@ -23,29 +23,11 @@ void JournalledChange::Abandon() {
   state_ = State::Idle;
 }
 
-namespace {
-
-// What the change writes after its commit point must be writable before it:
-// the journal's directory and the journal, and for a payout the statements'
-// directory (the read-only mark honoured for root too, as for a record).
-JournalError CheckWritable(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return {};  // made when needed, which the marker already proves possible
-  if (HasReadOnlyMark(path)) return {5, path, "open"};
-  if (::access(path, W_OK) != 0) return {ErrorNumberFor(errno), path, "open"};
-  return {};
-}
-
-}  // namespace
-
 JournalError JournalledChange::Begin(std::string_view kind, std::string_view record, std::time_t when,
                                      bool withStatement) {
   Abandon();
-  for (const char* path : {JournalDirectory, JournalPath}) {
-    if (auto e = CheckWritable(path)) return e;
-  }
-  if (withStatement)
-    if (auto e = CheckWritable(StatementsDirectory)) return e;
+  // What the change writes after its commit point must be writable before it.
+  if (auto e = CheckJournalWritable(withStatement)) return e;
   kind_ = kind;
   statement_.clear();
   // A new record had no content before: it exists already when it is journalled.

@@ -83,6 +83,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     return AppendToJournal(RecoveryNote(now, unknown, "changed-by-hand", "", kept));
   }
 
+  // Nothing is changed unless all of the settling can be written.
+  if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
   const std::string recordPath = RecordPath(op.record);
   std::string recordDigest, tempDigest;
   if (auto e = DigestOfFile(recordPath, recordDigest)) return e;

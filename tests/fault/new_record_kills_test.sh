@@ -7,6 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 fault_init "$1"
 command -v strace >/dev/null || { echo "fault: strace is needed" >&2; exit 2; }
+CHECK=$(dirname "$DRIVER")/tvkjournalcheck
 
 printf '%s\r\n' "Atlas" "150" "0" "" "Autor Jedna" " 2.50000000000000E+0001" "0" "" \
   "Autor Dva" " 3.33329999999842E+0001" "0" >"$FAULT_DIR/WHOLE"
@@ -42,6 +43,10 @@ check_after_kill() {
   expect_eq "$CODE" 0 "$what: the next F2"
   expect_same "DISKY/$next" "$FAULT_DIR/WHOLE" "$what: the next F2's record"
   expect_eq "$(temporaries)" 0 "$what: the next F2 left no temporary"
+  # The journal is whole and nothing of it is unsettled: a new record killed
+  # after its marker was in place was journalled by the next start.
+  "$CHECK" >/dev/null 2>"$FAULT_DIR/check.err"
+  expect_eq "$?" 0 "$what: the journal is whole and settled: $(head -2 "$FAULT_DIR/check.err" | tr '\n' ' ')"
 }
 
 # Killed while the authors are typed: a hidden temporary, never offered.

@@ -18,6 +18,7 @@
 #include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "records/statement_archive.h"
+#include "shell/runtime_error.h"
 #include "support/scenario.h"
 
 namespace {
@@ -241,50 +242,81 @@ TEST_F(JournalTest, WhatCannotBeWrittenStopsTheStepBeforeAnythingChanges) {
 
 // The state a payout killed just after its commit point leaves: the record
 // new, the marker in place, the statement not yet archived, print.txt and the
-// journal as before. The next start completes it before the main screen, and
-// says so on standard output once the screens are closed.
-TEST_F(JournalTest, APayoutInterruptedAfterItsCommitPointIsCompletedAtTheNextStart) {
+// journal as before.
+const std::string HraPaid = CrLfLines({
+    "Hra", "250", "120",
+    "", "Jan Novak", " 6.00000000000000E+0001", "0",
+    "", "Eva Mala", " 2.50000000000000E+0000", " 7.25000000000000E+0000",
+});
+const std::time_t PayoutTime = 1798034709;  // 2026-12-23 14:05:09 UTC
+const char* const PayoutStatement = "DISKY/.tvkplaty/statements/2026-12-23T14-05-09Z-001 HRA.txt";
+
+void InterruptPayoutAfterItsCommitPoint() {
   WriteFileBytes("DISKY/HRA", HraRecord);
   WriteFileBytes("print.txt", "the statement before");
-  const std::string paid = CrLfLines({
-      "Hra", "250", "120",
-      "", "Jan Novak", " 6.00000000000000E+0001", "0",
-      "", "Eva Mala", " 2.50000000000000E+0000", " 7.25000000000000E+0000",
-  });
-  const std::time_t when = 1798034709;  // 2026-12-23 14:05:09 UTC
-  {
-    TextStream record;
-    record.Bind("DISKY/HRA");
-    ASSERT_FALSE(BeginRecordRewrite(record));
-    JournalledChange change;
-    ASSERT_FALSE(change.Begin("payout", "HRA", when, true));
-    ASSERT_FALSE(change.Author({"Jan Novak", " 6.00000000000000E+0001", " 1.65600000000000E+0004", "0", "16510",
-                                "50", "0"}));
-    ASSERT_FALSE(change.Author({"Eva Mala", " 2.50000000000000E+0000", " 7.25000000000000E+0000",
-                                " 7.25000000000000E+0000", "0", "0", "0"}));
-    WriteFileBytes(StatementTempPath, "the new statement");
-    WriteFileBytes(TempFilePath, paid);
-    ASSERT_FALSE(change.Prepare(TempFilePath));
-    ASSERT_EQ(rename(TempFilePath, "DISKY/HRA"), 0);  // the commit point, and then the kill
-    AbandonRecordRewrite();
-  }
+  TextStream record;
+  record.Bind("DISKY/HRA");
+  ASSERT_FALSE(BeginRecordRewrite(record));
+  JournalledChange change;
+  ASSERT_FALSE(change.Begin("payout", "HRA", PayoutTime, true));
+  ASSERT_FALSE(change.Author({"Jan Novak", " 6.00000000000000E+0001", " 1.65600000000000E+0004", "0", "16510",
+                              "50", "0"}));
+  ASSERT_FALSE(change.Author({"Eva Mala", " 2.50000000000000E+0000", " 7.25000000000000E+0000",
+                              " 7.25000000000000E+0000", "0", "0", "0"}));
+  WriteFileBytes(StatementTempPath, "the new statement");
+  WriteFileBytes(TempFilePath, HraPaid);
+  ASSERT_FALSE(change.Prepare(TempFilePath));
+  ASSERT_EQ(rename(TempFilePath, "DISKY/HRA"), 0);  // the commit point, and then the kill
+  AbandonRecordRewrite();
+}
+
+// The next start completes it before the main screen, and says so on
+// standard output once the screens are closed.
+TEST_F(JournalTest, APayoutInterruptedAfterItsCommitPointIsCompletedAtTheNextStart) {
+  InterruptPayoutAfterItsCommitPoint();
   console.F(10).Enter();
   ProgramExit end = RunToEnd();
   EXPECT_EQ(end.code, 0);
-  const std::string name = "2026-12-23T14-05-09Z-001 HRA.txt";
   EXPECT_NE(end.output.find("the payout of HRA begun "), std::string::npos) << end.output;
-  EXPECT_NE(end.output.find("has been completed; print.txt now holds its statement, archived as "
-                            "DISKY/.tvkplaty/statements/" + name),
+  EXPECT_NE(end.output.find("has been completed; print.txt now holds its statement, archived as " +
+                            std::string(PayoutStatement)),
             std::string::npos)
       << end.output;
   EXPECT_EQ(ReadFileBytes("print.txt"), "the new statement");
-  EXPECT_EQ(ReadFileBytes(ArchivePath(name)), "the new statement");
-  EXPECT_EQ(ReadFileBytes("DISKY/HRA"), paid);
+  EXPECT_EQ(ReadFileBytes(PayoutStatement), "the new statement");
+  EXPECT_EQ(ReadFileBytes("DISKY/HRA"), HraPaid);
   ExpectSettled();
   const std::vector<JournalEntry> entries = JournalEntries();
   ASSERT_EQ(Kinds(entries), (std::vector<std::string>{"payout", "recovery"}));
   EXPECT_EQ(entries[1].Field("settles"), entries[0].id);
   EXPECT_EQ(entries[1].Field("outcome"), "finished");
+}
+
+// A recovery that cannot be written (a read-only journal) ends the program
+// with its runtime error before the main screen, changes nothing, and says on
+// standard error what to do; once that is done, the next start completes it.
+TEST_F(JournalTest, ARecoveryThatCannotBeWrittenStopsTheStartAndChangesNothing) {
+  InterruptPayoutAfterItsCommitPoint();
+  WriteFileBytes(JournalPath, "# a journal\n");
+  ASSERT_EQ(chmod(JournalPath, 0444), 0);
+  ProgramExit end = RunToEnd();
+  EXPECT_EQ(end.code, 5);
+  EXPECT_EQ(end.output.substr(0, 21), "Runtime error 005 at ");
+  const std::string advice = TakeErrorNotes();
+  EXPECT_NE(advice.find("an interrupted operation could not be settled: DISKY/.tvkplaty/journal"), std::string::npos)
+      << advice;
+  EXPECT_NE(advice.find("start tvkplaty again"), std::string::npos) << advice;
+  EXPECT_EQ(ReadFileBytes("print.txt"), "the statement before");
+  EXPECT_FALSE(FileExists(PayoutStatement));
+  EXPECT_EQ(ReadFileBytes(JournalPath), "# a journal\n");
+  EXPECT_TRUE(FileExists(PendingPath));
+
+  ASSERT_EQ(chmod(JournalPath, 0644), 0);
+  console = ScriptedConsole();
+  console.F(10).Enter();
+  EXPECT_EQ(RunToEnd().code, 0);
+  EXPECT_EQ(ReadFileBytes("print.txt"), "the new statement");
+  ExpectSettled();
 }
 
 }  // namespace
