@@ -83,7 +83,9 @@
 //                                 changed-by-hand  the record is neither the old
 //                                               nor the new content: left alone
 //                        statement (for a payout), leftover (a temporary file
-//                        left in place for a person to look at, when any)
+//                        left in place for a person to look at, when any),
+//                        statement-lost (a finished payout whose statement
+//                        had been removed by hand before it was archived)
 //
 // Example:
 //   BEGIN	sale	20261223T130509Z-4242-1	2026-12-23 14:05:09 +0100	ATLAS

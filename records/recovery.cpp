@@ -17,7 +17,7 @@ namespace {
 
 // The recovery entry for the settled operation.
 std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::string_view outcome,
-                         std::string_view statement, std::string_view leftover) {
+                         std::string_view statement, std::string_view leftover, std::string_view lost = {}) {
   EntryWriter w;
   std::string text = w.Begin("recovery", NewEventId(now), LocalTimeText(now), settled.record);
   text += w.Field("settles", settled.id);
@@ -25,6 +25,7 @@ std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::stri
   text += w.Field("outcome", outcome);
   if (!statement.empty()) text += w.Field("statement", statement);
   if (!leftover.empty()) text += w.Field("leftover", leftover);
+  if (!lost.empty()) text += w.Field("statement-lost", lost);
   text += w.End();
   return text;
 }
@@ -34,9 +35,19 @@ JournalError RemoveIfThere(const std::string& path) {
   return {};
 }
 
-bool Exists(const char* path) {
+// Whether a file is there; a failure to tell (anything but "no such file")
+// is a failure, never taken for an absent file.
+JournalError Look(const char* path, bool& there) {
   struct stat st;
-  return ::lstat(path, &st) == 0;
+  there = ::lstat(path, &st) == 0;
+  if (!there && errno != ENOENT && errno != ENOTDIR) return {ErrorNumberFor(errno), path, "stat"};
+  return {};
+}
+
+// Surely nothing there: absent, and no failure in telling so.
+bool SurelyAbsent(const char* path) {
+  bool there = false;
+  return !Look(path, there) && !there;
 }
 
 // Without a marker in place, an operation never reached its commit point: a
@@ -45,8 +56,11 @@ bool Exists(const char* path) {
 // marker being written beside it is no journalled operation's: it stays, as
 // any leftover, until the next rewrite replaces it.
 JournalError RemoveUnfinishedMarker() {
-  const bool marker = Exists(PendingTempPath), statement = Exists(StatementTempPath);
-  if (marker && Exists(TempFilePath)) {
+  bool marker = false, statement = false, temp = false;
+  if (auto e = Look(PendingTempPath, marker)) return e;
+  if (auto e = Look(StatementTempPath, statement)) return e;
+  if (auto e = Look(TempFilePath, temp)) return e;
+  if (marker && temp) {
     if (auto e = RemoveIfThere(TempFilePath)) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
   }
@@ -60,7 +74,9 @@ JournalError RemoveUnfinishedMarker() {
 
 JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
   report = RecoveryReport{};
-  if (!PendingExists()) return RemoveUnfinishedMarker();
+  bool pending = false;
+  if (auto e = Look(PendingPath, pending)) return e;
+  if (!pending) return RemoveUnfinishedMarker();
 
   PendingMarker marker;
   bool whole = false;
@@ -94,11 +110,22 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
 
   if (committed) {
     report.outcome = "finished";
+    std::string lost;
     if (op.kind == "payout" && !report.statement.empty()) {
-      if (auto e = ArchiveStatement(report.statement)) return e;
-      if (auto e = ReplacePrintFile(report.statement)) return e;
+      bool temp = false, archived = false;
+      if (auto e = Look(StatementTempPath, temp)) return e;
+      if (auto e = Look(ArchivePath(report.statement).c_str(), archived)) return e;
+      if (!temp && !archived) {
+        // The statement was removed by hand before it was archived: the
+        // payout is completed without it, and print.txt is left as it is.
+        lost = report.statement;
+        report.statementLost = true;
+      } else {
+        if (auto e = ArchiveStatement(report.statement)) return e;
+        if (auto e = ReplacePrintFile(report.statement)) return e;
+      }
     }
-    return SettlePending(marker, RecoveryNote(now, op, "finished", report.statement, ""));
+    return SettlePending(marker, RecoveryNote(now, op, "finished", report.statement, "", lost));
   }
   if (recordDigest == before) {
     report.outcome = "not-made";
@@ -139,7 +166,8 @@ std::string UnsettledOperationWarning() {
 JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
   report = RecoveryReport{};
   // Nothing left by an interrupted operation: a few stats, nothing created.
-  if (!PendingExists() && !Exists(PendingTempPath) && !Exists(StatementTempPath)) return {};
+  // A failure to tell goes on to the settling, which reports it.
+  if (SurelyAbsent(PendingPath) && SurelyAbsent(PendingTempPath) && SurelyAbsent(StatementTempPath)) return {};
   int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
   if (fd < 0 && errno == EACCES) fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return {ErrorNumberFor(errno), LockFilePath, "lock"};
@@ -156,6 +184,10 @@ JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
 
 std::string RecoveryMessage(const RecoveryReport& report) {
   if (!report.settled || report.kind != "payout" || report.outcome != "finished") return {};
+  if (report.statementLost)
+    return "tvkplaty: the payout of " + report.record + " begun " + report.localTime +
+           " was interrupted and has been completed, but its statement had been removed before it was archived: "
+           "print.txt still holds the one before, and the journal holds every amount paid.\n";
   return "tvkplaty: the payout of " + report.record + " begun " + report.localTime +
          " was interrupted and has been completed; print.txt now holds its statement, archived as " +
          ArchivePath(report.statement) + ".\n";

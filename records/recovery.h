@@ -33,6 +33,7 @@ struct RecoveryReport {
   std::string localTime;   // when it ran, as the journal holds it
   std::string outcome;     // "finished", "not-made", "changed-by-hand"
   std::string statement;   // a payout's archive name
+  bool statementLost = false;  // a finished payout whose statement was removed by hand before it was archived
 };
 
 // Settles the interrupted operation, when there is one. The caller holds the

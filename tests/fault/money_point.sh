@@ -35,7 +35,7 @@ cd "$dir" || exit 2
 check_args=$(sed -E "s#=([^ ]+)#=$seed/\1#g" "$seed/check.args")
 
 failed() {
-  echo "$point FAILED: $*"
+  echo "$point FAILED: $(tr '\n' ' ' <<<"$*")"
   exit 0
 }
 
@@ -48,6 +48,7 @@ for p in $TVK_MONEY_PATHS; do paths+=(-P "$p" -P "$PWD/$p"); done
 case $op in
   sale) keys=(F4 PICK:R =3 ENTER F10 ENTER) ;;
   payout) keys=(F3 PICK:R F7 ENTER F10 ENTER) ;;
+  recover) keys=(F10 ENTER) ;;  # a start that settles what SEED left unsettled
 esac
 
 # For an error, strace stops the program only at the traced call
@@ -85,7 +86,10 @@ if [[ $fault != kill && ( $code -eq 98 || $code -eq 99 ) ]]; then
   [[ $state == old ]] || failed "a message on screen, but the record changed"
 elif [[ $fault != kill && $code -ne 0 ]]; then
   grep -q '^Runtime error ' out || failed "exit code $code without the runtime error line"
-  if [[ $state == old ]]; then
+  if [[ $op == recover ]]; then
+    grep -q 'an interrupted operation could not be settled' err ||
+      failed "the settling failed without saying what to do: $(cat out err)"
+  elif [[ $state == old ]]; then
     grep -q 'was made' err && failed "the record is unchanged, but the program said the step was made"
   else
     grep -q 'was made' err || failed "the step was made, but the program did not say so: $(cat out err)"

@@ -174,6 +174,23 @@ TEST_F(JournalTest, ANewRecordIsJournalledAsItWasWritten) {
   EXPECT_EQ(ReadFileBytes(JournalPath).find("Autor\tDva"), std::string::npos);
 }
 
+// A new record whose entry cannot be written (a read-only journal): the
+// runtime error, and the record is removed again, so that nothing was made.
+TEST_F(JournalTest, ANewRecordThatCannotBeJournalledIsNotMade) {
+  ASSERT_EQ(mkdir(JournalDirectory, 0755), 0);
+  WriteFileBytes(JournalPath, "# a journal\n");
+  ASSERT_EQ(chmod(JournalPath, 0444), 0);
+  ScriptedConsole c;
+  c.F(2).Line("Atlas").Line("150").Line("atlas").Enter().Line("A").Line("25").Tab().Enter();
+  ProgramExit end = RunToEnd(c);
+  EXPECT_EQ(end.code, 5);
+  EXPECT_EQ(end.output.substr(0, 21), "Runtime error 005 at ");
+  EXPECT_EQ(TakeErrorNotes().find("was made"), std::string::npos);
+  EXPECT_EQ(RecordNames(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFileBytes(JournalPath), "# a journal\n");
+  ExpectSettled();
+}
+
 TEST_F(JournalTest, EveryStatementIsKeptAndPrintFileHoldsTheLast) {
   WriteFileBytes("DISKY/A", HraRecord);
   ScriptedConsole first;
@@ -317,6 +334,27 @@ TEST_F(JournalTest, ARecoveryThatCannotBeWrittenStopsTheStartAndChangesNothing) 
   EXPECT_EQ(RunToEnd().code, 0);
   EXPECT_EQ(ReadFileBytes("print.txt"), "the new statement");
   ExpectSettled();
+}
+
+// The statement removed by hand before the next start: the payout is
+// completed without it (the record holds the reset balances, the journal every
+// amount), print.txt is left alone, and the clerk is told so.
+TEST_F(JournalTest, APayoutWhoseStatementWasRemovedIsCompletedWithoutIt) {
+  InterruptPayoutAfterItsCommitPoint();
+  ASSERT_EQ(unlink(StatementTempPath), 0);
+  console.F(10).Enter();
+  ProgramExit end = RunToEnd();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_NE(end.output.find("but its statement had been removed before it was archived: print.txt still holds "
+                            "the one before"),
+            std::string::npos)
+      << end.output;
+  EXPECT_EQ(ReadFileBytes("print.txt"), "the statement before");
+  ExpectSettled();
+  const std::vector<JournalEntry> entries = JournalEntries();
+  ASSERT_EQ(Kinds(entries), (std::vector<std::string>{"payout", "recovery"}));
+  EXPECT_EQ(entries[1].Field("outcome"), "finished");
+  EXPECT_EQ(entries[1].Field("statement-lost"), entries[0].Field("statement"));
 }
 
 }  // namespace
