@@ -14,6 +14,7 @@ op_keys() {
   case $1 in
     sale) echo "F4 PICK:R =3 ENTER F10 ENTER" ;;
     payout) echo "F3 PICK:R F7 ENTER F10 ENTER" ;;
+    create) echo "F2 =Atlas ENTER =150 ENTER =R ENTER ENTER =Autor ENTER =25 ENTER TAB ENTER F10 ENTER" ;;
   esac
 }
 

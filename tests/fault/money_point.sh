@@ -49,6 +49,7 @@ case $op in
   sale) keys=(F4 PICK:R =3 ENTER F10 ENTER) ;;
   payout) keys=(F3 PICK:R F7 ENTER F10 ENTER) ;;
   recover) keys=(F10 ENTER) ;;  # a start that settles what SEED left unsettled
+  create) keys=(F2 =Atlas ENTER =150 ENTER =R ENTER ENTER =Autor ENTER =25 ENTER TAB ENTER F10 ENTER) ;;
 esac
 
 # For an error, strace stops the program only at the traced call
@@ -75,7 +76,11 @@ pending_left=no
 recovery=$?
 [[ $recovery -eq 0 ]] || failed "the start after the fault ended with $recovery: $(cat recovery.out recovery.err)"
 
-if cmp -s DISKY/R "$seed/OLD"; then state=old; elif cmp -s DISKY/R "$seed/NEW"; then state=new; else failed "the record is neither old nor new"; fi
+# A new record (create) is old when it is not there.
+if [[ $op == create && ! -e DISKY/R ]]; then state=old
+elif cmp -s DISKY/R "$seed/OLD"; then state=old
+elif cmp -s DISKY/R "$seed/NEW"; then state=new
+else failed "the record is neither old nor new"; fi
 summary=$("$check" $check_args --print 2>check.err) || failed "the journal, archive and records disagree: $(head -3 check.err | tr '\n' ' ')"
 expected=$(cat "$seed/counts.$state")
 [[ $summary == "entries: $expected" ]] || failed "the journal holds '$summary', expected '$expected' for a $state record"
