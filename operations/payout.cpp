@@ -135,6 +135,7 @@ void WritePayoutStatement() {
   CheckError();
   TextStream temp;
   StopOn(CreateTempFile(temp));
+  change.DigestStreams(State.recordFile, temp);
 
   State.lineBuffer = ReadNameLine(State.recordFile);
   const std::string project = State.lineBuffer;

@@ -120,6 +120,7 @@ void SalesEntry() {
   StopOn(CreateTempFile(temp));
   State.recordFile.OpenRead();
   CheckError();
+  change.DigestStreams(State.recordFile, temp);
   WriteSoldRecord(temp, count, change);
   StopOn(FinishTempFile(State.recordFile, temp));
   StopOn(change.Prepare(TempFilePath));

@@ -348,7 +348,7 @@ std::string EntryWriter::Counted(std::string line) {
 
 std::string EntryWriter::Begin(std::string_view kind, std::string_view id, std::string_view localTime,
                                std::string_view record) {
-  check_ = ContentDigest{};
+  check_.Reset();
   lines_ = 0;
   std::string line = "BEGIN\t";
   line += kind;
@@ -377,7 +377,7 @@ std::string EntryWriter::Author(const JournalAuthor& a) {
 
 std::string EntryWriter::End() {
   std::string line = "END\t" + std::to_string(lines_) + "\t" + check_.Hex() + "\n";
-  check_ = ContentDigest{};
+  check_.Reset();
   lines_ = 0;
   return line;
 }
@@ -690,6 +690,10 @@ JournalError PendingWriter::Create(int64_t journalSize, std::string_view stateme
   if (fd_ < 0) return Failure(errno, PendingTempPath, "create");
   buffer_ = "PENDING\t" + std::to_string(journalSize) + "\t" +
             (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
+  written_ = PendingMarker{};
+  written_.journalSize = journalSize;
+  written_.entryOffset = static_cast<int64_t>(buffer_.size());
+  written_.statementTemp = statementTemp;
   return {};
 }
 

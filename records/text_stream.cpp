@@ -11,6 +11,7 @@
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
+#include "records/content_digest.h"
 #include "records/number_forms.h"
 
 TextStream ConsoleInput(TextStream::Kind::ConsoleInput);
@@ -113,6 +114,7 @@ void TextStream::Bind(std::string path) { path_ = std::move(path); }
 void TextStream::Adopt(int fd, bool writing) {
   fd_ = fd;
   writing_ = writing;
+  digest_ = nullptr;
   buffer_.clear();
   position_ = 0;
   atEnd_ = false;
@@ -188,7 +190,9 @@ void TextStream::Close() {
   int failure = 0;
   if (writing_) {
     failure = WriteAll(fd_, buffer_.data(), buffer_.size());
+    if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
   }
+  digest_ = nullptr;
   // After a failed close the descriptor is gone all the same; EINTR there is
   // no failure of the data.
   if (::close(fd_) != 0 && errno != EINTR && failure == 0) failure = ErrorNumberFor(errno);
@@ -202,6 +206,7 @@ void TextStream::Close() {
 
 void TextStream::Reset() {
   if (fd_ >= 0) ::close(fd_);
+  digest_ = nullptr;
   fd_ = -1;
   writing_ = false;
   buffer_.clear();
@@ -218,6 +223,7 @@ void TextStream::Flush() {
   }
   if (!writing_ || buffer_.empty()) return;
   int failure = WriteAll(fd_, buffer_.data(), buffer_.size());
+  if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
   buffer_.clear();  // what failed to go out is lost with the error reported
   if (failure != 0) SetPendingError(failure);
 }
@@ -259,8 +265,26 @@ bool TextStream::Fill() {
     return false;
   }
   buffer_.resize(static_cast<size_t>(n));
+  if (digest_ != nullptr) digest_->Add(buffer_);
   position_ = 0;
   return true;
+}
+
+void TextStream::FetchToEnd() {
+  if (digest_ == nullptr || ErrorPending() || kind_ != Kind::File || !IsOpen() || writing_ || atEnd_) return;
+  std::string block(BufferSize, '\0');
+  for (;;) {
+    ssize_t n;
+    do n = ::read(fd_, block.data(), BufferSize);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      SetPendingError(ReadErrorNumber(errno));
+      return;
+    }
+    if (n == 0) break;
+    digest_->Add(std::string_view(block.data(), static_cast<size_t>(n)));
+  }
+  atEnd_ = true;
 }
 
 int TextStream::PeekByte() {

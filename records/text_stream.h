@@ -21,6 +21,8 @@
 #include "base/dos_error.h"
 #include "records/real6.h"
 
+class StreamDigest;
+
 class TextStream {
  public:
   enum class Kind { File, ConsoleInput, ConsoleOutput };
@@ -45,6 +47,13 @@ class TextStream {
   void Sync();                          // writes out the buffer and syncs the file to the disk
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
+  // From now on every byte the open file gives (read) or takes (written out)
+  // also goes to digest, until the stream is closed or reset.
+  void DigestInto(StreamDigest* digest) { digest_ = digest; }
+  // Reading, just before the stream is closed: with a digest, fetches the
+  // file's bytes to its end for the digest alone (they are not kept: the stream then reads
+  // no more than it held already).
+  void FetchToEnd();
 
   // --- byte level, for the text operations and the record rewrite ----------
   int PeekByte();                       // the next byte without taking it, -1 at the end
@@ -65,6 +74,7 @@ class TextStream {
   std::string buffer_;  // read: the bytes fetched; write: the bytes not yet written
   size_t position_ = 0; // read position in buffer_
   bool atEnd_ = false;  // the file has no more bytes to fetch
+  StreamDigest* digest_ = nullptr;
   bool Fill();          // fetches more bytes for reading; false at the end
   void Adopt(int fd, bool writing);
 };
