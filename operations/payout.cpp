@@ -79,9 +79,12 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& 
   WriteText(statement, State.lineBuffer);
   WriteText(statement, "      ");
 
+  // Each form is made once, for the record line and the journal alike.
+  char shareText[FormBufferSize], balanceText[FormBufferSize];
   State.currentValue = ReadRealLine(State.recordFile);
   const long double share = State.currentValue.Value();
-  WriteExponentLine(temp, State.currentValue);  // the share
+  const std::string_view shareForm(shareText, ExponentChars(State.currentValue, shareText));
+  WriteFormLine(temp, shareForm);  // the share
   WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(State.lineBuffer)));
   WriteFixed(statement, State.currentValue, 3);  // the share
   WriteText(statement, " %");
@@ -89,25 +92,28 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& 
 
   State.currentValue = ReadRealLine(State.recordFile);
   const long double balance = State.currentValue.Value();
-  JournalAuthor entry{State.lineBuffer, ExponentForm(share), ExponentForm(balance), ExponentForm(balance), "0", "0", "0"};
+  const std::string_view balanceForm(balanceText, ExponentChars(State.currentValue, balanceText));
   int32_t payout = 0;
-  if (Payable(balance)) {
+  uint16_t fee = 0;
+  std::string forfeited;
+  const bool payable = Payable(balance);
+  if (payable) {
     const int32_t whole = TruncatedToInt32(balance);
-    const uint16_t fee = PostageFee(RoundedToInt32(balance));
+    fee = PostageFee(RoundedToInt32(balance));
     payout = whole - fee;
     WriteIntegerLine(temp, 0);
-    entry.after = IntegerForm(0);
-    entry.paid = IntegerText(payout);
-    entry.postage = IntegerForm(fee);
-    entry.forfeited = ExactDecimalForm(balance - static_cast<long double>(whole));  // the fraction of a crown
+    forfeited = ExactDecimalForm(balance - static_cast<long double>(whole));  // the fraction of a crown
   } else {
-    WriteExponentLine(temp, State.currentValue);  // the balance
+    WriteFormLine(temp, balanceForm);  // the balance
   }
   const std::string amount = IntegerText(payout);
   WriteBlanks(statement, 13 - Length(amount));
   WriteText(statement, amount);
   WriteStatementLine(statement, " Kc");
-  StopOn(change.Author(entry));
+  if (payable)
+    StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, IntegerForm(0), amount, IntegerForm(fee), forfeited));
+  else
+    StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, balanceForm, "0", "0", "0"));
   return payout;
 }
 

@@ -74,6 +74,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
   const int64_t net = static_cast<int64_t>(count) * (static_cast<int64_t>(price) - PieceCost);
   const long double netAmount = static_cast<long double>(net);
 
+  char shareText[FormBufferSize], beforeText[FormBufferSize], afterText[FormBufferSize];
   do {
     SkipSeparatorLine(State.recordFile);
     WriteSeparatorLine(temp);
@@ -81,8 +82,10 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
     ReadNameLine(State.recordFile, State.lineBuffer);
     WriteNameLine(temp, State.lineBuffer);
 
+    // Each form is made once, for the record line and the journal alike.
     State.currentValue = ReadRealLine(State.recordFile);
-    WriteExponentLine(temp, State.currentValue);
+    const std::string_view share(shareText, ExponentChars(State.currentValue, shareText));
+    WriteFormLine(temp, share);
 
     const Real6 balance = ReadRealLine(State.recordFile);
     // In exactly this order, each step rounded to extended: share / 100,
@@ -91,9 +94,10 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
     credit = credit * netAmount;
     const long double sum = credit + balance.Value();
     const Real6 after = ToReal6(sum);
-    WriteExponentLine(temp, after);
-    StopOn(change.Author({State.lineBuffer, ExponentForm(State.currentValue), ExponentForm(balance), ExponentForm(after),
-                          "", "", ""}));
+    const std::string_view afterForm(afterText, ExponentChars(after, afterText));
+    WriteFormLine(temp, afterForm);
+    StopOn(change.Author(State.lineBuffer, share, std::string_view(beforeText, ExponentChars(balance, beforeText)),
+                         afterForm));
   } while (!NoMoreBlocks(State.recordFile));
 }
 

@@ -221,9 +221,14 @@ struct BigDecimal {
 // --- texts -----------------------------------------------------------------
 
 std::string EscapeText(std::string_view raw) {
-  static const char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(raw.size());
+  AppendEscapedText(out, raw);
+  return out;
+}
+
+void AppendEscapedText(std::string& out, std::string_view raw) {
+  static const char hex[] = "0123456789ABCDEF";
   for (unsigned char c : raw) {
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -240,7 +245,6 @@ std::string EscapeText(std::string_view raw) {
         }
     }
   }
-  return out;
 }
 
 bool UnescapeText(std::string_view escaped, std::string& raw) {
@@ -369,10 +373,28 @@ std::string EntryWriter::Field(std::string_view key, std::string_view value) {
 }
 
 std::string EntryWriter::Author(const JournalAuthor& a) {
-  std::string line = "author\t" + EscapeText(a.name) + "\t" + a.share + "\t" + a.before + "\t" + a.after;
-  if (!a.paid.empty() || !a.postage.empty() || !a.forfeited.empty())
-    line += "\t" + a.paid + "\t" + a.postage + "\t" + a.forfeited;
-  return Counted(std::move(line));
+  return std::string(AuthorLine(a.name, a.share, a.before, a.after, a.paid, a.postage, a.forfeited));
+}
+
+std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view share, std::string_view before,
+                                         std::string_view after, std::string_view paid, std::string_view postage,
+                                         std::string_view forfeited) {
+  std::string& line = authorLine_;
+  line.assign("author\t");
+  AppendEscapedText(line, name);
+  for (std::string_view column : {share, before, after}) {
+    line += '\t';
+    line += column;
+  }
+  if (!paid.empty() || !postage.empty() || !forfeited.empty())
+    for (std::string_view column : {paid, postage, forfeited}) {
+      line += '\t';
+      line += column;
+    }
+  line += '\n';
+  check_.Add(line);
+  ++lines_;
+  return line;
 }
 
 std::string EntryWriter::End() {

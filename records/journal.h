@@ -150,6 +150,7 @@ struct JournalError {
 // The escaped form of a text (see above) and back. UnescapeText gives false
 // for a malformed escape (a lone backslash, an unknown letter, bad hex).
 std::string EscapeText(std::string_view raw);
+void AppendEscapedText(std::string& out, std::string_view raw);  // the same, added to out
 bool UnescapeText(std::string_view escaped, std::string& raw);
 
 // The exact decimal expansion of a finite value (every binary fraction has
@@ -203,12 +204,18 @@ class EntryWriter {
   std::string Begin(std::string_view kind, std::string_view id, std::string_view localTime, std::string_view record);
   std::string Field(std::string_view key, std::string_view value);
   std::string Author(const JournalAuthor& a);
+  // The same line from its columns (paid, postage and forfeited empty for
+  // four columns), in a buffer the writer keeps: valid until its next call.
+  std::string_view AuthorLine(std::string_view name, std::string_view share, std::string_view before,
+                              std::string_view after, std::string_view paid = {}, std::string_view postage = {},
+                              std::string_view forfeited = {});
   // The END line; the writer can then begin the next entry.
   std::string End();
 
  private:
   StreamDigest check_;  // a large entry's check is worked out beside the writer
   int64_t lines_ = 0;
+  std::string authorLine_;
   std::string Counted(std::string line);
 };
 

@@ -53,6 +53,12 @@ JournalError JournalledChange::Field(std::string_view key, std::string_view valu
 
 JournalError JournalledChange::Author(const JournalAuthor& author) { return pending_.Write(writer_.Author(author)); }
 
+JournalError JournalledChange::Author(std::string_view name, std::string_view share, std::string_view before,
+                                      std::string_view after, std::string_view paid, std::string_view postage,
+                                      std::string_view forfeited) {
+  return pending_.Write(writer_.AuthorLine(name, share, before, after, paid, postage, forfeited));
+}
+
 void JournalledChange::DigestStreams(TextStream& record, TextStream& newContent) {
   before_.Reset();
   after_.Reset();

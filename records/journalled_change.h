@@ -77,6 +77,10 @@ class JournalledChange {
   JournalError Begin(std::string_view kind, std::string_view record, std::time_t when, bool withStatement);
   JournalError Field(std::string_view key, std::string_view value);
   JournalError Author(const JournalAuthor& author);
+  // The same from the columns' texts (EntryWriter::AuthorLine), without
+  // building a JournalAuthor.
+  JournalError Author(std::string_view name, std::string_view share, std::string_view before, std::string_view after,
+                      std::string_view paid = {}, std::string_view postage = {}, std::string_view forfeited = {});
   // The streams the change reads the record from and writes its new content
   // to, both just opened: their digests are taken from the bytes as they go
   // (to the record's last byte, FinishTempFile sees to that), instead of

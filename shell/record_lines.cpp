@@ -59,6 +59,12 @@ void WriteExponentLine(TextStream& s, const Real6& x, const Where& where) {
   CheckError(where);
 }
 
+void WriteFormLine(TextStream& s, std::string_view form, const Where& where) {
+  WriteText(s, form);
+  EndLine(s);
+  CheckError(where);
+}
+
 void WriteFixedLine(TextStream& s, long double x, int decimals, const Where& where) {
   WriteFixedText(s, x, decimals);
   CheckError(where);
