@@ -229,21 +229,26 @@ std::string EscapeText(std::string_view raw) {
 
 void AppendEscapedText(std::string& out, std::string_view raw) {
   static const char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : raw) {
+  auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\'; };
+  size_t at = 0;
+  while (at < raw.size()) {
+    // A run of bytes that stand for themselves goes in at once.
+    size_t end = at;
+    while (end < raw.size() && plain(static_cast<unsigned char>(raw[end]))) ++end;
+    out.append(raw.data() + at, end - at);
+    if (end == raw.size()) return;
+    const unsigned char c = static_cast<unsigned char>(raw[end]);
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
     }
+    at = end + 1;
   }
 }
 
