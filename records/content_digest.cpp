@@ -34,7 +34,6 @@ StreamDigest::~StreamDigest() {
 
 void StreamDigest::Add(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (block_.capacity() < BlockSize) block_.reserve(BlockSize);
     const size_t n = std::min(bytes.size(), BlockSize - block_.size());
     block_.append(bytes.data(), n);
     bytes.remove_prefix(n);
