@@ -1,10 +1,12 @@
 #include "base/pending_error.h"
 
-namespace {
 // File-scope on purpose: the streams and the console, two layers that know
 // nothing of each other, share this one number; RunProgram clears it with
 // TakeError at every start.
-int pendingError = 0;
+int pending_error_detail::number = 0;
+
+namespace {
+int& pendingError = pending_error_detail::number;
 }  // namespace
 
 void SetPendingError(int n) {
@@ -12,8 +14,6 @@ void SetPendingError(int n) {
 }
 
 void ReplacePendingError(int n) { pendingError = n; }
-
-bool ErrorPending() { return pendingError != 0; }
 
 int TakeError() {
   int n = pendingError;

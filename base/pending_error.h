@@ -8,10 +8,16 @@
 // a RecordReader turns it into a RecordError) takes it.
 #pragma once
 
+// The number itself, for ErrorPending below, which every text operation asks
+// several times a line: only the functions here change it.
+namespace pending_error_detail {
+extern int number;
+}  // namespace pending_error_detail
+
 // Leaves error n pending, unless one is pending already.
 void SetPendingError(int n);
 // Replaces the pending error by n (opening, creating and closing do so when they fail).
 void ReplacePendingError(int n);
-bool ErrorPending();
+inline bool ErrorPending() { return pending_error_detail::number != 0; }
 // Gives the pending error number (0 when none) and clears it.
 int TakeError();

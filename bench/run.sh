@@ -4,11 +4,14 @@
 #   bash bench/run.sh [idle seconds, default 10]
 #
 # Builds a Release build in build-bench/, runs bench/idle.sh (the real program
-# in tmux, 80x25) and every bench/*_bench executable (Google Benchmark), and
-# prints one summary table at the end. The full outputs stay in
-# build-bench/bench-results/ (idle.txt, NAME.txt as shown, NAME.csv as read).
-# Benchmarks of the record operations work in $TMPDIR (default /tmp): their
-# copy and sync figures are those of the file system there.
+# in tmux, 80x25), every bench/*_bench executable (Google Benchmark) and
+# bench/pty_driver (view, sale and payout of the real program in a
+# pseudo-terminal against the disk's own time), and prints one summary at the
+# end. The full outputs stay in build-bench/bench-results/ (idle.txt, NAME.txt
+# as shown, NAME.csv as read, pty.txt). Benchmarks of the record operations
+# work in $TMPDIR (default /tmp): their disk figures are those of the file
+# system there. PTY_AUTHORS (default "10 10000 100000 1000000") sets the
+# record sizes of the pseudo-terminal runs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +34,12 @@ for exe in "$build"/bench/*_bench; do
   echo "== $name"
   "$exe" --benchmark_out="$results/$name.csv" --benchmark_out_format=csv 2>&1 | tee "$results/$name.txt"
 done
+
+echo "== bench/pty_driver"
+# shellcheck disable=SC2086  # the sizes are words
+if ! "$build/bench/pty_driver" "$build/tvkplaty" ${PTY_AUTHORS:-10 10000 100000 1000000} | tee "$results/pty.txt"; then
+  echo "bench/pty_driver failed: its figures are missing below" | tee -a "$results/pty.txt"
+fi
 
 # --- reading the results ------------------------------------------------------------
 
@@ -102,6 +111,11 @@ for row in "Sales entry (F4, 1 piece)|sales_entry_bench|BM_SalesEntry" \
     echo "| $what | $n | $(num "$(csv $file "$p" record_mb)" %.3f) | $(num "$(csv $file "$p" real_time)" %.2f) | $(num "$(csv $file "$p" copy_ms)" %.2f) | $(num "$(csv $file "$p" ratio)" %.1f) | $(num "$(csv $file "$p" heap_peak_kb)" %.0f) | $(num "$(csv $file "$p" rss_peak_kb)" %.0f) |"
   done
 done
+echo
+echo "The real program in a pseudo-terminal (80x25): the time from the operation's first file call to the"
+echo "frame it then shows, against the disk's own time for the bytes it must move, in the same run:"
+echo
+grep '^|' "$results/pty.txt" || echo "(missing)"
 echo
 echo "Commands (the real program as a process, output to /dev/null) against cat of the files they read, in the same run: 10,000 records of 5 authors and a journal of 10,000 sales; history over a journal of 1,000,000 sales of 5 authors:"
 echo

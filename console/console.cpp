@@ -32,19 +32,25 @@ std::string previousLine;
 
 constexpr size_t MaxLineLength = TypedLineLimit;
 
-// The break key is acted on at the next GetKey or write: the waiting keys are
-// dropped, ^C and a line end are written, and the program ends with 255.
+// The break key is acted on at the next GetKey or write.
 void CheckBreak() {
-  if (device == nullptr || !device->TakeBreak()) return;
-  device->DropKeys();
-  pendingScan = -1;
-  TheScreen.PutText("^C\r\n");
-  EndProgram(255, "^C\r\n");
+  if (BreakKeyPressed()) EndWithBreak();
 }
 
 void Echo(uint8_t c) { PutChar(c); }
 
 }  // namespace
+
+bool BreakKeyPressed() { return device != nullptr && device->TakeBreak(); }
+
+// The waiting keys are dropped, ^C and a line end are written, and the
+// program ends with 255.
+void EndWithBreak() {
+  device->DropKeys();
+  pendingScan = -1;
+  TheScreen.PutText("^C\r\n");
+  EndProgram(255, "^C\r\n");
+}
 
 void ConnectConsole(ConsoleDevice& d) {
   device = &d;

@@ -32,6 +32,12 @@ int CursorColumn();
 void PutText(std::string_view s);
 void PutChar(uint8_t c);
 void NewLine();
+// The check every write makes: whether the break key has been pressed since
+// the last check. A screen that reads on without writing asks it itself and
+// then, having shown what it owes the screen, ends with EndWithBreak: the
+// waiting keys dropped, ^C and a line end written, exit code 255.
+bool BreakKeyPressed();
+[[noreturn]] void EndWithBreak();
 
 bool KeyWaiting();
 // Waits for a key: a plain key gives its character, an extended key gives 0

@@ -98,7 +98,9 @@ std::vector<KeySequence> KnownKeySequences() {
   // Modified keys, xterm style: CSI 1 ; m P..S, CSI n ; m ~, CSI 1 ; m A..H.
   for (int m = 2; m <= 8; ++m) {
     Modifier mod = ModifierOf(m);
-    std::string param = ";" + std::to_string(m);
+    // Appended, not "literal" + string: GCC 12 warns wrongly (-Wrestrict) about the latter.
+    std::string param(1, ';');
+    param += std::to_string(m);
     for (int i = 0; i < 4; ++i) define(esc + "[1" + param + static_cast<char>('P' + i), FunctionKey(i), mod);
     for (int i = 0; i < 8; ++i)
       define(esc + "[" + std::to_string(tildeNumbers[i]) + param + "~", FunctionKey(4 + i), mod);

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The codes PutChar acts on instead of showing their glyph.
+bool IsControl(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+}  // namespace
+
 CellScreen::CellScreen() { changed_.fill(true); }
 
 void CellScreen::SetTextColor(int c) {
@@ -25,6 +32,7 @@ void CellScreen::SetWindow(int left, int top, int right, int bottom) {
   if (!(1 <= left && left <= right && right <= ScreenColumns)) return;
   if (!(1 <= top && top <= bottom && bottom <= ScreenRows)) return;
   window_ = Window{left, top, right, bottom};
+  if (left != ring_.left || top != ring_.top || right != ring_.right || bottom != ring_.bottom) UnwindRing();
   cursorX_ = 1;
   cursorY_ = 1;
 }
@@ -68,8 +76,27 @@ void CellScreen::PutChar(uint8_t c) {
   }
 }
 
+// A run of glyphs goes into the cursor's row at once, up to the window's
+// last column: the same cells, marks and cursor as one PutChar for each.
 void CellScreen::PutText(std::string_view s) {
-  for (char c : s) PutChar(static_cast<uint8_t>(c));
+  size_t i = 0;
+  while (i < s.size()) {
+    if (IsControl(static_cast<uint8_t>(s[i]))) {
+      PutChar(static_cast<uint8_t>(s[i++]));
+      continue;
+    }
+    const size_t room = static_cast<size_t>(window_.Width() - cursorX_ + 1);
+    size_t n = 0;
+    while (n < room && i + n < s.size() && !IsControl(static_cast<uint8_t>(s[i + n]))) ++n;
+    WriteRun(CursorScreenColumn(), CursorScreenRow(), s.substr(i, n));
+    i += n;
+    if (n == room) {
+      cursorX_ = 1;
+      LineFeed();
+    } else {
+      cursorX_ += static_cast<int>(n);
+    }
+  }
 }
 
 void CellScreen::NewLine() {
@@ -78,7 +105,7 @@ void CellScreen::NewLine() {
 }
 
 void CellScreen::Set(int column, int row, Cell cell) {
-  size_t i = static_cast<size_t>((row - 1) * ScreenColumns + (column - 1));
+  const size_t i = Index(column, row);
   if (cells_[i] == cell) return;
   cells_[i] = cell;
   changed_[i] = true;
@@ -87,6 +114,7 @@ void CellScreen::Set(int column, int row, Cell cell) {
 
 void CellScreen::ClearChanges() {
   changed_.fill(false);
+  ringChanged_ = false;
   anyChanged_ = false;
 }
 
@@ -103,20 +131,61 @@ void CellScreen::LineFeed() {
 }
 
 // Moves the window's rows up by one; the new bottom row is blank in the
-// current attribute. Nothing outside the window moves. A whole row of the
-// window moves at once, and only a row whose cells change is marked.
+// current attribute. Nothing outside the window moves. No row is copied: the
+// window's ring turns by one row (a list that scrolls for every line it
+// shows costs one blank row per line), and every cell of the window counts as
+// changed until the next ClearChanges.
 void CellScreen::ScrollWindowUp() {
-  const size_t width = static_cast<size_t>(window_.Width());
-  for (int row = window_.top; row < window_.bottom; ++row) {
-    const size_t to = static_cast<size_t>((row - 1) * ScreenColumns + (window_.left - 1));
-    const size_t from = to + ScreenColumns;
-    if (std::equal(cells_.begin() + to, cells_.begin() + to + width, cells_.begin() + from)) continue;
-    std::copy(cells_.begin() + from, cells_.begin() + from + width, cells_.begin() + to);
-    std::fill(changed_.begin() + to, changed_.begin() + to + width, true);
-    anyChanged_ = true;
+  if (++ringTurn_ == ring_.Height()) ringTurn_ = 0;
+  ringChanged_ = true;
+  anyChanged_ = true;
+  const size_t at = Index(window_.left, window_.bottom);
+  const Cell blank{' ', attr_};
+  for (size_t i = at, end = at + static_cast<size_t>(window_.Width()); i < end; ++i) {
+    if (cells_[i] == blank) continue;
+    cells_[i] = blank;
+    changed_[i] = true;
   }
-  for (int column = window_.left; column <= window_.right; ++column)
-    Write(column, window_.bottom, ' ');
+}
+
+// Puts every row of the ring back in its own place, with its change marks,
+// before another window is used: the ring then stands still.
+void CellScreen::UnwindRing() {
+  if (ringTurn_ != 0) {
+    const size_t width = static_cast<size_t>(ring_.Width());
+    std::array<Cell, ScreenColumns * ScreenRows> cells;
+    std::array<bool, ScreenColumns * ScreenRows> changed;
+    for (int row = ring_.top; row <= ring_.bottom; ++row) {
+      const size_t from = Index(ring_.left, row), to = static_cast<size_t>((row - 1) * ScreenColumns + (ring_.left - 1));
+      std::copy_n(cells_.begin() + from, width, cells.begin() + to);
+      std::copy_n(changed_.begin() + from, width, changed.begin() + to);
+    }
+    for (int row = ring_.top; row <= ring_.bottom; ++row) {
+      const size_t at = static_cast<size_t>((row - 1) * ScreenColumns + (ring_.left - 1));
+      std::copy_n(cells.begin() + at, width, cells_.begin() + at);
+      std::copy_n(changed.begin() + at, width, changed_.begin() + at);
+    }
+    ringTurn_ = 0;
+  }
+  if (ringChanged_) {
+    for (int row = ring_.top; row <= ring_.bottom; ++row)
+      std::fill_n(changed_.begin() + (row - 1) * ScreenColumns + (ring_.left - 1), ring_.Width(), true);
+    ringChanged_ = false;
+  }
+  ring_ = window_;
 }
 
 void CellScreen::Write(int column, int row, uint8_t ch) { Set(column, row, Cell{ch, attr_}); }
+
+// The glyphs from (column, row) on, within one row (a row of the ring, too,
+// lies in one piece).
+void CellScreen::WriteRun(int column, int row, std::string_view glyphs) {
+  const size_t at = Index(column, row);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const Cell cell{static_cast<uint8_t>(glyphs[i]), attr_};
+    if (cells_[at + i] == cell) continue;
+    cells_[at + i] = cell;
+    changed_[at + i] = true;
+    anyChanged_ = true;
+  }
+}

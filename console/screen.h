@@ -67,9 +67,7 @@ class CellScreen {
   void NewLine();  // 13 then 10
 
   // --- reading the cells (for backends and tests) ---------------------------
-  const Cell& At(int column, int row) const {  // absolute, from 1
-    return cells_[static_cast<size_t>((row - 1) * ScreenColumns + (column - 1))];
-  }
+  const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }  // absolute, from 1
   void Set(int column, int row, Cell cell);  // absolute, from 1; marks it changed
 
   // Bells rung since start (a backend compares it with what it has sounded).
@@ -78,7 +76,7 @@ class CellScreen {
   // Change tracking for backends: every cell written since the last
   // TakeChanges() is marked; TakeChanges() hands the marks over and clears them.
   bool Changed(int column, int row) const {
-    return changed_[static_cast<size_t>((row - 1) * ScreenColumns + (column - 1))];
+    return (ringChanged_ && InRing(column, row)) || changed_[Index(column, row)];
   }
   bool AnyChanged() const { return anyChanged_; }
   void ClearChanges();
@@ -88,9 +86,29 @@ class CellScreen {
   void LineFeed();
   void ScrollWindowUp();
   void Write(int column, int row, uint8_t ch);  // absolute
+  void WriteRun(int column, int row, std::string_view glyphs);  // absolute, within one row
+  void UnwindRing();
+
+  // The window that scrolls keeps its rows in a ring: scrolling turns the ring
+  // by one row instead of moving the rows, and a cell's place in cells_ is
+  // found through it. Outside the ring's rectangle, and while it is not
+  // turned, a cell is where its column and row say.
+  bool InRing(int column, int row) const {
+    return row >= ring_.top && row <= ring_.bottom && column >= ring_.left && column <= ring_.right;
+  }
+  size_t Index(int column, int row) const {
+    if (ringTurn_ != 0 && InRing(column, row)) {
+      row += ringTurn_;
+      if (row > ring_.bottom) row -= ring_.Height();
+    }
+    return static_cast<size_t>((row - 1) * ScreenColumns + (column - 1));
+  }
 
   std::array<Cell, ScreenColumns * ScreenRows> cells_{};
-  std::array<bool, ScreenColumns * ScreenRows> changed_{};
+  std::array<bool, ScreenColumns * ScreenRows> changed_{};  // by place in cells_
+  Window ring_{};
+  int ringTurn_ = 0;          // rows the ring is turned by: 0 to its height - 1
+  bool ringChanged_ = false;  // every cell of the ring counts as changed (it scrolled)
   bool anyChanged_ = true;
   uint8_t attr_ = 0x07;
   Window window_{};

@@ -58,7 +58,8 @@ bool Payable(long double balance) { return balance >= 10 && balance < 2147483648
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 void WriteBlanks(TextStream& s, int n) {
-  if (n > 0) WriteText(s, std::string(static_cast<size_t>(n), ' '));
+  static constexpr std::string_view Blanks = "                                ";
+  for (; n > 0; n -= static_cast<int>(Blanks.size())) WriteText(s, Blanks.substr(0, static_cast<size_t>(n)));
 }
 
 void WriteStatementLine(TextStream& s, std::string_view text, const Where& where = Where::current()) {
@@ -73,40 +74,46 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& 
   SkipSeparatorLine(State.recordFile);
   WriteSeparatorLine(temp);
 
-  State.lineBuffer = ReadNameLine(State.recordFile);
+  ReadNameLine(State.recordFile, State.lineBuffer);
   WriteNameLine(temp, State.lineBuffer);
   WriteText(statement, State.lineBuffer);
   WriteText(statement, "      ");
 
+  // Each form is made once, for the record line and the journal alike.
+  char shareText[FormBufferSize], balanceText[FormBufferSize];
   State.currentValue = ReadRealLine(State.recordFile);
   const long double share = State.currentValue.Value();
-  WriteExponentLine(temp, share);
+  const std::string_view shareForm(shareText, ExponentChars(State.currentValue, shareText));
+  WriteFormLine(temp, shareForm);  // the share
   WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(State.lineBuffer)));
-  WriteFixed(statement, share, 3);
+  WriteFixed(statement, State.currentValue, 3);  // the share
   WriteText(statement, " %");
   CheckError();
 
   State.currentValue = ReadRealLine(State.recordFile);
   const long double balance = State.currentValue.Value();
-  JournalAuthor entry{State.lineBuffer, ExponentForm(share), ExponentForm(balance), ExponentForm(balance), "0", "0", "0"};
+  const std::string_view balanceForm(balanceText, ExponentChars(State.currentValue, balanceText));
   int32_t payout = 0;
-  if (Payable(balance)) {
+  uint16_t fee = 0;
+  std::string forfeited;
+  const bool payable = Payable(balance);
+  if (payable) {
     const int32_t whole = TruncatedToInt32(balance);
-    const uint16_t fee = PostageFee(RoundedToInt32(balance));
+    fee = PostageFee(RoundedToInt32(balance));
     payout = whole - fee;
     WriteIntegerLine(temp, 0);
-    entry.after = IntegerForm(0);
-    entry.paid = IntegerText(payout);
-    entry.postage = IntegerForm(fee);
-    entry.forfeited = ExactDecimalForm(balance - static_cast<long double>(whole));  // the fraction of a crown
+    forfeited = ExactDecimalForm(balance - static_cast<long double>(whole));  // the fraction of a crown
   } else {
-    WriteExponentLine(temp, balance);
+    WriteFormLine(temp, balanceForm);  // the balance
   }
   const std::string amount = IntegerText(payout);
   WriteBlanks(statement, 13 - Length(amount));
   WriteText(statement, amount);
   WriteStatementLine(statement, " Kc");
-  StopOn(change.Author(entry));
+  if (payable)
+    StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, IntegerForm(0), amount, IntegerForm(fee), forfeited));
+  else
+    StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, balanceForm, "0", "0", "0"));
   return payout;
 }
 
@@ -134,6 +141,7 @@ void WritePayoutStatement() {
   CheckError();
   TextStream temp;
   StopOn(CreateTempFile(temp));
+  change.DigestStreams(State.recordFile, temp);
 
   State.lineBuffer = ReadNameLine(State.recordFile);
   const std::string project = State.lineBuffer;
@@ -182,15 +190,14 @@ void WritePayoutStatement() {
   CheckError();
 
   // The record's new content goes to the disk before the statement does, so
-  // that a full disk there leaves no finished statement behind.
-  temp.Sync();
-  CheckError();
+  // that a full disk there leaves no finished statement behind: the TempFile
+  // is finished first (its mode, its one sync, closed).
+  StopOn(FinishTempFile(State.recordFile, temp));
   statement.Sync();
   CheckError();
   statement.Close();
   CheckError();
 
-  StopOn(FinishTempFile(State.recordFile, temp));
   StopOn(change.Prepare(TempFilePath));
   CommitJournalled(change, "the payout of " + name);
 }

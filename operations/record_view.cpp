@@ -2,8 +2,12 @@
 // until ENTER; F7 pays the authors out and shows the rewritten record.
 #include "operations/record_view.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
+#include "base/pending_error.h"
 #include "console/console.h"
 #include "shell/runtime_error.h"
 
@@ -20,28 +24,145 @@
 
 namespace {
 
+// The author list's window: 76 columns by 16 rows; past its last row it scrolls.
+constexpr int ListLeft = 3, ListTop = 7, ListRight = 78, ListBottom = 22;
+constexpr int ListRows = ListBottom - ListTop + 1;
+
 // The digit count of a value: the characters of its rounded integer text
 // (at most 11, "-2147483648").
-int DigitCount(const Real6& x) { return static_cast<int>(IntegerText(RoundedToInt32(x.Value())).size()); }
+int DigitCount(const Real6& x) {
+  char text[FormBufferSize];
+  return static_cast<int>(IntegerChars(RoundedToInt32(x.Value()), text));
+}
 
-// One line of the author list, at the cursor of the list window. The share
-// and the balance are placed by the digit count of their rounded values, so
-// that the whole parts end under "Podil" and "Vydelek".
-void AuthorLine() {
-  SkipSeparatorLine(State.recordFile);
-  State.lineBuffer = ReadNameLine(State.recordFile);
-  PutText(State.lineBuffer);
-
-  State.currentValue = ReadRealLine(State.recordFile);
-  MoveCursor(50 - DigitCount(State.currentValue), CursorRow());
-  WriteFixed(ConsoleOutput, State.currentValue.Value(), 3);
+// The share of an author's line, after its name. The share and the balance
+// are placed by the digit count of their rounded values, so that the whole
+// parts end under "Podil" and "Vydelek".
+void ShareText(const Real6& share) {
+  MoveCursor(50 - DigitCount(share), CursorRow());
+  WriteFixed(ConsoleOutput, share.Value(), 3);
   PutText(" %");
+}
 
-  State.currentValue = ReadRealLine(State.recordFile);
-  MoveCursor(72 - DigitCount(State.currentValue), CursorRow());
-  WriteFixed(ConsoleOutput, State.currentValue.Value(), 0);
+// The balance, which ends the line.
+void BalanceText(const Real6& balance) {
+  MoveCursor(72 - DigitCount(balance), CursorRow());
+  WriteFixed(ConsoleOutput, balance.Value(), 0);
   PutText(" Kc");
   NewLine();
+}
+
+// The author list, one line for each block, drawn as the record is read.
+//
+// Once a block starts on the window's last row, every line after it scrolls
+// the window by at least one row, and what the window shows when the list
+// ends comes from its last 16 lines alone, whatever stood there before.
+// From that block on the lines are kept instead of drawn: the last
+// ListRows + 1 of them (the one more for a line cut short by a failure), and
+// drawn when the list ends, when a failure stops the program, or when the
+// break key ends it. Every block is still read and checked at the same point,
+// and the screen the user then sees is the one that drawing every line would
+// leave, cells, cursor and bells alike.
+class AuthorList {
+ public:
+  // Reads one block and shows or keeps its line.
+  void ReadBlock();
+  // True when the record has no further block.
+  bool AtEnd();
+  // Draws the kept lines: the window is then as if every line had been drawn.
+  void Show();
+
+ private:
+  struct Line {
+    std::string name;
+    Real6 share, balance;
+    int parts = 0;  // read so far: 1 the name, 2 and the share, 3 the whole line
+  };
+  Line& Start();
+  // A failure at this point: what the screen owes first, then the stop.
+  void Check(const Where& where = Where::current());
+  // A value beyond a Real6 at this point: the same, with error 205.
+  [[noreturn]] void TooLarge(const Where& where = Where::current());
+
+  std::array<Line, ListRows + 1> kept_;
+  size_t first_ = 0, count_ = 0;  // the kept lines, the oldest first, in a ring
+  uint64_t droppedBells_ = 0;      // bell codes in names dropped from the ring
+  uint64_t blocksKept_ = 0;
+  static constexpr uint64_t BreakCheckBlocks = 256;
+  bool keeping_ = false;
+};
+
+// The line a block is read into: the kept ring's next place, or while the
+// list draws as it reads, a place of its own.
+AuthorList::Line& AuthorList::Start() {
+  if (!keeping_ && CursorRow() == ListRows) keeping_ = true;
+  if (!keeping_) {
+    kept_[0].parts = 0;
+    return kept_[0];
+  }
+  if (count_ == kept_.size()) {
+    const std::string& name = kept_[first_].name;
+    droppedBells_ += static_cast<uint64_t>(std::count(name.begin(), name.end(), '\a'));
+    first_ = (first_ + 1) % kept_.size();
+    --count_;
+  }
+  Line& line = kept_[(first_ + count_++) % kept_.size()];
+  line.parts = 0;
+  return line;
+}
+
+void AuthorList::Check(const Where& where) {
+  if (!ErrorPending()) return;
+  const int code = TakeError();  // the screen takes no writes while it is pending
+  Show();
+  ErrorStop(code, where);
+}
+
+void AuthorList::TooLarge(const Where& where) {
+  Show();
+  ErrorStop(205, where);
+}
+
+void AuthorList::ReadBlock() {
+  // Asked as a write would ask it, but only every so many blocks: asking
+  // costs more than reading a block, and a break still ends the list at once.
+  if (keeping_ && ++blocksKept_ % BreakCheckBlocks == 0 && BreakKeyPressed()) {
+    Show();
+    EndWithBreak();
+  }
+  Line& line = Start();
+  SkipSeparator(State.recordFile);
+  Check();
+  ReadNameText(State.recordFile, line.name);
+  Check();
+  line.parts = 1;
+  if (!keeping_) PutText(line.name);
+  bool fits = ReadReal6Text(State.recordFile, line.share);
+  Check();
+  if (!fits) TooLarge();
+  line.parts = 2;
+  if (!keeping_) ShareText(line.share);
+  fits = ReadReal6Text(State.recordFile, line.balance);
+  Check();
+  if (!fits) TooLarge();
+  line.parts = 3;
+  if (!keeping_) BalanceText(line.balance);
+}
+
+bool AuthorList::AtEnd() {
+  const bool end = AtRecordEnd(State.recordFile);
+  Check();
+  return end;
+}
+
+void AuthorList::Show() {
+  for (; droppedBells_ > 0; --droppedBells_) PutChar(7);
+  for (; count_ > 0; --count_, first_ = (first_ + 1) % kept_.size()) {
+    const Line& line = kept_[first_];
+    if (line.parts >= 1) PutText(line.name);
+    if (line.parts >= 2) ShareText(line.share);
+    if (line.parts >= 3) BalanceText(line.balance);
+  }
 }
 
 // The whole view, drawn anew from the record file.
@@ -85,12 +206,12 @@ void DrawRecordView() {
   MoveCursor(70, 6);
   PutText("Vydelek");
 
-  // The author list: 76 columns by 16 rows; past its last row it scrolls.
-  SetWindow(3, 7, 78, 22);
+  SetWindow(ListLeft, ListTop, ListRight, ListBottom);
   SetTextColor(Palette::ViewAuthors);
-  do {
-    AuthorLine();
-  } while (!NoMoreBlocks(State.recordFile));
+  AuthorList list;
+  do list.ReadBlock();
+  while (!list.AtEnd());
+  list.Show();
   SetWindow(1, 1, 80, 25);
   State.recordFile.Close();
   CheckError();

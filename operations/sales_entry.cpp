@@ -74,15 +74,18 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
   const int64_t net = static_cast<int64_t>(count) * (static_cast<int64_t>(price) - PieceCost);
   const long double netAmount = static_cast<long double>(net);
 
+  char shareText[FormBufferSize], beforeText[FormBufferSize], afterText[FormBufferSize];
   do {
     SkipSeparatorLine(State.recordFile);
     WriteSeparatorLine(temp);
 
-    State.lineBuffer = ReadNameLine(State.recordFile);
+    ReadNameLine(State.recordFile, State.lineBuffer);
     WriteNameLine(temp, State.lineBuffer);
 
+    // Each form is made once, for the record line and the journal alike.
     State.currentValue = ReadRealLine(State.recordFile);
-    WriteExponentLine(temp, State.currentValue.Value());
+    const std::string_view share(shareText, ExponentChars(State.currentValue, shareText));
+    WriteFormLine(temp, share);
 
     const Real6 balance = ReadRealLine(State.recordFile);
     // In exactly this order, each step rounded to extended: share / 100,
@@ -90,10 +93,11 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
     long double credit = State.currentValue.Value() / 100.0L;
     credit = credit * netAmount;
     const long double sum = credit + balance.Value();
-    const long double after = ToReal6(sum).Value();
-    WriteExponentLine(temp, after);
-    StopOn(change.Author({State.lineBuffer, ExponentForm(State.currentValue.Value()), ExponentForm(balance.Value()),
-                          ExponentForm(after), "", "", ""}));
+    const Real6 after = ToReal6(sum);
+    const std::string_view afterForm(afterText, ExponentChars(after, afterText));
+    WriteFormLine(temp, afterForm);
+    StopOn(change.Author(State.lineBuffer, share, std::string_view(beforeText, ExponentChars(balance, beforeText)),
+                         afterForm));
   } while (!NoMoreBlocks(State.recordFile));
 }
 
@@ -120,6 +124,7 @@ void SalesEntry() {
   StopOn(CreateTempFile(temp));
   State.recordFile.OpenRead();
   CheckError();
+  change.DigestStreams(State.recordFile, temp);
   WriteSoldRecord(temp, count, change);
   StopOn(FinishTempFile(State.recordFile, temp));
   StopOn(change.Prepare(TempFilePath));

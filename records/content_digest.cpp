@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "records/journal.h"
 #include "base/dos_error.h"
@@ -19,6 +21,82 @@ void ContentDigest::Add(std::string_view bytes) {
 }
 
 std::string ContentDigest::Hex() const { return DigestHex(h_); }
+
+StreamDigest::~StreamDigest() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void StreamDigest::Add(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t n = std::min(bytes.size(), BlockSize - block_.size());
+    block_.append(bytes.data(), n);
+    bytes.remove_prefix(n);
+    if (block_.size() == BlockSize) HandOn();
+  }
+}
+
+void StreamDigest::HandOn() {
+  if (!worker_.joinable() && !noThread_) {
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      noThread_ = true;
+    }
+  }
+  if (noThread_) {
+    digest_.Add(block_);
+    block_.clear();
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return handed_.empty(); });
+    handed_.swap(block_);
+  }
+  changed_.notify_all();
+  block_.clear();
+}
+
+void StreamDigest::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || !handed_.empty(); });
+    if (handed_.empty()) return;  // stopped
+    // The block is the worker's until it is empty again: digested unlocked.
+    lock.unlock();
+    ContentDigest d = digest_;
+    d.Add(handed_);
+    lock.lock();
+    digest_ = d;
+    handed_.clear();
+    changed_.notify_all();
+  }
+}
+
+void StreamDigest::WaitIdle() {
+  if (!worker_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return handed_.empty(); });
+}
+
+uint64_t StreamDigest::Value() {
+  WaitIdle();
+  ContentDigest d = digest_;
+  d.Add(block_);
+  return d.Value();
+}
+
+void StreamDigest::Reset() {
+  WaitIdle();
+  digest_ = ContentDigest{};
+  block_.clear();
+}
 
 std::string DigestHex(uint64_t value) {
   static const char digits[] = "0123456789abcdef";

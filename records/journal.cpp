@@ -221,26 +221,35 @@ struct BigDecimal {
 // --- texts -----------------------------------------------------------------
 
 std::string EscapeText(std::string_view raw) {
-  static const char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(raw.size());
-  for (unsigned char c : raw) {
+  AppendEscapedText(out, raw);
+  return out;
+}
+
+void AppendEscapedText(std::string& out, std::string_view raw) {
+  static const char hex[] = "0123456789ABCDEF";
+  auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\'; };
+  size_t at = 0;
+  while (at < raw.size()) {
+    // A run of bytes that stand for themselves goes in at once.
+    size_t end = at;
+    while (end < raw.size() && plain(static_cast<unsigned char>(raw[end]))) ++end;
+    out.append(raw.data() + at, end - at);
+    if (end == raw.size()) return;
+    const unsigned char c = static_cast<unsigned char>(raw[end]);
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
     }
+    at = end + 1;
   }
-  return out;
 }
 
 bool UnescapeText(std::string_view escaped, std::string& raw) {
@@ -348,7 +357,7 @@ std::string EntryWriter::Counted(std::string line) {
 
 std::string EntryWriter::Begin(std::string_view kind, std::string_view id, std::string_view localTime,
                                std::string_view record) {
-  check_ = ContentDigest{};
+  check_.Reset();
   lines_ = 0;
   std::string line = "BEGIN\t";
   line += kind;
@@ -369,15 +378,33 @@ std::string EntryWriter::Field(std::string_view key, std::string_view value) {
 }
 
 std::string EntryWriter::Author(const JournalAuthor& a) {
-  std::string line = "author\t" + EscapeText(a.name) + "\t" + a.share + "\t" + a.before + "\t" + a.after;
-  if (!a.paid.empty() || !a.postage.empty() || !a.forfeited.empty())
-    line += "\t" + a.paid + "\t" + a.postage + "\t" + a.forfeited;
-  return Counted(std::move(line));
+  return std::string(AuthorLine(a.name, a.share, a.before, a.after, a.paid, a.postage, a.forfeited));
+}
+
+std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view share, std::string_view before,
+                                         std::string_view after, std::string_view paid, std::string_view postage,
+                                         std::string_view forfeited) {
+  std::string& line = authorLine_;
+  line.assign("author\t");
+  AppendEscapedText(line, name);
+  for (std::string_view column : {share, before, after}) {
+    line += '\t';
+    line += column;
+  }
+  if (!paid.empty() || !postage.empty() || !forfeited.empty())
+    for (std::string_view column : {paid, postage, forfeited}) {
+      line += '\t';
+      line += column;
+    }
+  line += '\n';
+  check_.Add(line);
+  ++lines_;
+  return line;
 }
 
 std::string EntryWriter::End() {
   std::string line = "END\t" + std::to_string(lines_) + "\t" + check_.Hex() + "\n";
-  check_ = ContentDigest{};
+  check_.Reset();
   lines_ = 0;
   return line;
 }
@@ -690,6 +717,10 @@ JournalError PendingWriter::Create(int64_t journalSize, std::string_view stateme
   if (fd_ < 0) return Failure(errno, PendingTempPath, "create");
   buffer_ = "PENDING\t" + std::to_string(journalSize) + "\t" +
             (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
+  written_ = PendingMarker{};
+  written_.journalSize = journalSize;
+  written_.entryOffset = static_cast<int64_t>(buffer_.size());
+  written_.statementTemp = statementTemp;
   return {};
 }
 

@@ -22,7 +22,9 @@
 //
 // Field lines and author lines may come in any order; the event's figures
 // come first, then the authors, then what is known only at the end
-// (digest-after, paid-total).
+// (digest-before and digest-after, taken as the record is read and written,
+// paid-total). Entries written before put digest-before first: a reader
+// finds a field by its key wherever it stands.
 //
 // where
 //   kind        create | sale | payout | recovery
@@ -89,12 +91,12 @@
 //
 // Example:
 //   BEGIN	sale	20261223T130509Z-4242-1	2026-12-23 14:05:09 +0100	ATLAS
-//   digest-before	9a3f0c1d22e4b5a7
 //   pieces	125
 //   price	150
 //   sold-before	1000
 //   sold-after	1125
 //   author	Jan Novak	 2.50000000000000E+0001	 0.00000000000000E+0000	 4.06250000000000E+0003
+//   digest-before	9a3f0c1d22e4b5a7
 //   digest-after	0b77e1c9aa0f3d12
 //   END	8	5c1e0d0f3b2a8e71
 //
@@ -148,6 +150,7 @@ struct JournalError {
 // The escaped form of a text (see above) and back. UnescapeText gives false
 // for a malformed escape (a lone backslash, an unknown letter, bad hex).
 std::string EscapeText(std::string_view raw);
+void AppendEscapedText(std::string& out, std::string_view raw);  // the same, added to out
 bool UnescapeText(std::string_view escaped, std::string& raw);
 
 // The exact decimal expansion of a finite value (every binary fraction has
@@ -193,16 +196,26 @@ struct JournalEntry {
 // constant memory (the caller sends each piece on as it comes).
 class EntryWriter {
  public:
+  EntryWriter() = default;
+  EntryWriter(const EntryWriter&) = delete;
+  EntryWriter& operator=(const EntryWriter&) = delete;
+
   // The BEGIN line.
   std::string Begin(std::string_view kind, std::string_view id, std::string_view localTime, std::string_view record);
   std::string Field(std::string_view key, std::string_view value);
   std::string Author(const JournalAuthor& a);
+  // The same line from its columns (paid, postage and forfeited empty for
+  // four columns), in a buffer the writer keeps: valid until its next call.
+  std::string_view AuthorLine(std::string_view name, std::string_view share, std::string_view before,
+                              std::string_view after, std::string_view paid = {}, std::string_view postage = {},
+                              std::string_view forfeited = {});
   // The END line; the writer can then begin the next entry.
   std::string End();
 
  private:
-  ContentDigest check_;
+  StreamDigest check_;  // a large entry's check is worked out beside the writer
   int64_t lines_ = 0;
+  std::string authorLine_;
   std::string Counted(std::string line);
 };
 
@@ -288,6 +301,13 @@ JournalError JournalSize(int64_t& size);
 //   w.Create(journalSize, statementTemp);   // DISKY/.tvkplaty/pending.tmp, PENDING line
 //   w.Write(entryWriter.Begin(...)); ... w.Write(entryWriter.End());
 //   w.Commit();                             // synced, renamed to pending, directory synced
+struct PendingMarker {
+  int64_t journalSize = 0;   // the journal's size when the operation began
+  int64_t entryOffset = 0;   // where the entry begins in the marker file
+  std::string statementTemp; // the temporary statement, or empty
+  JournalEntry entry;        // the entry's header and fields (authors not read)
+};
+
 class PendingWriter {
  public:
   PendingWriter() = default;
@@ -299,19 +319,17 @@ class PendingWriter {
   JournalError Write(std::string_view bytes);  // buffered; failures show here or at Commit
   JournalError Commit();
   void Abandon();  // removes the temporary marker (nothing is reported)
+  // What the marker's PENDING line says (the entry itself is not kept), for
+  // settling the marker just committed without reading it back.
+  const PendingMarker& Written() const { return written_; }
 
  private:
   int fd_ = -1;
   std::string buffer_;
+  PendingMarker written_;
   JournalError Flush();
 };
 
-struct PendingMarker {
-  int64_t journalSize = 0;   // the journal's size when the operation began
-  int64_t entryOffset = 0;   // where the entry begins in the marker file
-  std::string statementTemp; // the temporary statement, or empty
-  JournalEntry entry;        // the entry's header and fields (authors not read)
-};
 
 // Whether a marker exists (one stat).
 bool PendingExists();

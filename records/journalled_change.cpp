@@ -30,10 +30,8 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   if (auto e = CheckJournalWritable(withStatement)) return e;
   kind_ = kind;
   statement_.clear();
-  // A new record had no content before: it exists already when it is journalled.
-  std::string before = "none";
-  if (kind != "create")
-    if (auto e = DigestOfFile(RecordPath(record), before)) return e;
+  recordPath_ = RecordPath(record);
+  streamed_ = false;
   int64_t size = 0;
   if (auto e = JournalSize(size)) return e;
   if (withStatement) {
@@ -44,7 +42,6 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   if (auto e = pending_.Create(size, withStatement ? StatementTempPath : "")) return e;
   state_ = State::Writing;
   if (auto e = pending_.Write(writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record))) return e;
-  if (auto e = pending_.Write(writer_.Field("digest-before", before))) return e;
   if (withStatement)
     if (auto e = pending_.Write(writer_.Field("statement", statement_))) return e;
   return {};
@@ -56,9 +53,32 @@ JournalError JournalledChange::Field(std::string_view key, std::string_view valu
 
 JournalError JournalledChange::Author(const JournalAuthor& author) { return pending_.Write(writer_.Author(author)); }
 
+JournalError JournalledChange::Author(std::string_view name, std::string_view share, std::string_view before,
+                                      std::string_view after, std::string_view paid, std::string_view postage,
+                                      std::string_view forfeited) {
+  return pending_.Write(writer_.AuthorLine(name, share, before, after, paid, postage, forfeited));
+}
+
+void JournalledChange::DigestStreams(TextStream& record, TextStream& newContent) {
+  before_.Reset();
+  after_.Reset();
+  record.DigestInto(&before_);
+  newContent.DigestInto(&after_);
+  streamed_ = true;
+}
+
 JournalError JournalledChange::Prepare(const std::string& newContent) {
-  std::string after;
-  if (auto e = DigestOfFile(newContent, after)) return e;
+  // A new record had no content before: it exists already when it is journalled.
+  std::string before = "none", after;
+  if (streamed_) {
+    before = before_.Hex();
+    after = after_.Hex();
+  } else {
+    if (kind_ != "create")
+      if (auto e = DigestOfFile(recordPath_, before)) return e;
+    if (auto e = DigestOfFile(newContent, after)) return e;
+  }
+  if (auto e = pending_.Write(writer_.Field("digest-before", before))) return e;
   if (auto e = pending_.Write(writer_.Field("digest-after", after))) return e;
   if (auto e = pending_.Write(writer_.End())) return e;
   if (auto e = pending_.Commit()) return e;
@@ -67,10 +87,9 @@ JournalError JournalledChange::Prepare(const std::string& newContent) {
 }
 
 JournalError JournalledChange::Finish() {
-  PendingMarker marker;
-  bool whole = false;
-  if (auto e = ReadPending(marker, whole)) return e;
-  if (!whole) return {5, PendingPath, "read"};  // our own marker, changed under our lock
+  // The marker is the one this change wrote and synced, under the records
+  // lock: settled from what its PENDING line says, without reading it back.
+  const PendingMarker& marker = pending_.Written();
   if (!statement_.empty()) {
     if (auto e = ArchiveStatement(statement_)) return e;
     if (auto e = ReplacePrintFile(statement_)) return e;

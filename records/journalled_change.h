@@ -8,8 +8,10 @@
 //   RecoveryReport earlier;
 //   if (auto e = SettleInterrupted(now, earlier)) ...;   // an earlier run's operation first (recovery.h)
 //   JournalledChange change;
-//   change.Begin("payout", "HRA", now, true);  // digest of the record before; the statement's name
-//   CreateTempFile(temp); ... write the TempFile (and for a payout the
+//   change.Begin("payout", "HRA", now, true);  // the statement's name
+//   record.OpenRead(); CreateTempFile(temp);
+//   change.DigestStreams(record, temp);        // the digests before and after, as the bytes go
+//   ... write the TempFile (and for a payout the
 //       statement to StatementTempPath), change.Field(...) and
 //       change.Author(...) as the record is read ...
 //   FinishTempFile(record, temp);              // written out, synced, closed (rewrite.h)
@@ -42,6 +44,7 @@
 
 #include "records/journal.h"
 #include "records/record_error.h"
+#include "records/text_stream.h"
 
 // What a failed commit means for the step it was to make.
 enum class StepState {
@@ -69,15 +72,24 @@ class JournalledChange {
   JournalledChange& operator=(const JournalledChange&) = delete;
   ~JournalledChange();  // abandons a change that did not reach its marker
 
-  // Starts the entry: the record's digest now ("none" when it does not exist),
-  // and for a payout (withStatement) the archive name of its statement and a
+  // Starts the entry and, for a payout (withStatement) the archive name of its statement and a
   // fresh StatementTempPath. The pending marker begins as pending.tmp.
   JournalError Begin(std::string_view kind, std::string_view record, std::time_t when, bool withStatement);
   JournalError Field(std::string_view key, std::string_view value);
   JournalError Author(const JournalAuthor& author);
+  // The same from the columns' texts (EntryWriter::AuthorLine), without
+  // building a JournalAuthor.
+  JournalError Author(std::string_view name, std::string_view share, std::string_view before, std::string_view after,
+                      std::string_view paid = {}, std::string_view postage = {}, std::string_view forfeited = {});
+  // The streams the change reads the record from and writes its new content
+  // to, both just opened: their digests are taken from the bytes as they go
+  // (to the record's last byte, FinishTempFile sees to that), instead of
+  // reading both files once more.
+  void DigestStreams(TextStream& record, TextStream& newContent);
   // The new content is complete in newContent (the TempFile, or the record
-  // itself for a new record): its digest ends the entry and the marker is put
-  // in place, synced.
+  // itself for a new record): the digests before and after end the entry
+  // (from the streams, or from the files) and the marker is put in place,
+  // synced.
   JournalError Prepare(const std::string& newContent);
   // The commit point and what follows it (see above); the records lock is
   // released at the end. After Prepare only.
@@ -95,7 +107,9 @@ class JournalledChange {
  private:
   enum class State { Idle, Writing, Prepared, Done };
   State state_ = State::Idle;
-  std::string kind_, statement_;
+  std::string kind_, statement_, recordPath_;
+  StreamDigest before_, after_;
+  bool streamed_ = false;
   EntryWriter writer_;
   PendingWriter pending_;
 };

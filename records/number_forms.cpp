@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -17,7 +18,7 @@ constexpr std::array<long double, 10> kLargePowers = {1e8L,   1e16L,  1e32L,   1
 // 10^p for p >= 0: the exact 10^(p mod 8) times the large powers that the bits
 // of p div 8 select, smallest first, each product rounded to extended.
 // Exact up to 10^27; infinite once it leaves the extended range.
-long double PowerOfTen(int64_t p) {
+constexpr long double PowerOfTenByParts(int64_t p) {
   long double r = kSmallPowers[static_cast<size_t>(p & 7)];
   uint64_t bits = static_cast<uint64_t>(p) >> 3;
   for (size_t i = 0; bits != 0; ++i, bits >>= 1) {
@@ -27,18 +28,99 @@ long double PowerOfTen(int64_t p) {
   return r;
 }
 
+// The powers that records need all the time, made by the same products once,
+// at compile time (each product rounded to extended, as at run time).
+constexpr int64_t kTabledPowers = 64;
+constexpr std::array<long double, kTabledPowers> kPowerTable = [] {
+  std::array<long double, kTabledPowers> table{};
+  for (int64_t p = 0; p < kTabledPowers; ++p) table[static_cast<size_t>(p)] = PowerOfTenByParts(p);
+  return table;
+}();
+
+long double PowerOfTen(int64_t p) {
+  return p < kTabledPowers ? kPowerTable[static_cast<size_t>(p)] : PowerOfTenByParts(p);
+}
+
 // x * 10^p: 10^p is a multiplier for p >= 0 and 10^-p a divisor for p < 0.
 long double ScaleByPowerOfTen(long double x, int64_t p) {
   return p >= 0 ? x * PowerOfTen(p) : x / PowerOfTen(-p);
 }
 
+// --- digits -----------------------------------------------------------------
+
+// "00" to "99", so that digits come two for one division.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The eight digits of v < 10^8, the first at out[0], all at once: the two
+// halves of four digits side by side in one integer, then divided by 100 and
+// by 10 in every lane together (the multiply-and-shift steps are exact in
+// these ranges).
+void EightDigitChars(uint32_t v, char* out) {
+  const uint64_t x = uint64_t{v / 10000} | (uint64_t{v % 10000} << 32);
+  const uint64_t hundreds = ((x * 5243) >> 19) & 0x0000007F0000007Fu;  // x / 100 in each lane
+  const uint64_t pairs = hundreds | ((x - hundreds * 100) << 16);       // two digits in each 16 bits
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;   // pairs / 10 in each lane
+  const uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  const uint64_t text = digits + 0x3030303030303030u;
+  std::memcpy(out, &text, 8);
+}
+
+// The count digits of v (which has at most that many), leading zeros included.
+void FixedDigits(uint64_t v, char* out, int count) {
+  if (count > 16) {
+    FixedDigits(v / 10000000000000000u, out, count - 16);
+    FixedDigits(v % 10000000000000000u, out + count - 16, 16);
+    return;
+  }
+  char text[16];
+  if (count <= 8) {
+    EightDigitChars(static_cast<uint32_t>(v), text);
+    std::memcpy(out, text + 8 - count, static_cast<size_t>(count));
+    return;
+  }
+  EightDigitChars(static_cast<uint32_t>(v / 100000000), text);
+  EightDigitChars(static_cast<uint32_t>(v % 100000000), text + 8);
+  std::memcpy(out, text + 16 - count, static_cast<size_t>(count));
+}
+
+// The decimal digits of v without leading zeros; their count.
+size_t UnsignedChars(uint64_t v, char* out) {
+  char text[20];
+  size_t at = sizeof text;
+  while (v >= 100) {
+    const size_t r = static_cast<size_t>(v % 100) * 2;
+    v /= 100;
+    text[--at] = kDigitPairs[r + 1];
+    text[--at] = kDigitPairs[r];
+  }
+  if (v >= 10) {
+    text[--at] = kDigitPairs[v * 2 + 1];
+    text[--at] = kDigitPairs[v * 2];
+  } else {
+    text[--at] = static_cast<char>('0' + v);
+  }
+  const size_t n = sizeof text - at;
+  std::memcpy(out, text + at, n);
+  return n;
+}
+
 // --- significant digits -------------------------------------------------------
 
 constexpr int kDigits = 18;
+constexpr uint64_t kTenTo15 = 1000000000000000u;
 
+// The 18 significant digits of a magnitude as one integer: |x| ~ v * 10^(E - 17),
+// 10^17 <= v < 10^18 (v is 0 for the value 0).
 struct Expansion {
-  std::array<uint8_t, kDigits> d{};  // d1 ... d18; all 0 for the value 0
-  int E = 0;                          // decimal exponent: |x| ~ d1.d2...d18 * 10^E
+  uint64_t v = 0;
+  int E = 0;  // decimal exponent: |x| ~ d1.d2...d18 * 10^E
 };
 
 long double ScaledToInteger(long double a, int E) {
@@ -52,10 +134,129 @@ long double ScaledToInteger(long double a, int E) {
   return std::rint(y);  // to nearest, ties to even
 }
 
+// --- the same steps in integers ---------------------------------------------
+//
+// For a magnitude of at most 40 significant bits (every Real6 value) and a
+// scale 10^p with 0 <= p <= 26, the steps of ScaledToInteger can be taken in
+// integers with the very same result: 10^p is exact in the table, so the
+// product a * 10^p rounded to the 64-bit mantissa (to nearest, ties to even)
+// and then to a whole number (ties to even) is computed from the exact
+// product, which fits 128 bits.
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr int kExactScales = 27;  // 10^0 to 10^26 (10^26 < 2^87)
+constexpr std::array<U128, kExactScales> kExactPowers = [] {
+  std::array<U128, kExactScales> powers{};
+  U128 p = 1;
+  for (auto& power : powers) {
+    power = p;
+    p *= 10;
+  }
+  return powers;
+}();
+
+int BitLength(U128 v) {
+  const auto high = static_cast<uint64_t>(v >> 64);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  const auto low = static_cast<uint64_t>(v);
+  return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+// v / 2^shift rounded to nearest, ties to even (0 < shift < 128).
+U128 ShiftRoundedToEven(U128 v, int shift) {
+  const U128 rest = v & ((U128{1} << shift) - 1), half = U128{1} << (shift - 1);
+  U128 q = v >> shift;
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return q;
+}
+
+// v / 2^shift rounded to nearest, ties to even (0 < shift < 64).
+uint64_t ShiftRoundedToEven64(uint64_t v, int shift) {
+  const uint64_t rest = v & ((uint64_t{1} << shift) - 1), half = uint64_t{1} << (shift - 1);
+  uint64_t q = v >> shift;
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return q;
+}
+
+// rint(m * 2^e2 * 10^p rounded to 64 bits), m < 2^40, 0 <= p < kExactScales;
+// false when the whole number would not fit 64 bits.
+bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
+  // One 64-bit multiplication while the power fits 64 bits (10^19 does).
+  const U128 product = p <= 19 ? U128{m} * static_cast<uint64_t>(kExactPowers[static_cast<size_t>(p)])
+                               : U128{m} * kExactPowers[static_cast<size_t>(p)];
+  const int length = BitLength(product);
+  uint64_t mantissa;
+  if (length > 64) {  // rounded to the 64-bit mantissa
+    const int drop = length - 64;
+    const auto low = static_cast<uint64_t>(product);
+    const uint64_t rest = low & ((uint64_t{1} << drop) - 1), half = uint64_t{1} << (drop - 1);
+    mantissa = static_cast<uint64_t>(product >> drop);
+    if (rest > half || (rest == half && (mantissa & 1) != 0)) {
+      if (++mantissa == 0) {  // carried into a new bit
+        mantissa = uint64_t{1} << 63;
+        ++e2;
+      }
+    }
+    e2 += drop;
+  } else {
+    mantissa = static_cast<uint64_t>(product);
+  }
+  if (e2 >= 0) {
+    if (64 - __builtin_clzll(mantissa) + e2 > 64) return false;
+    y = mantissa << e2;
+    return true;
+  }
+  if (-e2 >= 64) return false;  // under one: not a whole number of 18 digits
+  y = ShiftRoundedToEven64(mantissa, -e2);
+  return true;
+}
+
+// Expand for a magnitude given by its extended mantissa M and biased
+// exponent: false (and the steps in extended taken instead) unless M has at
+// most 40 significant bits and the scale is one of the exact ones.
+bool ExpandExactly(uint64_t M, int biased, Expansion& ex) {
+  if ((M >> 63) == 0 || (M & 0xFFFFFF) != 0) return false;
+  const uint64_t m = M >> 24;          // a = m * 2^(b - 39)
+  const int b = biased - 16383;
+  const int E = (b * 19728) >> 16;     // as in Expand
+  const int p = kDigits - 1 - E;
+  if (p < 0 || p >= kExactScales) return false;
+  uint64_t y = 0;
+  if (!ScaledToIntegerExactly(m, b - 39, p, y)) return false;
+  if (y < 100000000000000000u) return false;  // the estimate one too large: the steps in extended
+  ex.E = E;
+  if (y >= 1000000000000000000u) {
+    // rint(y / 10): y / 10 has at least four bits after the point in the
+    // 64-bit mantissa, so it rounds to a tenth's side of one half exactly as
+    // the tenth itself does, and a remainder of 5 is the tie.
+    const uint64_t q = y / 10, r = y % 10;
+    y = q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
+    ++ex.E;
+  }
+  ex.v = y;
+  return true;
+}
+
+// The expansion of |x| and the sign of x, from the bits of x, when the
+// integer steps take it (a normal value of at most 40 significant bits):
+// false for every other value.
+bool ExpandedExactly(const long double& x, Expansion& ex, bool& negative) {
+  uint64_t mantissa;
+  uint16_t signAndExponent;
+  std::memcpy(&mantissa, &x, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  const int biased = signAndExponent & 0x7FFF;
+  if (biased == 0 || biased == 0x7FFF || !ExpandExactly(mantissa, biased, ex)) return false;
+  negative = (signAndExponent & 0x8000) != 0;
+  return true;
+}
+
 // The 18-digit decimal expansion of a finite magnitude a >= 0.
 Expansion Expand(long double a) {
   Expansion ex;
   if (a == 0.0L) return ex;
+
   int exponent = 0;
   (void)std::frexp(a, &exponent);
   const int b = exponent - 1;  // a = 1.m * 2^b
@@ -71,66 +272,47 @@ Expansion Expand(long double a) {
     y = std::rint(y / 10.0L);
     ++ex.E;
   }
-  uint64_t v = static_cast<uint64_t>(y);
-  for (int i = kDigits - 1; i >= 0; --i) {
-    ex.d[static_cast<size_t>(i)] = static_cast<uint8_t>(v % 10);
-    v /= 10;
-  }
+  ex.v = static_cast<uint64_t>(y);
   return ex;
 }
 
-// Keeps k significant digits (1 <= k), half away from zero on the expansion;
-// every later position becomes 0.
-void KeepDigits(Expansion& ex, int k) {
-  if (k >= kDigits) return;
-  const bool up = ex.d[static_cast<size_t>(k)] >= 5;
-  for (size_t i = static_cast<size_t>(k); i < ex.d.size(); ++i) ex.d[i] = 0;
-  if (!up) return;
+// Keeps k significant digits of the 18 (1 <= k), half away from zero; every
+// later position becomes '0'. True when the carry passed d1, which leaves "1"
+// and zeros one decade up.
+bool KeepDigits(char* d, int k) {
+  if (k >= kDigits) return false;
+  const bool up = d[k] >= '5';
+  for (int i = k; i < kDigits; ++i) d[i] = '0';
+  if (!up) return false;
   for (int i = k - 1; i >= 0; --i) {
-    uint8_t& digit = ex.d[static_cast<size_t>(i)];
-    if (digit < 9) {
-      ++digit;
-      return;
+    if (d[i] < '9') {
+      ++d[i];
+      return false;
     }
-    digit = 0;
+    d[i] = '0';
   }
-  // The carry passed d1: 1 followed by zeros, one decade up.
-  ex.d[0] = 1;
-  ++ex.E;
+  d[0] = '1';
+  return true;
 }
 
-// Significant digit i (1-based); 0 outside d1 ... d18.
-char DigitAt(const Expansion& ex, int i) {
-  if (i < 1 || i > kDigits) return '0';
-  return static_cast<char>('0' + ex.d[static_cast<size_t>(i - 1)]);
-}
-
-// sign place, d1, ".", d2 ... dk, "E", sign, four exponent digits.
-std::string ExponentLayout(bool negative, const Expansion& ex, int k) {
-  std::string s;
-  s.reserve(static_cast<size_t>(k) + 8);
-  s += negative ? '-' : ' ';
-  s += DigitAt(ex, 1);
-  s += '.';
-  for (int i = 2; i <= k; ++i) s += DigitAt(ex, i);
-  s += 'E';
-  s += ex.E < 0 ? '-' : '+';
-  int e = ex.E < 0 ? -ex.E : ex.E;
-  char exp[4];
-  for (int i = 3; i >= 0; --i) {
-    exp[i] = static_cast<char>('0' + e % 10);
-    e /= 10;
-  }
-  s.append(exp, 4);
-  return s;
+// "E", the sign and four exponent digits.
+char* ExponentTail(char* out, int E) {
+  *out++ = 'E';
+  *out++ = E < 0 ? '-' : '+';
+  const auto e = static_cast<size_t>(E < 0 ? -E : E) % 10000;
+  std::memcpy(out, &kDigitPairs[e / 100 * 2], 2);
+  std::memcpy(out + 2, &kDigitPairs[e % 100 * 2], 2);
+  return out + 4;
 }
 
 // Values outside the extended range are never written by the program; they
-// get a short word instead of digits.
-std::optional<std::string> NonFiniteText(long double x) {
-  if (std::isnan(x)) return std::string("NAN");
-  if (std::isinf(x)) return std::string(x < 0 ? "-INF" : "INF");
-  return std::nullopt;
+// get a short word instead of digits. Nothing for a finite value.
+size_t NonFiniteChars(long double x, char* out) {
+  const char* text = std::isnan(x) ? "NAN" : !std::isinf(x) ? nullptr : x < 0 ? "-INF" : "INF";
+  if (text == nullptr) return 0;
+  const size_t n = std::strlen(text);
+  std::memcpy(out, text, n);
+  return n;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -144,59 +326,187 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string IntegerForm(int64_t n) {
+size_t IntegerChars(int64_t n, char* out) {
   // The magnitude as unsigned, so that the most negative value has one too.
-  uint64_t m = n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  char text[24];
-  size_t at = sizeof text;
-  do {
-    text[--at] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (n < 0) text[--at] = '-';
-  return std::string(text + at, sizeof text - at);
+  const uint64_t m = n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  size_t at = 0;
+  if (n < 0) out[at++] = '-';
+  return at + UnsignedChars(m, out + at);
+}
+
+std::string IntegerForm(int64_t n) {
+  char text[FormBufferSize];
+  return std::string(text, IntegerChars(n, text));
+}
+
+namespace {
+
+// The exponent form of an expansion.
+size_t ExponentCharsOf(const Expansion& ex, bool negative, char* out) {
+  // 15 significant digits, half away from zero on the 18: digit 16 decides.
+  uint64_t kept = ex.v / 1000;
+  if (ex.v % 1000 >= 500) ++kept;
+  int E = ex.E;
+  if (kept == kTenTo15) {  // the carry passed d1
+    kept = kTenTo15 / 10;
+    ++E;
+  }
+  char digits[15];
+  FixedDigits(kept, digits, 15);
+  char* at = out;
+  *at++ = negative ? '-' : ' ';
+  *at++ = digits[0];
+  *at++ = '.';
+  std::memcpy(at, digits + 1, 14);
+  at = ExponentTail(at + 14, E);
+  return static_cast<size_t>(at - out);
+}
+
+// The expansion of a stored value from its bytes, without the extended
+// format in between; false where the integer steps do not take it.
+bool ExpandedExactly(const Real6& r, Expansion& ex, bool& negative) {
+  if (r.bytes[0] == 0) return false;
+  uint64_t low = 0;
+  std::memcpy(&low, r.bytes.data() + 1, 5);
+  const uint64_t mantissa = ((uint64_t{1} << 39) | (low & ((uint64_t{1} << 39) - 1))) << 24;
+  if (!ExpandExactly(mantissa, int{r.bytes[0]} - 129 + 16383, ex)) return false;
+  negative = (low >> 39) != 0;
+  return true;
+}
+
+}  // namespace
+
+size_t ExponentChars(long double x, char* out) {
+  Expansion ex;
+  bool negative = false;
+  if (!ExpandedExactly(x, ex, negative)) {
+    if (size_t n = NonFiniteChars(x, out)) return n;
+    ex = Expand(std::fabs(x));
+    negative = x < 0.0L;
+  }
+  return ExponentCharsOf(ex, negative, out);
+}
+
+size_t ExponentChars(const Real6& r, char* out) {
+  Expansion ex;
+  bool negative = false;
+  if (!ExpandedExactly(r, ex, negative)) return ExponentChars(r.Value(), out);
+  return ExponentCharsOf(ex, negative, out);
 }
 
 std::string ExponentForm(long double x) {
-  if (auto text = NonFiniteText(x)) return *text;
-  Expansion ex = Expand(std::fabs(x));
-  KeepDigits(ex, 15);
-  return ExponentLayout(x < 0.0L, ex, 15);
+  char text[FormBufferSize];
+  return std::string(text, ExponentChars(x, text));
 }
 
-std::string FixedForm(long double x, int decimals) {
-  if (auto text = NonFiniteText(x)) return *text;
-  const int n = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;
-  const bool negative = x < 0.0L;
-  Expansion ex = Expand(std::fabs(x));
-  if (ex.E >= 36) return ExponentLayout(negative, ex, kDigits);
+std::string ExponentForm(const Real6& x) {
+  char text[FormBufferSize];
+  return std::string(text, ExponentChars(x, text));
+}
+
+namespace {
+
+int DecimalsOf(int decimals) { return decimals < 0 ? 0 : decimals > 18 ? 18 : decimals; }
+
+// A whole number under 10^18 in fixed form: its 18-digit expansion is exact
+// (every step of it multiplies or divides exactly), so no digit is rounded:
+// its own digits, then zeros.
+size_t WholeFixedChars(uint64_t whole, bool negative, int n, char* out) {
+  char* at = out;
+  if (negative) *at++ = '-';
+  at += UnsignedChars(whole, at);
+  if (n > 0) {
+    *at++ = '.';
+    std::memset(at, '0', static_cast<size_t>(n));
+    at += n;
+  }
+  return static_cast<size_t>(at - out);
+}
+
+// The fixed form of any other value from its expansion.
+size_t FixedCharsOf(Expansion ex, bool negative, int n, char* out) {
+  char* at = out;
+  char d[kDigits];
+  FixedDigits(ex.v, d, kDigits);
+  if (ex.E >= 36) {
+    // sign place, d1, ".", d2 ... d18, "E", sign, four exponent digits.
+    *at++ = negative ? '-' : ' ';
+    *at++ = d[0];
+    *at++ = '.';
+    std::memcpy(at, d + 1, kDigits - 1);
+    at = ExponentTail(at + kDigits - 1, ex.E);
+    return static_cast<size_t>(at - out);
+  }
 
   const int k = n + ex.E + 1;
   if (k < 0) {
-    ex.d = {};
+    std::memset(d, '0', kDigits);
   } else if (k == 0) {
-    const bool up = ex.d[0] >= 5;
-    ex.d = {};
+    const bool up = d[0] >= '5';
+    std::memset(d, '0', kDigits);
     if (up) {
-      ex.d[0] = 1;
+      d[0] = '1';
       ++ex.E;
     }
-  } else {
-    KeepDigits(ex, k);
+  } else if (KeepDigits(d, k)) {
+    ++ex.E;
   }
 
-  std::string s;
-  if (negative) s += '-';
+  // Significant digit i (1-based); '0' outside d1 ... d18.
+  auto digitAt = [&d](int i) { return i < 1 || i > kDigits ? '0' : d[i - 1]; };
+  if (negative) *at++ = '-';
   if (ex.E < 0) {
-    s += '0';
+    *at++ = '0';
   } else {
-    for (int i = 1; i <= ex.E + 1; ++i) s += DigitAt(ex, i);
+    for (int i = 1; i <= ex.E + 1; ++i) *at++ = digitAt(i);
   }
   if (n > 0) {
-    s += '.';
-    for (int j = 1; j <= n; ++j) s += DigitAt(ex, ex.E + 1 + j);
+    *at++ = '.';
+    for (int j = 1; j <= n; ++j) *at++ = digitAt(ex.E + 1 + j);
   }
-  return s;
+  return static_cast<size_t>(at - out);
+}
+
+}  // namespace
+
+size_t FixedChars(long double x, int decimals, char* out) {
+  if (size_t n = NonFiniteChars(x, out)) return n;
+  const int n = DecimalsOf(decimals);
+  const bool negative = x < 0.0L;
+  const long double a = std::fabs(x);
+  if (a < 1e18L) {
+    const auto whole = static_cast<uint64_t>(a);
+    if (static_cast<long double>(whole) == a) return WholeFixedChars(whole, negative, n, out);
+  }
+  Expansion ex;
+  bool sign = false;
+  if (!ExpandedExactly(x, ex, sign)) ex = Expand(a);
+  return FixedCharsOf(ex, negative, n, out);
+}
+
+// The same steps on the bytes of a stored value: whether it is whole, and
+// its expansion, without the extended format in between.
+size_t FixedChars(const Real6& r, int decimals, char* out) {
+  const int n = DecimalsOf(decimals);
+  if (r.bytes[0] == 0) return WholeFixedChars(0, false, n, out);
+  uint64_t low = 0;
+  std::memcpy(&low, r.bytes.data() + 1, 5);
+  const bool negative = (low >> 39) != 0;
+  const uint64_t mantissa = (uint64_t{1} << 39) | (low & ((uint64_t{1} << 39) - 1));  // |r| = mantissa * 2^(e - 168)
+  const int scale = int{r.bytes[0]} - 168;
+  if (scale < 0 && scale > -64 && (mantissa & ((uint64_t{1} << -scale) - 1)) == 0)
+    return WholeFixedChars(mantissa >> -scale, negative, n, out);
+  if (scale >= 0 && scale <= 23 && (mantissa << scale) < 1000000000000000000u)  // under 2^63: no overflow
+    return WholeFixedChars(mantissa << scale, negative, n, out);
+  Expansion ex;
+  bool sign = false;
+  if (!ExpandedExactly(r, ex, sign)) return FixedChars(r.Value(), decimals, out);
+  return FixedCharsOf(ex, negative, n, out);
+}
+
+std::string FixedForm(long double x, int decimals) {
+  char text[FormBufferSize];
+  return std::string(text, FixedChars(x, decimals, text));
 }
 
 std::optional<int32_t> ParseWholeWord(std::string_view word) {
@@ -229,7 +539,85 @@ std::optional<int32_t> ParseWholeWord(std::string_view word) {
   return static_cast<int32_t>(magnitude);
 }
 
+namespace {
+
+// The words the program writes itself: a sign, at most 19 digits with an
+// optional point between them, and an optional exponent of a sign and one to
+// four digits within the range. Their value comes from the same steps as in
+// the general reader below (the digits as one exact integer, scaled once);
+// nothing for any other word, which the general reader takes.
+// Whether the eight bytes at p are all decimal digits, and their value.
+bool EightDigits(const char* p, uint32_t& value) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0u, zeros = 0x3030303030303030u;
+  if ((v & high) != zeros || ((v + 0x0606060606060606u) & high) != zeros) return false;
+  v -= zeros;  // byte i is digit i, the first in the lowest byte
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  value = static_cast<uint32_t>((v * 10000 + (v >> 32)) & 0xFFFFFFFFu);
+  return true;
+}
+
+// The same for four bytes.
+bool FourDigits(const char* p, uint32_t& value) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  constexpr uint32_t high = 0xF0F0F0F0u, zeros = 0x30303030u;
+  if ((v & high) != zeros || ((v + 0x06060606u) & high) != zeros) return false;
+  v -= zeros;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
+  value = (v * 100 + (v >> 16)) & 0xFFFFu;
+  return true;
+}
+
+// Adds the run of digits at `at` to exact, eight at a time where it can; the
+// digits taken are counted (a count beyond 19 makes the caller refuse the word,
+// whatever exact has become).
+const char* TakeDigits(const char* at, const char* end, uint64_t& exact, int& digits) {
+  for (uint32_t eight; end - at >= 8 && EightDigits(at, eight); at += 8, digits += 8)
+    exact = exact * 100000000u + eight;
+  for (; at < end && IsDigit(*at); ++at, ++digits) exact = exact * 10 + static_cast<unsigned>(*at - '0');
+  return at;
+}
+
+std::optional<long double> ParsePlainRealWord(std::string_view word) {
+  const char* at = word.data();
+  const char* const end = at + word.size();
+  bool negative = false;
+  if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  uint64_t exact = 0;
+  int digits = 0;
+  int afterPoint = 0;
+  at = TakeDigits(at, end, exact, digits);
+  if (at < end && *at == '.') {
+    const int before = digits;
+    at = TakeDigits(at + 1, end, exact, digits);
+    afterPoint = digits - before;
+  }
+  if (digits == 0 || digits > 19) return std::nullopt;
+  int exponent = 0;
+  if (at < end) {
+    if (*at != 'E' && *at != 'e') return std::nullopt;
+    ++at;
+    bool negativeExponent = false;
+    if (at < end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    const char* const first = at;
+    for (; at < end && IsDigit(*at) && at - first < 4; ++at) exponent = exponent * 10 + (*at - '0');
+    if (at == first || at != end || exponent > 4998) return std::nullopt;
+    if (negativeExponent) exponent = -exponent;
+  }
+  long double value = static_cast<long double>(exact);
+  if (value != 0.0L) value = ScaleByPowerOfTen(value, int64_t{exponent} - afterPoint);
+  if (negative) value = -value;
+  if (std::isinf(value) || std::isnan(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 std::optional<long double> ParseRealWord(std::string_view word) {
+  if (std::optional<long double> plain = ParsePlainRealWord(word)) return plain;
   size_t i = 0;
   bool negative = false;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
@@ -277,7 +665,209 @@ std::optional<long double> ParseRealWord(std::string_view word) {
   return value;
 }
 
+namespace {
+
+// The parts of the plain words ParsePlainRealWord takes: the sign, the digits
+// as one whole number, and the power of ten that scales them. False for any
+// other word.
+bool PlainWordParts(std::string_view word, bool& negative, uint64_t& exact, int& scale) {
+  const char* at = word.data();
+  const char* const end = at + word.size();
+  negative = false;
+  if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  // The exponent form the program writes, d.dddddddddddddd E sign dddd: its
+  // digits in three loads (the same parts as the general steps below give).
+  uint32_t fractionHigh = 0, fractionLow = 0;
+  uint32_t exponentDigits = 0;
+  if (end - at == 22 && at[1] == '.' && at[16] == 'E' && (at[17] == '+' || at[17] == '-') && IsDigit(at[0]) &&
+      EightDigits(at + 2, fractionHigh) && EightDigits(at + 8, fractionLow) && FourDigits(at + 18, exponentDigits)) {
+    const int exponent = static_cast<int>(exponentDigits);
+    if (exponent > 4998) return false;
+    exact = static_cast<uint64_t>(at[0] - '0') * 100000000000000u + uint64_t{fractionHigh} * 1000000u +
+            fractionLow % 1000000u;
+    scale = (at[17] == '-' ? -exponent : exponent) - 14;
+    return true;
+  }
+  exact = 0;
+  int digits = 0;
+  int afterPoint = 0;
+  at = TakeDigits(at, end, exact, digits);
+  if (at < end && *at == '.') {
+    const int before = digits;
+    at = TakeDigits(at + 1, end, exact, digits);
+    afterPoint = digits - before;
+  }
+  if (digits == 0 || digits > 19) return false;
+  int exponent = 0;
+  if (at < end) {
+    if (*at != 'E' && *at != 'e') return false;
+    ++at;
+    bool negativeExponent = false;
+    if (at < end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    const char* const first = at;
+    for (; at < end && IsDigit(*at) && at - first < 4; ++at) exponent = exponent * 10 + (*at - '0');
+    if (at == first || at != end || exponent > 4998) return false;
+    if (negativeExponent) exponent = -exponent;
+  }
+  scale = exponent - afterPoint;
+  return true;
+}
+
+// The quotient and remainder of a dividend whose high half is below the
+// divisor, so that the quotient fits 64 bits: one divide instruction.
+uint64_t DivideWide(U128 dividend, uint64_t divisor, uint64_t& remainder) {
+#if defined(__x86_64__)
+  uint64_t quotient;
+  asm("divq %[divisor]"
+      : "=a"(quotient), "=d"(remainder)
+      : "a"(static_cast<uint64_t>(dividend)), "d"(static_cast<uint64_t>(dividend >> 64)), [divisor] "rm"(divisor));
+  return quotient;
+#else
+  remainder = static_cast<uint64_t>(dividend % divisor);
+  return static_cast<uint64_t>(dividend / divisor);
+#endif
+}
+
+// The extended value of exact * 10^scale, as ParsePlainRealWord computes it
+// (the digits exact in the mantissa, then one multiplication or division by
+// the exact power of ten, rounded to nearest, ties to even), as a mantissa
+// 2^63 <= M < 2^64 and a binary exponent b: exact * 10^scale ~ M * 2^(b - 63).
+// False where the whole numbers would not hold the steps (the caller then
+// takes the steps in extended).
+bool ScaledInIntegers(uint64_t exact, int scale, uint64_t& M, int& b) {
+  if (scale >= 0) {
+    if (scale >= kExactScales) return false;
+    const U128 power = kExactPowers[static_cast<size_t>(scale)];
+    if (64 - __builtin_clzll(exact) + BitLength(power) > 128) return false;
+    const U128 product = U128{exact} * power;
+    const int length = BitLength(product);
+    b = length - 1;
+    if (length <= 64) {
+      M = static_cast<uint64_t>(product << (64 - length));
+      return true;
+    }
+    const U128 rounded = ShiftRoundedToEven(product, length - 64);
+    if (rounded >> 64 != 0) {  // the rounding carried into a new bit
+      M = uint64_t{1} << 63;
+      ++b;
+    } else {
+      M = static_cast<uint64_t>(rounded);
+    }
+    return true;
+  }
+  if (-scale > 19) return false;  // 10^19 is the last power below 2^64
+  const auto divisor = static_cast<uint64_t>(kExactPowers[static_cast<size_t>(-scale)]);
+  // The quotient of exact * 2^s by the divisor has 64 bits for one of two
+  // neighbouring s; the remainder rounds it.
+  const int lengthExact = 64 - __builtin_clzll(exact), lengthDivisor = 64 - __builtin_clzll(divisor);
+  int s = 64 - lengthExact + lengthDivisor;
+  U128 dividend = U128{exact} << s;
+  if (static_cast<uint64_t>(dividend >> 64) >= divisor) {
+    --s;
+    dividend >>= 1;
+  }
+  uint64_t r = 0;
+  uint64_t q = DivideWide(dividend, divisor, r);
+  if (r > divisor - r || (r == divisor - r && (q & 1) != 0)) {
+    if (++q == 0) {  // carried into a new bit
+      q = uint64_t{1} << 63;
+      --s;
+    }
+  }
+  M = q;
+  b = 63 - s;
+  return true;
+}
+
+}  // namespace
+
+Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into) {
+  into = Real6{};
+  bool negative = false;
+  uint64_t exact = 0, M = 0;
+  int scale = 0, b = 0;
+  if (PlainWordParts(word, negative, exact, scale) && (exact == 0 || ScaledInIntegers(exact, scale, M, b))) {
+    if (exact == 0) return Real6Reading::Read;
+    return TryToReal6(M, b, negative, into) ? Real6Reading::Read : Real6Reading::TooLarge;
+  }
+  const std::optional<long double> x = ParseRealWord(word);
+  if (!x) return Real6Reading::Refused;
+  const std::optional<Real6> stored = TryToReal6(*x);
+  if (!stored) return Real6Reading::TooLarge;
+  into = *stored;
+  return Real6Reading::Read;
+}
+
+namespace {
+
+// The whole part of a finite |x| below 2^31 and what is left of its mantissa,
+// from the bits of x: the conversions below then round in integers, without
+// switching the rounding of the extended unit.
+struct WholeAndRest {
+  uint64_t whole = 0;
+  uint64_t rest = 0;   // the mantissa bits below the point
+  uint64_t half = 0;   // the weight of one half in those bits (0: no bits)
+  bool negative = false;
+  enum Kind { Zero, Small, Large, NotANumber } kind = Zero;  // Large: |x| >= 2^31
+};
+
+WholeAndRest Split(const long double& x) {
+  WholeAndRest w;
+  uint64_t mantissa;
+  uint16_t signAndExponent;
+  std::memcpy(&mantissa, &x, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  w.negative = (signAndExponent & 0x8000) != 0;
+  const int biased = signAndExponent & 0x7FFF;
+  if (biased == 0x7FFF) {
+    w.kind = (mantissa << 1) != 0 ? WholeAndRest::NotANumber : WholeAndRest::Large;
+    return w;
+  }
+  if (biased == 0 || mantissa == 0 || (mantissa >> 63) == 0) {
+    // zero, a subnormal value, or an encoding no arithmetic makes: under 1,
+    // or taken by the general steps
+    w.kind = biased == 0 || mantissa == 0 ? WholeAndRest::Zero : WholeAndRest::NotANumber;
+    return w;
+  }
+  const int b = biased - 16383;  // |x| = mantissa * 2^(b - 63)
+  if (b >= 31) {
+    w.kind = WholeAndRest::Large;
+    return w;
+  }
+  w.kind = WholeAndRest::Small;
+  if (b < -1) {  // below one half: nothing whole, less than half left
+    w.rest = 1;
+    w.half = 2;
+    return w;
+  }
+  const int shift = 63 - b;  // 33 to 64
+  w.whole = shift == 64 ? 0 : mantissa >> shift;
+  w.rest = shift == 64 ? mantissa : mantissa & ((uint64_t{1} << shift) - 1);
+  w.half = uint64_t{1} << (shift - 1);
+  return w;
+}
+
+// The clamped 32-bit value of a whole number of the given sign.
+int32_t Clamped(uint64_t whole, bool negative) {
+  if (negative) return whole >= 2147483648u ? std::numeric_limits<int32_t>::min() : -static_cast<int32_t>(whole);
+  return whole >= 2147483647u ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(whole);
+}
+
+}  // namespace
+
 int32_t RoundedToInt32(long double x) {
+  WholeAndRest w = Split(x);
+  switch (w.kind) {
+    case WholeAndRest::Zero:
+      return 0;
+    case WholeAndRest::Large:
+      return w.negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    case WholeAndRest::NotANumber:
+      break;
+    case WholeAndRest::Small:
+      if (w.rest > w.half || (w.rest == w.half && (w.whole & 1) != 0)) ++w.whole;  // ties to even
+      return Clamped(w.whole, w.negative);
+  }
   if (std::isnan(x)) return 0;
   const long double r = std::rint(x);  // ties to even
   if (r >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
@@ -286,6 +876,17 @@ int32_t RoundedToInt32(long double x) {
 }
 
 int32_t TruncatedToInt32(long double x) {
+  const WholeAndRest w = Split(x);
+  switch (w.kind) {
+    case WholeAndRest::Zero:
+      return 0;
+    case WholeAndRest::Large:
+      return w.negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    case WholeAndRest::NotANumber:
+      break;
+    case WholeAndRest::Small:
+      return Clamped(w.whole, w.negative);
+  }
   if (std::isnan(x)) return 0;
   const long double t = std::trunc(x);
   if (t >= 2147483647.0L) return std::numeric_limits<int32_t>::max();

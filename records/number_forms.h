@@ -12,18 +12,31 @@
 //   FixedForm(1e37, 0)         -> " 1.00000000000000000E+0037"   (26 characters)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "records/real6.h"
+
+// The characters of the forms below can also be written into a buffer of
+// FormBufferSize bytes, without a string: the count written is returned.
+inline constexpr size_t FormBufferSize = 64;
+
 // The decimal digits without leading zeros, "-" in front of a negative value.
 std::string IntegerForm(int64_t n);
+size_t IntegerChars(int64_t n, char* out);
 // 15 significant digits, sign place, "E", sign and four exponent digits.
 std::string ExponentForm(long double x);
+size_t ExponentChars(long double x, char* out);
+size_t ExponentChars(const Real6& x, char* out);  // the same as for x.Value()
+std::string ExponentForm(const Real6& x);
 // Fixed form with n decimals (0 to 18); from 10^36 on, the 26-character
 // exponent layout with 18 significant digits.
 std::string FixedForm(long double x, int decimals);
+size_t FixedChars(long double x, int decimals, char* out);
+size_t FixedChars(const Real6& x, int decimals, char* out);  // the same as for x.Value()
 
 // A whole-number word: optional sign, then decimal digits (-2147483648 to
 // 2147483647) or "$" and hexadecimal digits (at most 32 significant bits, the
@@ -33,6 +46,11 @@ std::optional<int32_t> ParseWholeWord(std::string_view word);
 // a lone point is 0), optional E/e and a whole-number exponent word from
 // -4998 to 4998. Nothing when refused, also when beyond the extended range.
 std::optional<long double> ParseRealWord(std::string_view word);
+// A real word read straight into a Real6: the value TryToReal6 gives for
+// ParseRealWord's, computed in whole numbers where it can be. `into` holds
+// it when read, 0 otherwise (TooLarge: beyond a Real6).
+enum class Real6Reading { Read, Refused, TooLarge };
+Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into);
 
 // The two conversions of a real to a 32-bit signed integer (out-of-range
 // values are clamped to the 32-bit range):

@@ -34,3 +34,7 @@ struct Real6 {
 // gives nothing (error 205 to the caller; the screens' ToReal6 in
 // shell/runtime_error.h stops the program with it at once).
 std::optional<Real6> TryToReal6(long double x);
+// The same for the extended value (-1)^negative * M * 2^(b - 63), given by
+// its parts (2^63 <= M < 2^64), for readers that compute them in integers:
+// false when it is too large, else the value stored into `into`.
+bool TryToReal6(uint64_t M, int b, bool negative, Real6& into);

@@ -5,9 +5,14 @@
 std::string RecordPath(std::string_view name) { return std::string(RecordsDirectory) + "/" + std::string(name); }
 
 std::string ReadNameText(TextStream& s) {
-  std::string text = ReadText(s, 255);
-  SkipLine(s);
+  std::string text;
+  ReadNameText(s, text);
   return text;
+}
+
+void ReadNameText(TextStream& s, std::string& into) {
+  ReadText(s, into, 255);
+  SkipLine(s);
 }
 
 int32_t ReadWholeText(TextStream& s) {
@@ -20,6 +25,12 @@ long double ReadRealText(TextStream& s) {
   long double x = ReadReal(s);
   SkipLine(s);
   return x;
+}
+
+bool ReadReal6Text(TextStream& s, Real6& into) {
+  const bool fits = ReadReal6(s, into);
+  SkipLine(s);
+  return fits;
 }
 
 void SkipSeparator(TextStream& s) { SkipLine(s); }
@@ -37,6 +48,11 @@ void WriteWholeText(TextStream& s, int64_t n) {
 }
 
 void WriteExponentText(TextStream& s, long double x) {
+  WriteExponent(s, x);
+  EndLine(s);
+}
+
+void WriteExponentText(TextStream& s, const Real6& x) {
   WriteExponent(s, x);
   EndLine(s);
 }
@@ -72,10 +88,14 @@ bool RecordReader::Stored(long double x, Real6& into, const char* item) {
     into = *r;
     return true;
   }
+  return !TooLarge(item);
+}
+
+bool RecordReader::TooLarge(const char* item) {
   error_ = RecordError{205, error_.path, line_, item};
   done_ = true;
   stream_.Reset();
-  return false;
+  return true;
 }
 
 std::optional<ProjectHeader> RecordReader::Header() {
@@ -117,10 +137,10 @@ std::optional<AuthorBlock> RecordReader::NextAuthor() {
   author.name = ReadNameText(stream_);
   if (Failed("author name")) return std::nullopt;
   ++line_;
-  const long double share = ReadRealText(stream_);
-  if (Failed("share") || !Stored(share, author.share, "share")) return std::nullopt;
+  bool fits = ReadReal6Text(stream_, author.share);
+  if (Failed("share") || (!fits && TooLarge("share"))) return std::nullopt;
   ++line_;
-  const long double balance = ReadRealText(stream_);
-  if (Failed("balance") || !Stored(balance, author.balance, "balance")) return std::nullopt;
+  fits = ReadReal6Text(stream_, author.balance);
+  if (Failed("balance") || (!fits && TooLarge("balance"))) return std::nullopt;
   return author;
 }

@@ -37,8 +37,10 @@ std::string RecordPath(std::string_view name);
 
 // --- one line, the failure left pending --------------------------------------
 std::string ReadNameText(TextStream& s);    // at most 255 characters
+void ReadNameText(TextStream& s, std::string& into);  // the same into a string kept from line to line
 int32_t ReadWholeText(TextStream& s);
 long double ReadRealText(TextStream& s);    // as read; stored through TryToReal6 by the caller
+bool ReadReal6Text(TextStream& s, Real6& into);  // stored at once: false when beyond a Real6
 void SkipSeparator(TextStream& s);
 // Asked after each block: true when the record has no further block.
 bool AtRecordEnd(TextStream& s);
@@ -46,6 +48,7 @@ bool AtRecordEnd(TextStream& s);
 void WriteNameText(TextStream& s, std::string_view text);
 void WriteWholeText(TextStream& s, int64_t n);
 void WriteExponentText(TextStream& s, long double x);
+void WriteExponentText(TextStream& s, const Real6& x);  // the same as for x.Value()
 void WriteFixedText(TextStream& s, long double x, int decimals);
 void WriteSeparator(TextStream& s);
 
@@ -89,6 +92,7 @@ class RecordReader {
  private:
   bool Failed(const char* item);             // takes a pending error into error_
   bool Stored(long double x, Real6& into, const char* item);
+  bool TooLarge(const char* item);           // error 205 at the line read: true
   TextStream stream_;
   RecordError error_;
   int line_ = 0;                             // the last line read

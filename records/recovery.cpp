@@ -95,7 +95,7 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     if (::rename(PendingPath, kept.c_str()) != 0) return {ErrorNumberFor(errno), PendingPath, "rename"};
     JournalEntry unknown;
     unknown.kind = "unknown";
-    unknown.id = "-";
+    unknown.id.assign(1, '-');  // not = "-": GCC 12 warns wrongly (-Wrestrict) about that
     return AppendToJournal(RecoveryNote(now, unknown, "changed-by-hand", "", kept));
   }
 

@@ -202,6 +202,9 @@ RecordError CreateTempFile(TextStream& temp) {
 
 RecordError FinishTempFile(TextStream& record, TextStream& temp) {
   return Guarded(record.Path(), [&] {
+    // A digest taken of what was read sees the record to its last byte.
+    record.FetchToEnd();
+    Check("record");
     // The mode and owner of the file that was read, which the new content keeps.
     struct stat old;
     bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
+#include "records/content_digest.h"
 #include "records/number_forms.h"
 
 TextStream ConsoleInput(TextStream::Kind::ConsoleInput);
@@ -133,6 +136,7 @@ void TextStream::Bind(std::string path) { path_ = std::move(path); }
 void TextStream::Adopt(int fd, bool writing) {
   fd_ = fd;
   writing_ = writing;
+  digest_ = nullptr;
   buffer_.clear();
   position_ = 0;
   atEnd_ = false;
@@ -210,7 +214,9 @@ void TextStream::Close() {
   int failure = 0;
   if (writing_) {
     failure = WriteAll(fd_, buffer_.data(), buffer_.size());
+    if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
   }
+  digest_ = nullptr;
   // After a failed close the descriptor is gone all the same; EINTR there is
   // no failure of the data.
   if (::close(fd_) != 0 && errno != EINTR && failure == 0) failure = ErrorNumberFor(errno);
@@ -224,6 +230,7 @@ void TextStream::Close() {
 
 void TextStream::Reset() {
   if (fd_ >= 0) ::close(fd_);
+  digest_ = nullptr;
   fd_ = -1;
   writing_ = false;
   buffer_.clear();
@@ -240,6 +247,7 @@ void TextStream::Flush() {
   }
   if (!writing_ || buffer_.empty()) return;
   int failure = WriteAll(fd_, buffer_.data(), buffer_.size());
+  if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
   buffer_.clear();  // what failed to go out is lost with the error reported
   if (failure != 0) Failed(failure, false);
 }
@@ -281,8 +289,26 @@ bool TextStream::Fill() {
     return false;
   }
   buffer_.resize(static_cast<size_t>(n));
+  if (digest_ != nullptr) digest_->Add(buffer_);
   position_ = 0;
   return true;
+}
+
+void TextStream::FetchToEnd() {
+  if (digest_ == nullptr || ErrorPending() || kind_ != Kind::File || !IsOpen() || writing_ || atEnd_) return;
+  std::string block(BufferSize, '\0');
+  for (;;) {
+    ssize_t n;
+    do n = ::read(fd_, block.data(), BufferSize);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      SetPendingError(ReadErrorNumber(errno));
+      return;
+    }
+    if (n == 0) break;
+    digest_->Add(std::string_view(block.data(), static_cast<size_t>(n)));
+  }
+  atEnd_ = true;
 }
 
 int TextStream::PeekByte() {
@@ -327,32 +353,94 @@ void TextStream::PutBytes(std::string_view bytes) {
 // Text operations
 // ---------------------------------------------------------------------------
 
+std::string_view TextStream::Buffered() {
+  if (ErrorPending()) return {};
+  if (position_ >= buffer_.size()) {
+    if (kind_ == Kind::ConsoleOutput || (kind_ == Kind::File && (!IsOpen() || writing_))) {
+      SetPendingError(NotOpenError);
+      return {};
+    }
+    if (!Fill()) return {};
+  }
+  return std::string_view(buffer_).substr(position_);
+}
+
+namespace {
+
+// The first CR or byte 26 in the bytes (and LF too when lf is set), or their
+// end: eight bytes at a time (a byte equal to one of them makes its high bit
+// show in the mask; the lowest such bit is always a true one).
+size_t LineEndIn(std::string_view bytes, bool lf) {
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const char* const data = bytes.data();
+  // A byte that can never occur stands in for LF when LF does not end lines:
+  // CR again.
+  const char third = lf ? '\n' : '\r';
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, data + i, 8);
+    const uint64_t cr = v ^ (ones * '\r'), eot = v ^ (ones * EndOfText), nl = v ^ (ones * static_cast<uint8_t>(third));
+    const uint64_t found =
+        ((cr - ones) & ~cr & highs) | ((eot - ones) & ~eot & highs) | ((nl - ones) & ~nl & highs);
+    if (found != 0) return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
+  }
+  for (; i < bytes.size(); ++i)
+    if (data[i] == '\r' || data[i] == EndOfText || data[i] == third) return i;
+  return bytes.size();
+}
+
+}  // namespace
+
+void ReadText(TextStream& s, std::string& into, size_t max) {
+  into.clear();
+  while (into.size() < max) {
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) break;
+    const size_t end = LineEndIn(bytes, s.Ends() != TextStream::LineEnds::CrLf);
+    const size_t take = std::min(end, max - into.size());
+    // The line's end decides the file's line ends when it is the first one met.
+    if (take == end && into.size() + take < max && end < bytes.size() && bytes[end] != EndOfText)
+      s.MeetLineEnd(bytes[end]);
+    into.append(bytes.substr(0, take));
+    s.Take(take);
+    if (take < bytes.size()) break;  // the line's end, or max, within the buffer
+  }
+}
+
 std::string ReadText(TextStream& s, size_t max) {
   std::string text;
-  if (ErrorPending()) return text;
-  while (text.size() < max) {
-    int c = s.PeekByte();
-    if (c < 0 || c == EndOfText) break;
-    s.MeetLineEnd(c);
-    if (c == '\r' || (c == '\n' && s.Ends() == TextStream::LineEnds::LfAlone)) break;
-    text.push_back(static_cast<char>(c));
-    s.TakeByte();
-  }
+  ReadText(s, text, max);
   return text;
 }
 
 void SkipLine(TextStream& s) {
-  if (ErrorPending()) return;
   for (;;) {
-    int c = s.PeekByte();
-    if (c < 0 || c == EndOfText) return;
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) return;
+    const size_t end = LineEndIn(bytes, s.Ends() != TextStream::LineEnds::CrLf);
+    if (end == bytes.size()) {
+      s.Take(end);
+      continue;
+    }
+    const char c = bytes[end];
+    if (c == EndOfText) {
+      s.Take(end);
+      return;
+    }
     s.MeetLineEnd(c);
-    s.TakeByte();
-    if (c == '\r') break;
-    if (c == '\n' && s.Ends() == TextStream::LineEnds::LfAlone) {
+    if (c == '\n') {  // an LF alone ends the line: the first line end said so
+      s.Take(end + 1);
       s.CountLine();
       return;
     }
+    if (end + 1 < bytes.size()) {  // the byte after the CR is in the buffer too
+      s.Take(bytes[end + 1] == '\n' ? end + 2 : end + 1);
+      s.CountLine();
+      return;
+    }
+    s.Take(end + 1);
+    break;
   }
   s.CountLine();
   // The console always gives CR and LF together, so this never waits for a
@@ -362,34 +450,67 @@ void SkipLine(TextStream& s) {
 
 namespace {
 
-// Skips the bytes 0 to 32 except 26, across line ends, and gathers the word
-// that follows, at most limit bytes; the byte that ends it stays unread.
-// False when the end, a byte 26 or an error comes first.
-bool ReadWord(TextStream& s, size_t limit, std::string& word) {
-  if (ErrorPending()) return false;
-  bool afterCr = false;
-  for (;;) {
-    int c = s.PeekByte();
-    if (c < 0 || c == EndOfText) return false;
-    if (c > 32) break;
-    if (c == '\r' || (c == '\n' && !afterCr)) s.CountLine();  // the lines passed over, for the failure's line
-    afterCr = c == '\r';
-    s.TakeByte();
-  }
-  const int line = s.Line();
-  while (word.size() < limit) {
-    int c = s.PeekByte();
-    if (c <= 32) break;  // also the end of the stream and a byte 26
-    word.push_back(static_cast<char>(c));
-    s.TakeByte();
-  }
-  if (ErrorPending()) return false;
-  // Assigned in place: the strings keep their room, so reading numbers
-  // allocates nothing here.
+// The number word about to be parsed, for the words after a refusal.
+// Assigned in place: the strings keep their room, so reading numbers
+// allocates nothing here.
+void NoteNumber(const TextStream& s, int line, std::string_view word) {
   lastNumber.code = 0;
   lastNumber.path.assign(s.Path());
   lastNumber.line = line;
   lastNumber.word.assign(word);
+}
+
+// The line ends among blanks skipped before a word (a CR LF is one).
+void CountSkippedLines(TextStream& s, std::string_view blanks) {
+  bool afterCr = false;
+  for (char c : blanks) {
+    if (c == '\r' || (c == '\n' && !afterCr)) s.CountLine();
+    afterCr = c == '\r';
+  }
+}
+
+// A word of at most Limit bytes, gathered without a string.
+template <size_t Limit>
+struct Word {
+  char bytes[Limit];
+  size_t size = 0;
+  std::string_view View() const { return {bytes, size}; }
+};
+
+// Skips the bytes 0 to 32 except 26, across line ends, and gathers the word
+// that follows, at most its limit; the byte that ends it stays unread.
+// False when the end, a byte 26 or an error comes first.
+template <size_t Limit>
+bool ReadWord(TextStream& s, Word<Limit>& word) {
+  bool afterCr = false;
+  for (;;) {
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) return false;
+    size_t i = 0;
+    for (; i < bytes.size() && static_cast<uint8_t>(bytes[i]) <= 32 && bytes[i] != EndOfText; ++i) {
+      const char c = bytes[i];
+      if (c == '\r' || (c == '\n' && !afterCr)) s.CountLine();  // the lines passed over, for the failure's line
+      afterCr = c == '\r';
+    }
+    s.Take(i);
+    if (i == bytes.size()) continue;
+    if (bytes[i] == EndOfText) return false;
+    break;
+  }
+  const int line = s.Line();
+  while (word.size < Limit) {
+    const std::string_view bytes = s.Buffered();
+    if (bytes.empty()) break;
+    const size_t room = std::min(bytes.size(), Limit - word.size);
+    size_t i = 0;
+    while (i < room && static_cast<uint8_t>(bytes[i]) > 32) ++i;
+    std::memcpy(word.bytes + word.size, bytes.data(), i);
+    word.size += i;
+    s.Take(i);
+    if (i < bytes.size()) break;  // the word's end, or its limit, within the buffer
+  }
+  if (ErrorPending()) return false;
+  NoteNumber(s, line, word.View());
   return true;
 }
 
@@ -401,12 +522,49 @@ void Refused() {
   lastFailure.code = 106;
 }
 
+// The word read straight from the buffer when the blanks before it and the
+// word itself lie in it, as they almost always do: the same bytes taken as
+// ReadWord takes them. False, with nothing taken, when the buffer ends first.
+template <size_t Limit>
+bool WordInBuffer(TextStream& s, std::string_view& word, bool& found) {
+  const std::string_view bytes = s.Buffered();
+  size_t i = 0;
+  while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) <= 32 && bytes[i] != EndOfText) ++i;
+  if (i == bytes.size()) return false;
+  if (bytes[i] == EndOfText) {
+    CountSkippedLines(s, bytes.substr(0, i));
+    s.Take(i);
+    found = false;
+    return true;
+  }
+  const size_t limit = std::min(bytes.size(), i + Limit);
+  size_t j = i;
+  while (j < limit && static_cast<uint8_t>(bytes[j]) > 32) ++j;
+  if (j == bytes.size() && j < i + Limit) return false;  // the word may go on in the next buffer
+  word = bytes.substr(i, j - i);
+  CountSkippedLines(s, bytes.substr(0, i));
+  NoteNumber(s, s.Line(), word);
+  s.Take(j);
+  found = true;
+  return true;
+}
+
+// A real word, straight from the buffer where it can (word then holds
+// nothing); false at the end, at a byte 26 and on an error.
+bool RealWord(TextStream& s, Word<RealWordLimit>& word, std::string_view& text) {
+  bool found = false;
+  if (WordInBuffer<RealWordLimit>(s, text, found)) return found;
+  if (!ReadWord(s, word)) return false;
+  text = word.View();
+  return true;
+}
+
 }  // namespace
 
 int32_t ReadWhole(TextStream& s) {
-  std::string word;
-  if (!ReadWord(s, WholeWordLimit, word)) return 0;
-  std::optional<int32_t> n = ParseWholeWord(word);
+  Word<WholeWordLimit> word;
+  if (!ReadWord(s, word)) return 0;
+  std::optional<int32_t> n = ParseWholeWord(word.View());
   if (!n) {
     Refused();
     return 0;
@@ -414,10 +572,28 @@ int32_t ReadWhole(TextStream& s) {
   return *n;
 }
 
+bool ReadReal6(TextStream& s, Real6& into) {
+  into = Real6{};
+  Word<RealWordLimit> word;
+  std::string_view text;
+  if (!RealWord(s, word, text)) return true;
+  switch (ParseRealWordToReal6(text, into)) {
+    case Real6Reading::Read:
+      return true;
+    case Real6Reading::Refused:
+      Refused();
+      return true;
+    case Real6Reading::TooLarge:
+      break;
+  }
+  return false;
+}
+
 long double ReadReal(TextStream& s) {
-  std::string word;
-  if (!ReadWord(s, RealWordLimit, word)) return 0;
-  std::optional<long double> x = ParseRealWord(word);
+  Word<RealWordLimit> word;
+  std::string_view inBuffer;
+  if (!RealWord(s, word, inBuffer)) return 0;
+  std::optional<long double> x = ParseRealWord(inBuffer);
   if (!x) {
     Refused();
     return 0;
@@ -435,17 +611,32 @@ void WriteText(TextStream& s, std::string_view text) { s.PutBytes(text); }
 
 void WriteWhole(TextStream& s, int64_t n) {
   if (ErrorPending()) return;
-  s.PutBytes(IntegerForm(n));
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, IntegerChars(n, text)));
 }
 
 void WriteExponent(TextStream& s, long double x) {
   if (ErrorPending()) return;
-  s.PutBytes(ExponentForm(x));
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, ExponentChars(x, text)));
+}
+
+void WriteExponent(TextStream& s, const Real6& x) {
+  if (ErrorPending()) return;
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, ExponentChars(x, text)));
 }
 
 void WriteFixed(TextStream& s, long double x, int decimals) {
   if (ErrorPending()) return;
-  s.PutBytes(FixedForm(x, decimals));
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, FixedChars(x, decimals, text)));
+}
+
+void WriteFixed(TextStream& s, const Real6& x, int decimals) {
+  if (ErrorPending()) return;
+  char text[FormBufferSize];
+  s.PutBytes(std::string_view(text, FixedChars(x, decimals, text)));
 }
 
 void EndLine(TextStream& s) { s.PutBytes("\r\n"); }

@@ -21,6 +21,8 @@
 #include "base/dos_error.h"
 #include "records/real6.h"
 
+class StreamDigest;
+
 class TextStream {
  public:
   enum class Kind { File, ConsoleInput, ConsoleOutput };
@@ -45,11 +47,24 @@ class TextStream {
   void Sync();                          // writes out the buffer and syncs the file to the disk
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
+  // From now on every byte the open file gives (read) or takes (written out)
+  // also goes to digest, until the stream is closed or reset.
+  void DigestInto(StreamDigest* digest) { digest_ = digest; }
+  // Reading, just before the stream is closed: with a digest, fetches the
+  // file's bytes to its end for the digest alone (they are not kept: the stream then reads
+  // no more than it held already).
+  void FetchToEnd();
 
   // --- byte level, for the text operations and the record rewrite ----------
   int PeekByte();                       // the next byte without taking it, -1 at the end
   int TakeByte();                       // the next byte, -1 at the end
   void PutBytes(std::string_view bytes);
+  // The bytes fetched and not yet taken, fetching more when none are left;
+  // empty at the end, and when the stream cannot be read (as PeekByte).
+  // Take(n) takes the first n of them: the text operations scan a whole
+  // buffer at a time.
+  std::string_view Buffered();
+  void Take(size_t n) { position_ += n; }
 
   // --- lines, for the text operations ---------------------------------------
   // A file's lines end with CR LF or CR alone (an LF alone stays inside its
@@ -77,6 +92,7 @@ class TextStream {
   bool atEnd_ = false;  // the file has no more bytes to fetch
   LineEnds ends_ = LineEnds::Undecided;
   int line_ = 1;
+  StreamDigest* digest_ = nullptr;
   void Failed(int n, bool replacing);  // leaves n pending and notes where (StreamFailure)
   bool Fill();          // fetches more bytes for reading; false at the end
   void Adopt(int fd, bool writing);
@@ -114,6 +130,8 @@ void ConnectConsoleStreams(ConsolePort port);
 // The characters up to, not including, the next CR or byte 26, at most max;
 // the rest of the line stays unread. At the end it gives the empty text.
 std::string ReadText(TextStream& s, size_t max = 255);
+// The same into a string that keeps its storage from one line to the next.
+void ReadText(TextStream& s, std::string& into, size_t max = 255);
 // Consumes everything up to and including the next CR and one LF directly
 // after it; stops in front of a byte 26 and at the end.
 void SkipLine(TextStream& s);
@@ -122,13 +140,19 @@ void SkipLine(TextStream& s);
 int32_t ReadWhole(TextStream& s);
 // Reads a real-number word, as ReadWhole; words of at most 64 bytes.
 long double ReadReal(TextStream& s);
+// The same word straight into a Real6 (the value TryToReal6 gives for
+// ReadReal's): false, with 0, when it is beyond a Real6 (no error is left
+// pending for that); a refused word leaves error 106 and 0, as ReadReal.
+bool ReadReal6(TextStream& s, Real6& into);
 // True when no byte is left or the next byte is 26 (and while an error is pending).
 bool AtEnd(TextStream& s);
 
 void WriteText(TextStream& s, std::string_view text);
 void WriteWhole(TextStream& s, int64_t n);
 void WriteExponent(TextStream& s, long double x);
+void WriteExponent(TextStream& s, const Real6& x);  // the same as for x.Value()
 void WriteFixed(TextStream& s, long double x, int decimals);
+void WriteFixed(TextStream& s, const Real6& x, int decimals);  // the same as for x.Value()
 void EndLine(TextStream& s);
 
 // Whether a file has the read-only mark: an ordinary file without write

@@ -9,6 +9,11 @@ std::string ReadNameLine(TextStream& s, const Where& where) {
   return text;
 }
 
+void ReadNameLine(TextStream& s, std::string& into, const Where& where) {
+  ReadNameText(s, into);
+  CheckError(where);
+}
+
 int32_t ReadWholeLine(TextStream& s, const Where& where) {
   int32_t n = ReadWholeText(s);
   CheckError(where);
@@ -16,9 +21,11 @@ int32_t ReadWholeLine(TextStream& s, const Where& where) {
 }
 
 Real6 ReadRealLine(TextStream& s, const Where& where) {
-  long double x = ReadRealText(s);
+  Real6 x;
+  const bool fits = ReadReal6Text(s, x);
   CheckError(where);
-  return ToReal6(x, where);
+  if (!fits) StopTooLargeWord(where);
+  return x;
 }
 
 void SkipSeparatorLine(TextStream& s, const Where& where) {
@@ -44,6 +51,17 @@ void WriteIntegerLine(TextStream& s, int64_t n, const Where& where) {
 
 void WriteExponentLine(TextStream& s, long double x, const Where& where) {
   WriteExponentText(s, x);
+  CheckError(where);
+}
+
+void WriteExponentLine(TextStream& s, const Real6& x, const Where& where) {
+  WriteExponentText(s, x);
+  CheckError(where);
+}
+
+void WriteFormLine(TextStream& s, std::string_view form, const Where& where) {
+  WriteText(s, form);
+  EndLine(s);
   CheckError(where);
 }
 

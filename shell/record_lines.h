@@ -16,6 +16,7 @@ using Where = std::source_location;
 
 // --- reading ----------------------------------------------------------------
 std::string ReadNameLine(TextStream& s, const Where& where = Where::current());   // at most 255 characters
+void ReadNameLine(TextStream& s, std::string& into, const Where& where = Where::current());  // into a kept string
 int32_t ReadWholeLine(TextStream& s, const Where& where = Where::current());
 Real6 ReadRealLine(TextStream& s, const Where& where = Where::current());        // stored through ToReal6
 void SkipSeparatorLine(TextStream& s, const Where& where = Where::current());
@@ -26,5 +27,9 @@ bool NoMoreBlocks(TextStream& s, const Where& where = Where::current());
 void WriteNameLine(TextStream& s, std::string_view text, const Where& where = Where::current());
 void WriteIntegerLine(TextStream& s, int64_t n, const Where& where = Where::current());
 void WriteExponentLine(TextStream& s, long double x, const Where& where = Where::current());
+// A line of a number form made already (ExponentChars, FixedChars): the same
+// bytes as the Write...Line of its number.
+void WriteFormLine(TextStream& s, std::string_view form, const Where& where = Where::current());
+void WriteExponentLine(TextStream& s, const Real6& x, const Where& where = Where::current());  // as for x.Value()
 void WriteFixedLine(TextStream& s, long double x, int decimals, const Where& where = Where::current());
 void WriteSeparatorLine(TextStream& s, const Where& where = Where::current());

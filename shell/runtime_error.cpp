@@ -176,3 +176,9 @@ std::string TakeErrorNotes() {
   text.swap(errorNotes);
   return text;
 }
+
+void StopTooLargeWord(const std::source_location& where) {
+  const StreamFailure& word = LastNumberWord();
+  if (!word.word.empty()) Stop(205, where, Failure{205, word.path, word.line, {}, word.word, true});
+  Stop(205, where, Failure{205, word.path, 0, {}, {}, false});
+}

@@ -24,6 +24,9 @@ void StopOn(const RecordError& error, const std::source_location& where = std::s
 // The Real6 value of x; a value too large for it ends the program at once
 // with error 205 at the caller's location.
 Real6 ToReal6(long double x, const std::source_location& where = std::source_location::current());
+// Ends the program with error 205 for the number word just read, whose value
+// is too large to keep (its words name the word and its line).
+[[noreturn]] void StopTooLargeWord(const std::source_location& where = std::source_location::current());
 
 // Words for after the screens are closed: a note for standard output comes
 // after the exit's own text (ProgramExit::output), a note for standard error

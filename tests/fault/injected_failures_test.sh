@@ -21,7 +21,7 @@ cp OLD DISKY/R
 # the first call to fail (the opens of the chooser and of its test open come
 # before the rewrite and have messages of their own)
 cases=(
-  "openat:error=EMFILE 4 8 3"
+  "openat:error=EMFILE 4 6 3"
   "write:error=ENOSPC 101 -"
   "write:error=EIO 29 -"
   "write:error=EFBIG 101 -"

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "records/number_forms.h"
+#include "records/real6.h"
+#include "shell/palette.h"
 #include "shell/program_state.h"
 #include "support/scenario.h"
 
@@ -253,6 +258,114 @@ TEST_F(RecordViewTest, PastFifteenAuthorsTheListScrolls) {
                 "777777777777777777777777777777777777777777777777777777777777777777777777777777");
     });
     RunToIdle();
+  }
+}
+
+// A list that runs on past its window: the program draws only the lines that
+// can still be seen; the screen must be the one that drawing every line gives.
+// The reference is the view of the first 15 authors (which fill the window
+// but for its last row), with every further line drawn on it here, as the
+// view draws one. Names of every length, also wrapping over several rows, with
+// bell, backspace and line feed codes in them.
+class LongListTest : public RecordViewTest {
+ protected:
+  static constexpr int Shown = 15;
+
+  // Names of one row only, when `oneRow`.
+  static std::vector<Author> SeededAuthors(int count, uint64_t seed, bool oneRow = false) {
+    std::mt19937_64 random(seed);
+    std::vector<Author> authors;
+    for (int i = 0; i < count; ++i) {
+      const int kind = oneRow ? 2 : static_cast<int>(random() % 10);
+      const size_t length = kind == 0 ? 70 + random() % 12 : kind == 1 ? random() % 256 : random() % 30;
+      std::string name(length, ' ');
+      for (char& c : name)
+        c = !oneRow && random() % 40 == 0 ? "\a\b\n"[random() % 3] : static_cast<char>('a' + random() % 26);
+      const long double balance = static_cast<long double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 8;
+      authors.push_back({name, ExponentForm(static_cast<long double>(random() % 100000) / 1000), FixedForm(balance, 2)});
+    }
+    return authors;
+  }
+
+  static Real6 ValueOf(const std::string& word) {
+    const size_t start = word.find_first_not_of(' ');
+    return *TryToReal6(*ParseRealWord(std::string_view(word).substr(start == std::string::npos ? 0 : start)));
+  }
+  static int Digits(const Real6& x) { return static_cast<int>(IntegerText(RoundedToInt32(x.Value())).size()); }
+
+  // One author's line on a screen whose window is the list: as much of it as
+  // `parts` says (1 the name, 2 and the share, 3 all).
+  static void DrawLine(CellScreen& screen, const Author& a, int parts = 3) {
+    screen.PutText(a.name);
+    if (parts < 2) return;
+    const Real6 share = ValueOf(a.share);
+    screen.MoveCursor(50 - Digits(share), screen.CursorRow());
+    screen.PutText(FixedForm(share.Value(), 3) + " %");
+    if (parts < 3) return;
+    const Real6 balance = ValueOf(a.balance);
+    screen.MoveCursor(72 - Digits(balance), screen.CursorRow());
+    screen.PutText(FixedForm(balance.Value(), 0) + " Kc");
+    screen.NewLine();
+  }
+
+  // The view of the first 15 authors, with the window and the cursor where
+  // the list left them.
+  CellScreen FirstFifteen(const std::vector<Author>& authors) {
+    CellScreen screen;
+    OpenView(RecordText("Atlas", "150", "2", {authors.begin(), authors.begin() + Shown}));
+    console.Then([&] { screen = Screen(); }).Enter();
+    RunToIdle();
+    screen.SetTextColor(Palette::ViewAuthors);
+    screen.SetBackColor(Palette::BoxBack);
+    screen.SetWindow(3, 7, 78, 22);
+    screen.MoveCursor(1, 16);
+    return screen;
+  }
+
+  static ::testing::AssertionResult SameView(const CellScreen& shown, const CellScreen& drawn) {
+    for (Layer layer : {Layer::Text, Layer::Fg, Layer::Bg}) {
+      const std::string a = PictureText(shown, layer, Area::Rows(3, 23)), b = PictureText(drawn, layer, Area::Rows(3, 23));
+      if (a != b) return ::testing::AssertionFailure() << "shown:\n" << a << "\nevery line drawn:\n" << b;
+    }
+    if (shown.Bells() != drawn.Bells())
+      return ::testing::AssertionFailure() << shown.Bells() << " bells rung, " << drawn.Bells() << " when every line is drawn";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(LongListTest, TheScreenIsTheOneEveryLineDrawnGives) {
+  for (int count : {16, 17, 31, 32, 33, 34, 35, 48, 120, 700}) {
+    SCOPED_TRACE(count);
+    const std::vector<Author> authors = SeededAuthors(count, static_cast<uint64_t>(count));
+    CellScreen drawn = FirstFifteen(authors);
+    for (int i = Shown; i < count; ++i) DrawLine(drawn, authors[static_cast<size_t>(i)]);
+    OpenView(RecordText("Atlas", "150", "2", authors));
+    console.Then([&] { EXPECT_TRUE(SameView(Screen(), drawn)); }).Enter();
+    RunToIdle();
+  }
+}
+
+TEST_F(LongListTest, AFailureFarDownTheListStopsOnTheScreenDrawnSoFar) {
+  struct Case {
+    int at;          // the author whose line fails, from 0
+    bool share;      // in its share (else in its balance)
+    const char* word;
+    int code;
+    bool oneRow;     // every line one row: the window then holds the 16 lines before it
+  } cases[] = {{15, true, "x", 106, false},     {40, true, "1e39", 205, false}, {41, false, "5.5.", 106, false},
+               {300, false, "-1e40", 205, false}, {40, true, "x", 106, true},     {41, false, "1e39", 205, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::vector<Author> authors = SeededAuthors(c.at + 20, static_cast<uint64_t>(c.at), c.oneRow);
+    (c.share ? authors[static_cast<size_t>(c.at)].share : authors[static_cast<size_t>(c.at)].balance) = c.word;
+    CellScreen drawn = FirstFifteen(authors);
+    for (int i = Shown; i < c.at; ++i) DrawLine(drawn, authors[static_cast<size_t>(i)]);
+    DrawLine(drawn, authors[static_cast<size_t>(c.at)], c.share ? 1 : 2);
+    OpenView(RecordText("Atlas", "150", "2", authors));
+    ProgramExit end = RunToEnd();
+    EXPECT_EQ(end.code, c.code);
+    EXPECT_TRUE(IsErrorLine(end.output, c.code)) << end.output;
+    EXPECT_TRUE(SameView(Screen(), drawn));
   }
 }
 

@@ -299,4 +299,28 @@ TEST(ContentDigestTest, KnownValues) {
   EXPECT_EQ(whole.Hex(), "85944171f73967e8");
 }
 
+// The digest worked out beside the caller is ContentDigest's, in pieces of
+// every size, short of one block, over several blocks, and after a Reset.
+TEST(ContentDigestTest, StreamDigestGivesTheSameValue) {
+  std::string bytes;
+  uint32_t x = 12345;
+  for (int i = 0; i < 1'100'000; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes += static_cast<char>(x >> 24);
+  }
+  for (size_t total : {size_t{0}, size_t{1}, size_t{1000}, size_t{256 * 1024}, size_t{256 * 1024 + 1}, bytes.size()}) {
+    const std::string_view all = std::string_view(bytes).substr(0, total);
+    ContentDigest expected;
+    expected.Add(all);
+    for (size_t piece : {size_t{1}, size_t{77}, size_t{65536}, size_t{300'000}}) {
+      StreamDigest d;
+      d.Add("left over from before");
+      d.Reset();
+      for (size_t at = 0; at < all.size(); at += piece) d.Add(all.substr(at, piece));
+      EXPECT_EQ(d.Value(), expected.Value()) << total << " bytes in pieces of " << piece;
+      EXPECT_EQ(d.Hex(), expected.Hex());
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <string>
+
 #include "support/screen_picture.h"
 #include "support/scripted_console.h"
 
@@ -151,6 +155,95 @@ TEST(CellScreen, ChangeMarksFollowRealChangesOnly) {
   s.PutChar('a');
   EXPECT_TRUE(s.Changed(2, 1));
   EXPECT_FALSE(s.Changed(1, 1));
+}
+
+// The cells as the window rules define them, with every scroll moving the
+// rows themselves: what the screen must show whichever way it keeps them.
+struct PlainCells {
+  std::array<std::array<Cell, ScreenColumns + 1>, ScreenRows + 1> at{};
+  Window window{};
+  int x = 1, y = 1;
+  uint8_t attr = 0x07;
+
+  void Put(uint8_t c) {
+    if (c == 13) {
+      x = 1;
+      return;
+    }
+    if (c != 10) {
+      at[window.top + y - 1][window.left + x - 1] = Cell{c, attr};
+      if (x < window.Width()) {
+        ++x;
+        return;
+      }
+      x = 1;
+    }
+    if (y < window.Height()) {
+      ++y;
+      return;
+    }
+    for (int row = window.top; row < window.bottom; ++row)
+      for (int column = window.left; column <= window.right; ++column) at[row][column] = at[row + 1][column];
+    for (int column = window.left; column <= window.right; ++column) at[window.bottom][column] = Cell{' ', attr};
+  }
+};
+
+TEST(CellScreen, ScrollingWindowsShowWhatMovingTheRowsWouldShow) {
+  // Seeded runs of writes, line ends, window changes and single cells set
+  // from outside, in windows of every shape; after each step every cell is
+  // compared, and every cell that differs from the last frame is marked.
+  std::mt19937 random(2718);
+  for (int run = 0; run < 300; ++run) {
+    CellScreen s;
+    PlainCells plain;
+    for (int row = 1; row <= ScreenRows; ++row)
+      for (int column = 1; column <= ScreenColumns; ++column) plain.at[row][column] = s.At(column, row);
+    auto shown = plain.at;
+    for (int step = 0; step < 400; ++step) {
+      const auto what = static_cast<unsigned>(random() % 100);
+      if (what < 3) {
+        const int left = 1 + static_cast<int>(random() % 80), top = 1 + static_cast<int>(random() % 25);
+        const int right = left + static_cast<int>(random() % static_cast<unsigned>(81 - left));
+        const int bottom = top + static_cast<int>(random() % static_cast<unsigned>(26 - top));
+        s.SetWindow(left, top, right, bottom);
+        plain.window = Window{left, top, right, bottom};
+        plain.x = plain.y = 1;
+      } else if (what < 6) {
+        const int column = 1 + static_cast<int>(random() % 80), row = 1 + static_cast<int>(random() % 25);
+        const Cell cell{static_cast<uint8_t>('A' + random() % 26), static_cast<uint8_t>(random())};
+        s.Set(column, row, cell);
+        plain.at[row][column] = cell;
+      } else if (what < 8) {
+        s.SetTextColor(static_cast<int>(random() % 16));
+        plain.attr = s.Attribute();
+      } else if (what < 10) {
+        for (int row = 1; row <= ScreenRows; ++row)
+          for (int column = 1; column <= ScreenColumns; ++column) {
+            const bool differs = s.At(column, row) != shown[row][column];
+            ASSERT_TRUE(!differs || s.Changed(column, row)) << run << "," << step << " at " << column << "," << row;
+          }
+        s.ClearChanges();
+        shown = plain.at;
+      } else if (what < 20) {
+        // A text of glyphs and line ends at once, up to three rows long.
+        std::string text(random() % 240, ' ');
+        for (char& c : text) c = random() % 20 == 0 ? "\r\n\a\b"[random() % 4] : static_cast<char>('A' + random() % 58);
+        s.PutText(text);
+        for (char c : text)
+          if (c != '\a' && c != '\b') plain.Put(static_cast<uint8_t>(c));
+          else if (c == '\b' && plain.x > 1) --plain.x;
+      } else {
+        const uint8_t c = what < 25 ? 10 : what < 30 ? 13 : static_cast<uint8_t>('a' + random() % 26);
+        s.PutChar(c);
+        plain.Put(c);
+      }
+      ASSERT_EQ(s.CursorColumn(), plain.x);
+      ASSERT_EQ(s.CursorRow(), plain.y);
+      for (int row = 1; row <= ScreenRows; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column)
+          ASSERT_EQ(s.At(column, row), plain.at[row][column]) << run << "," << step << " at " << column << "," << row;
+    }
+  }
 }
 
 // The pictures the tests compare screens with: glyphs, colours, and a failure

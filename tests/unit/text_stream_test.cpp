@@ -17,6 +17,7 @@
 
 #include "base/pending_error.h"
 #include "console/console.h"
+#include "records/content_digest.h"
 #include "records/text_stream.h"
 #include "shell/shell.h"
 #include "support/files.h"
@@ -97,6 +98,35 @@ TEST_F(TextStreamTest, ByteTwentySixStaysUnread) {
   EXPECT_EQ(s.TakeByte(), 26) << "the byte level gives it like any other byte";
   EXPECT_EQ(s.TakeByte(), 'c');
   EXPECT_EQ(TakeError(), 0);
+}
+
+// A stream's digest covers every byte of its file: read up to a byte 26 and
+// fetched to the end from there, and written out in several pieces.
+TEST_F(TextStreamTest, DigestSeesEveryByteOfTheFile) {
+  const std::string bytes = "ab\r\n\x1a" + std::string(200'000, 'x') + "\r\nrest";
+  ContentDigest expected;
+  expected.Add(bytes);
+  OpenWith(bytes);
+  StreamDigest read;
+  s.DigestInto(&read);
+  EXPECT_EQ(ReadText(s), "ab");
+  SkipLine(s);
+  EXPECT_TRUE(AtEnd(s));
+  s.FetchToEnd();
+  s.Close();
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(read.Hex(), expected.Hex());
+
+  TextStream out;
+  out.Bind("out.txt");
+  out.Create();
+  StreamDigest written;
+  out.DigestInto(&written);
+  for (size_t at = 0; at < bytes.size(); at += 1000) WriteText(out, std::string_view(bytes).substr(at, 1000));
+  out.Close();
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(ReadFileBytes("out.txt"), bytes);
+  EXPECT_EQ(written.Hex(), expected.Hex());
 }
 
 TEST_F(TextStreamTest, ReadTextKeepsTheRestOfALongLine) {
