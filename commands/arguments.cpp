@@ -10,7 +10,7 @@ std::optional<std::string> ParsedArguments::Value(const std::string& name) const
   return it->second;
 }
 
-ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -30,9 +30,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words, const std:
     if (word[1] != '-') throw UsageError("unknown option '" + word + "'");
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return name == s.name; });
-    if (spec == specs.end()) throw UsageError("unknown option '--" + name + "'");
-    if (!spec->takesValue) {
+    auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& s) { return name == s.name; });
+    if (rule == rules.end()) throw UsageError("unknown option '--" + name + "'");
+    if (!rule->takesValue) {
       if (equals != std::string::npos) throw UsageError("option '--" + name + "' takes no value");
       parsed.options[name] = "";
     } else if (equals != std::string::npos) {

@@ -23,7 +23,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;         // without the dashes: "csv", "from"
   bool takesValue = false;  // "--from DATE"
 };
@@ -40,7 +40,7 @@ struct ParsedArguments {
 // Parses the words after the command's name. UsageError for an unknown option,
 // a missing value, or a value given to an option that takes none. An option
 // given twice keeps its last value.
-ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules);
 
 // The file name of a record given on the command line as NAME or DISKY/NAME.
 // UsageError for any other path, for an empty name, and for "." and "..".

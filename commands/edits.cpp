@@ -204,9 +204,9 @@ class EditRun {
   }
 
   int Run() {
-    std::vector<OptionSpec> specs{{"dry-run"}};
-    if (edit_.kind == EditKind::RemoveAuthor) specs.push_back({"to", true});
-    const ParsedArguments args = ParseArguments(c_.words, specs);
+    std::vector<OptionRule> rules{{"dry-run"}};
+    if (edit_.kind == EditKind::RemoveAuthor) rules.push_back({"to", true});
+    const ParsedArguments args = ParseArguments(c_.words, rules);
     if (args.help) {
       c_.out.Write(Help());
       return 0;

@@ -84,14 +84,14 @@ TEST(CommandTable, ColumnsAlignByCharactersNotBytes) {
 // --- the command line --------------------------------------------------------------
 
 TEST(CommandArguments, OptionsOperandsAndTheirErrors) {
-  const std::vector<OptionSpec> specs = {{"csv"}, {"from", true}};
-  ParsedArguments a = ParseArguments({"ATLAS", "--csv", "--from", "2026-01-01", "--", "--odd"}, specs);
+  const std::vector<OptionRule> rules = {{"csv"}, {"from", true}};
+  ParsedArguments a = ParseArguments({"ATLAS", "--csv", "--from", "2026-01-01", "--", "--odd"}, rules);
   EXPECT_TRUE(a.Has("csv"));
   EXPECT_EQ(a.Value("from"), "2026-01-01");
   EXPECT_EQ(a.operands, (std::vector<std::string>{"ATLAS", "--odd"}));
   EXPECT_FALSE(a.help);
-  EXPECT_EQ(ParseArguments({"--from=2026-02-03"}, specs).Value("from"), "2026-02-03");
-  EXPECT_TRUE(ParseArguments({"-h"}, specs).help);
+  EXPECT_EQ(ParseArguments({"--from=2026-02-03"}, rules).Value("from"), "2026-02-03");
+  EXPECT_TRUE(ParseArguments({"-h"}, rules).help);
 
   struct Bad {
     std::vector<std::string> words;
@@ -104,7 +104,7 @@ TEST(CommandArguments, OptionsOperandsAndTheirErrors) {
   };
   for (const Bad& b : bad) {
     try {
-      ParseArguments(b.words, specs);
+      ParseArguments(b.words, rules);
       ADD_FAILURE() << b.message;
     } catch (const UsageError& e) {
       EXPECT_STREQ(e.what(), b.message);
