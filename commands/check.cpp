@@ -83,7 +83,7 @@ class Report {
 
   void Finding(const std::string& where, int line, RecordFinding::Kind kind, const std::string& message) {
     std::string text = where;
-    if (line > 0) text += ":" + std::to_string(line);
+    if (line > 0) text.append(1, ':').append(std::to_string(line));
     text += ": ";
     const bool error = kind == RecordFinding::Kind::Error;
     if (c_.colour) text += error ? "\033[1;31m" : "\033[1;35m";

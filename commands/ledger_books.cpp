@@ -87,7 +87,7 @@ void LedgerBooks::Begin(std::string_view comment) {
 LedgerBooks::Balances LedgerBooks::BalancesOf(std::string_view record,
                                               const std::vector<LedgerBlock>& blocks) const {
   Balances b;
-  const std::string tail = ":" + LedgerName(record);
+  const std::string tail = std::string(1, ':').append(LedgerName(record));
   for (const LedgerBlock& block : blocks)
     b.Add(std::string(RoyaltiesOwed) + ":" + LedgerName(block.name) + tail, Haler::Rounded(block.balance));
   return b;

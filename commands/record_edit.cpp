@@ -18,7 +18,7 @@ const char* EditCommandName(EditKind kind) {
 
 namespace {
 
-std::string Quoted(const std::string& cp437) { return "\"" + Utf8FromCp437(cp437) + "\""; }
+std::string Quoted(const std::string& cp437) { return std::string(1, '"').append(Utf8FromCp437(cp437)).append(1, '"'); }
 std::string Percent(const Real6& share) { return ShortestDecimal(share) + " %"; }
 // Crowns with 2 decimals; a balance that shows as 0.00 but is not 0 shows its
 // exact value too, so that nobody is told a balance is zero that is not.
@@ -279,7 +279,7 @@ std::string StoredText(const std::string& text, bool crowns) {
 std::string EditInWords(const JournalEvent& e, std::string (*name)(std::string_view)) {
   auto q = [&](std::string_view key) {
     const std::string text = FieldOf(e, key);
-    return name != nullptr ? "\"" + name(text) + "\"" : Quoted(text);
+    return name != nullptr ? std::string(1, '"').append(name(text)).append(1, '"') : Quoted(text);
   };
   std::string words = e.edit + " ";
   if (e.edit == "rename")

@@ -90,7 +90,7 @@ enum class LineEnds { Undecided, CrLf, LfAlone };
 // A text of the code page for a message, cut when long.
 std::string Quoted(std::string_view text) {
   constexpr size_t Longest = 40;
-  if (text.size() <= Longest) return "\"" + std::string(text) + "\"";
+  if (text.size() <= Longest) return std::string(1, '"').append(text).append(1, '"');
   return "\"" + std::string(text.substr(0, Longest)) + "...\"";
 }
 

@@ -110,7 +110,7 @@ std::string PictureText(const CellScreen& screen, Layer layer, Area area) {
   const size_t rows = std::max(expected.size(), actual.size());
   for (size_t i = 0; i < rows; ++i) {
     const int screenRow = area.top + static_cast<int>(i);
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%3d ", screenRow);
     if (i < expected.size() && i < actual.size() && expected[i] == actual[i]) {
       failure << "  " << number << Quoted(actual[i]) << "\n";
