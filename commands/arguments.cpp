@@ -1,6 +1,7 @@
 #include "commands/arguments.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "records/record_layout.h"
 
@@ -85,6 +86,12 @@ std::optional<CivilDate> ParseDate(std::string_view text) {
 }
 
 // Days from civil and back: the era-based algorithm (400-year cycles of 146097 days).
+std::string DateText(const CivilDate& d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
+}
+
 int64_t DaysFromCivil(const CivilDate& date) {
   const int64_t y = date.year - (date.month <= 2 ? 1 : 0);
   const int64_t era = (y >= 0 ? y : y - 399) / 400;

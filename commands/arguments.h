@@ -55,6 +55,8 @@ struct CivilDate {
 
 // A date written YYYY-MM-DD (four digits, two, two) that the calendar has.
 std::optional<CivilDate> ParseDate(std::string_view text);
+// The date written YYYY-MM-DD.
+std::string DateText(const CivilDate& date);
 // The days since 1970-01-01 (negative before it), in the proleptic Gregorian calendar.
 int64_t DaysFromCivil(const CivilDate& date);
 CivilDate CivilFromDays(int64_t days);

@@ -70,12 +70,6 @@ const char* const HistoryHelp =
 
 namespace {
 
-std::string DateText(const CivilDate& d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
-
 const char* EventWord(JournalEvent::Kind kind) {
   switch (kind) {
     case JournalEvent::Kind::Create: return "create";

@@ -54,12 +54,6 @@ const char* const OwedHelp =
 
 namespace {
 
-std::string DateText(const CivilDate& d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
-
 struct AuthorLine {
   std::string records;  // shown, ", " between them
   std::string lastRecord;
