@@ -853,6 +853,13 @@ int32_t Clamped(uint64_t whole, bool negative) {
   return whole >= 2147483647u ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(whole);
 }
 
+// The clamped 32-bit value of a whole number in extended precision.
+int32_t ClampedWhole(long double whole) {
+  if (whole >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
+  if (whole <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(whole);
+}
+
 }  // namespace
 
 int32_t RoundedToInt32(long double x) {
@@ -869,10 +876,7 @@ int32_t RoundedToInt32(long double x) {
       return Clamped(w.whole, w.negative);
   }
   if (std::isnan(x)) return 0;
-  const long double r = std::rint(x);  // ties to even
-  if (r >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
+  return ClampedWhole(std::rint(x));  // ties to even
 }
 
 int32_t TruncatedToInt32(long double x) {
@@ -888,10 +892,7 @@ int32_t TruncatedToInt32(long double x) {
       return Clamped(w.whole, w.negative);
   }
   if (std::isnan(x)) return 0;
-  const long double t = std::trunc(x);
-  if (t >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
-  if (t <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(t);
+  return ClampedWhole(std::trunc(x));
 }
 
 std::string IntegerText(int32_t n) { return IntegerForm(n); }

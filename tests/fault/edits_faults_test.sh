@@ -29,14 +29,10 @@ mapfile -t words <"$seed/edit.words"
 cp "$copy/DISKY/R" "$seed/NEW"
 (cd "$copy" && "$TVK_EDIT_CHECK" OLD "$seed/NEW" >"$seed/counts.new") || fail "the edit of the seed is not consistent"
 expect_eq "$(cat "$seed/counts.old") / $(cat "$seed/counts.new")" "edits: 1 / edits: 2" "the journal's edits"
-sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(([0-9]+<([^>]*)>)?.*\) += (-?[0-9]+).*$/\1 \3 \4/p' "$copy/calls" >"$seed.calls"
+trace_calls "$copy/calls" >"$seed.calls"
 
 all_points "$seed" edit >"$FAULT_DIR/points"
 echo "$(wc -l <"$FAULT_DIR/points") fault points"
 run_points <"$FAULT_DIR/points"
-expect_eq "$POINT_FAILURES" 0 "fault points that failed"
-for f in kill ENOSPC EIO; do
-  grep -q "^edit $f ok old" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "$f: points where nothing happened"
-  grep -q "^edit $f ok new" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "$f: points where the change happened"
-done
+expect_points_ok edit
 finish

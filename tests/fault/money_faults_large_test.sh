@@ -39,11 +39,6 @@ all_points "$FAULT_DIR/sale" sale "$selection" >"$FAULT_DIR/points"
 all_points "$FAULT_DIR/payout" payout "$selection" >>"$FAULT_DIR/points"
 echo "$(wc -l <"$FAULT_DIR/points") fault points"
 run_points <"$FAULT_DIR/points"
-expect_eq "$POINT_FAILURES" 0 "fault points that failed"
-for op in sale payout; do
-  for f in kill ENOSPC EIO; do
-    grep -q "^$op $f ok old" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "$op $f: points where nothing happened"
-    grep -q "^$op $f ok new" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "$op $f: points where the step happened"
-  done
-done
+expect_points_ok sale
+expect_points_ok payout
 finish

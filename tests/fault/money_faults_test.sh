@@ -12,13 +12,7 @@ command -v strace >/dev/null || { echo "fault: strace is needed" >&2; exit 2; }
 source "$(dirname "$0")/money_lib.sh"
 
 seed=$FAULT_DIR/seed
-mkdir -p "$seed/DISKY"
-make_record "$seed/FIRST" 3
-cp "$seed/FIRST" "$seed/DISKY/R"
-echo "R=FIRST" >"$seed/check.args"
-(cd "$seed" && "$DRIVER" F4 PICK:R =40 ENTER F10 ENTER >/dev/null && "$DRIVER" $(op_keys payout) >/dev/null &&
-  "$DRIVER" F4 PICK:R =7 ENTER F10 ENTER >/dev/null) || fail "the history of the record"
-[[ -s $seed/print.txt ]] || fail "the history's payout wrote no print.txt"
+seed_with_history "$seed"
 
 for op in sale payout; do
   cp -a "$seed" "$FAULT_DIR/$op"
@@ -29,12 +23,6 @@ all_points "$FAULT_DIR/sale" sale >"$FAULT_DIR/points"
 all_points "$FAULT_DIR/payout" payout >>"$FAULT_DIR/points"
 echo "$(wc -l <"$FAULT_DIR/points") fault points"
 run_points <"$FAULT_DIR/points"
-expect_eq "$POINT_FAILURES" 0 "fault points that failed"
-# Both outcomes were met, and every kind of fault hit.
-for op in sale payout; do
-  for f in kill ENOSPC EIO; do
-    grep -q "^$op $f ok old" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "$op $f: points where nothing happened"
-    grep -q "^$op $f ok new" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "$op $f: points where the step happened"
-  done
-done
+expect_points_ok sale
+expect_points_ok payout
 finish

@@ -30,6 +30,26 @@ money_paths() {
   for p in $TVK_MONEY_PATHS; do echo "-P $p -P $PWD/$p"; done
 }
 
+# trace_calls TRACE: the calls of an strace -y trace as "name fd-path size",
+# a line each, in order (the form all_points reads).
+trace_calls() {
+  sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(([0-9]+<([^>]*)>)?.*\) += (-?[0-9]+).*$/\1 \3 \4/p' "$1"
+}
+
+# seed_with_history SEED: SEED/DISKY/R a record of 3 authors (SEED/FIRST as it
+# was made) with a history: a sale, a payout (so a statement is archived and
+# print.txt holds it) and a sale again; check.args names it.
+seed_with_history() {
+  local seed=$1
+  mkdir -p "$seed/DISKY"
+  make_record "$seed/FIRST" 3
+  cp "$seed/FIRST" "$seed/DISKY/R"
+  echo "R=FIRST" >"$seed/check.args"
+  (cd "$seed" && "$DRIVER" F4 PICK:R =40 ENTER F10 ENTER >/dev/null && "$DRIVER" $(op_keys payout) >/dev/null &&
+    "$DRIVER" F4 PICK:R =7 ENTER F10 ENTER >/dev/null) || fail "the history of the record"
+  [[ -s $seed/print.txt ]] || fail "the history's payout wrote no print.txt"
+}
+
 # seed_dir SEED OP: SEED holds DISKY/ and print.txt as the test made them and
 # check.args; adds OLD, NEW, counts.old and counts.new (from a run of OP on a
 # copy) and the trace of that run's calls on the records' files (SEED.calls).
@@ -45,8 +65,7 @@ seed_dir() {
   cp "$copy/DISKY/R" "$seed/NEW"
   (cd "$copy" && "$TVK_CHECK" $(cat check.args) | sed 's/^entries: //' >"$seed/counts.new") ||
     fail "the $op of the seed is not consistent"
-  # The calls: "name fd-path size" a line, in order.
-  sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(([0-9]+<([^>]*)>)?.*\) += (-?[0-9]+).*$/\1 \3 \4/p' "$copy/calls" >"$seed.calls"
+  trace_calls "$copy/calls" >"$seed.calls"
   rm -rf "$copy"
 }
 
@@ -115,4 +134,20 @@ run_points() {
     END { for (k in c) print k ": " c[k] }' "$results" | sort)
   echo "$POINT_SUMMARY"
   rm -f "$results"
+}
+
+# expect_points_ok OP [OUTCOME...]: after run_points, no point failed, and
+# for OP each fault (kill, ENOSPC, EIO) met every OUTCOME at some point: "old"
+# (nothing happened) and "new" (the step happened) unless others are named.
+expect_points_ok() {
+  local op=$1 f outcome
+  shift
+  local outcomes=(old new)
+  [[ $# -eq 0 ]] || outcomes=("$@")
+  expect_eq "$POINT_FAILURES" 0 "fault points that failed"
+  for f in kill ENOSPC EIO; do
+    for outcome in "${outcomes[@]}"; do
+      grep -q "^$op $f ok $outcome" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "$op $f: points that left it $outcome"
+    done
+  done
 }

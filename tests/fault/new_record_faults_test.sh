@@ -30,14 +30,10 @@ cp -a "$seed" "$copy"
 [[ -s $copy/DISKY/R ]] || fail "F2 of the seed made no record"
 cp "$copy/DISKY/R" "$seed/NEW"
 expect_eq "$(grep -c $'^BEGIN\tcreate\t.*\tR$' "$copy/DISKY/.tvkplaty/journal")" 1 "F2 of the seed is journalled"
-sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(([0-9]+<([^>]*)>)?.*\) += (-?[0-9]+).*$/\1 \3 \4/p' "$copy/calls" >"$seed.calls"
+trace_calls "$copy/calls" >"$seed.calls"
 
 all_points "$seed" create >"$FAULT_DIR/points"
 echo "$(wc -l <"$FAULT_DIR/points") fault points"
 run_points <"$FAULT_DIR/points"
-expect_eq "$POINT_FAILURES" 0 "fault points that failed"
-for f in kill ENOSPC EIO; do
-  grep -q "^create $f ok old" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "create $f: points where nothing was made"
-  grep -q "^create $f ok new" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "create $f: points where the record was made"
-done
+expect_points_ok create
 finish

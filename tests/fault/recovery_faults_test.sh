@@ -12,12 +12,7 @@ command -v strace >/dev/null || { echo "fault: strace is needed" >&2; exit 2; }
 source "$(dirname "$0")/money_lib.sh"
 
 seed=$FAULT_DIR/seed
-mkdir -p "$seed/DISKY"
-make_record "$seed/FIRST" 3
-cp "$seed/FIRST" "$seed/DISKY/R"
-echo "R=FIRST" >"$seed/check.args"
-(cd "$seed" && "$DRIVER" F4 PICK:R =40 ENTER F10 ENTER >/dev/null && "$DRIVER" $(op_keys payout) >/dev/null &&
-  "$DRIVER" F4 PICK:R =7 ENTER F10 ENTER >/dev/null) || fail "the history of the record"
+seed_with_history "$seed"
 cp "$seed/DISKY/R" "$seed/OLD"
 # The payout killed at the rename that archives its statement, the first call
 # after the commit point.
@@ -32,7 +27,7 @@ copy=$FAULT_DIR/copy
 cp -a "$seed" "$copy"
 (cd "$copy" && strace -f -qq -y -o calls $(money_paths) -e trace=all "$DRIVER" F10 ENTER >/dev/null 2>&1) ||
   fail "the start that settles the payout"
-sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(([0-9]+<([^>]*)>)?.*\) += (-?[0-9]+).*$/\1 \3 \4/p' "$copy/calls" >"$seed.calls"
+trace_calls "$copy/calls" >"$seed.calls"
 (cd "$copy" && "$TVK_CHECK" $(cat check.args) --print | sed 's/^entries: //' >"$seed/counts.new") ||
   fail "the settled payout is not consistent"
 expect_eq "$(cat "$seed/counts.new")" "R=2/2" "the settled payout is journalled"
@@ -40,8 +35,5 @@ expect_eq "$(cat "$seed/counts.new")" "R=2/2" "the settled payout is journalled"
 all_points "$seed" recover >"$FAULT_DIR/points"
 echo "$(wc -l <"$FAULT_DIR/points") fault points"
 run_points <"$FAULT_DIR/points"
-expect_eq "$POINT_FAILURES" 0 "fault points that failed"
-for f in kill ENOSPC EIO; do
-  grep -q "^recover $f ok new" <<<"$POINT_SUMMARY" || expect_eq "none" "some" "recover $f: points"
-done
+expect_points_ok recover new
 finish
