@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -142,14 +143,16 @@ std::string ParentOf(const std::string& path) {
 JournalError OpenJournal(int& fd, bool& created) {
   if (auto e = EnsureDirectory(JournalDirectory)) return e;
   created = false;
-  fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  // Open for reading too where the journal allows it: Lead looks at its last byte.
+  fd = Retried([] { return ::open(JournalPath, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (fd >= 0) {
     created = true;
     return {};
   }
   if (errno != EEXIST) return Failure(errno, JournalPath, "open");
   if (HasReadOnlyMark(JournalPath)) return {5, JournalPath, "open"};
-  fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_APPEND | O_CLOEXEC); });
+  fd = Retried([] { return ::open(JournalPath, O_RDWR | O_APPEND | O_CLOEXEC); });
+  if (fd < 0 && errno == EACCES) fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_APPEND | O_CLOEXEC); });
   if (fd < 0) return Failure(errno, JournalPath, "open");
   return {};
 }
@@ -432,6 +435,8 @@ JournalError JournalReader::Open(const std::string& path, int64_t from) {
   bufferStart_ = offset_ = from;
   line_ = 1;
   eof_ = false;
+  limit_ = -1;
+  tail_.clear();
   error_ = {};
   fd_ = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd_ < 0) {
@@ -445,6 +450,11 @@ JournalError JournalReader::Open(const std::string& path, int64_t from) {
   return {};
 }
 
+void JournalReader::EndAt(int64_t limit, std::string tail) {
+  limit_ = limit;
+  tail_ = std::move(tail);
+}
+
 bool JournalReader::Fetch() {
   if (eof_ || fd_ < 0) return false;
   // Drop what has been read, so that the buffer stays small.
@@ -453,9 +463,22 @@ bool JournalReader::Fetch() {
     bufferStart_ = offset_;
   }
   const size_t have = buffer_.size();
-  buffer_.resize(have + 64 * 1024);
+  const int64_t at = bufferStart_ + static_cast<int64_t>(have);
+  if (limit_ >= 0 && at >= limit_) {
+    // Past the limit: the tail, then the end.
+    const auto from = static_cast<size_t>(at - limit_);
+    if (from >= tail_.size()) {
+      eof_ = true;
+      return false;
+    }
+    buffer_.append(tail_, from, std::string::npos);
+    return true;
+  }
+  size_t want = 64 * 1024;
+  if (limit_ >= 0) want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), limit_ - at));
+  buffer_.resize(have + want);
   ssize_t n;
-  do n = ::pread(fd_, buffer_.data() + have, 64 * 1024, bufferStart_ + static_cast<int64_t>(have));
+  do n = ::pread(fd_, buffer_.data() + have, want, at);
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     error_ = {errno == EIO ? 30 : ErrorNumberFor(errno), path_, "read"};
@@ -463,6 +486,7 @@ bool JournalReader::Fetch() {
     return false;
   }
   buffer_.resize(have + static_cast<size_t>(n));
+  // A file shorter than the limit ends where it ends: the tail never joins it.
   if (n == 0) eof_ = true;
   return n > 0;
 }
@@ -700,57 +724,78 @@ JournalError JournalSize(int64_t& size) {
 
 PendingWriter::~PendingWriter() { Abandon(); }
 
-void PendingWriter::Abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-    (void)::unlink(PendingTempPath);
-  }
+void PendingWriter::Close() {
+  if (markerFd_ >= 0) ::close(markerFd_);
+  if (journalFd_ >= 0) ::close(journalFd_);
+  markerFd_ = journalFd_ = -1;
   buffer_.clear();
 }
 
-JournalError PendingWriter::Create(int64_t journalSize, std::string_view statementTemp) {
+void PendingWriter::Abandon() {
+  const bool marker = markerFd_ >= 0;
+  // The marker goes only once the journal is as it was: otherwise it stays
+  // for the next recovery, which cuts the journal back by it.
+  const bool cut = !wrote_ || (journalFd_ >= 0 && ::ftruncate(journalFd_, written_.journalSize) == 0);
+  Close();
+  if (marker && cut) (void)::unlink(PendingTempPath);
+}
+
+JournalError PendingWriter::Create(std::string_view statementTemp) {
   Abandon();
-  if (auto e = EnsureDirectory(JournalDirectory)) return e;
-  if (::unlink(PendingTempPath) != 0 && errno != ENOENT) return Failure(errno, PendingTempPath, "unlink");
-  fd_ = Retried([] { return ::open(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (fd_ < 0) return Failure(errno, PendingTempPath, "create");
-  buffer_ = "PENDING\t" + std::to_string(journalSize) + "\t" +
-            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
+  wrote_ = false;
   written_ = PendingMarker{};
-  written_.journalSize = journalSize;
-  written_.entryOffset = static_cast<int64_t>(buffer_.size());
   written_.statementTemp = statementTemp;
+  written_.inJournal = true;
+  if (::unlink(PendingTempPath) != 0 && errno != ENOENT) return Failure(errno, PendingTempPath, "unlink");
+  bool created = false;
+  if (auto e = OpenJournal(journalFd_, created)) return e;
+  struct stat st;
+  if (::fstat(journalFd_, &st) != 0) return Failure(errno, JournalPath, "stat");
+  written_.journalSize = st.st_size;
+  markerFd_ = Retried([] { return ::open(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  if (markerFd_ < 0) return Failure(errno, PendingTempPath, "create");
+  // The size to cut back to is on the disk before the journal grows.
+  const std::string line = "PENDING\t" + std::to_string(written_.journalSize) + "\t" +
+                           (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
+  if (!WriteAll(markerFd_, line)) return Failure(errno, PendingTempPath, "write");
+  if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return Failure(errno, PendingTempPath, "sync");
+  if (auto e = Lead(journalFd_, buffer_)) return e;
+  written_.entryOffset = written_.journalSize + static_cast<int64_t>(buffer_.size());
   return {};
 }
 
 JournalError PendingWriter::Flush() {
-  if (!WriteAll(fd_, buffer_)) return Failure(errno, PendingTempPath, "write");
+  if (buffer_.empty()) return {};
+  wrote_ = true;
+  if (!WriteAll(journalFd_, buffer_)) return Failure(errno, JournalPath, "write");
   buffer_.clear();
   return {};
 }
 
 JournalError PendingWriter::Write(std::string_view bytes) {
-  if (fd_ < 0) return {103, PendingTempPath, "write"};
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
+  written_.entryLength += static_cast<int64_t>(bytes.size());
   buffer_ += bytes;
   if (buffer_.size() >= 64 * 1024) return Flush();
   return {};
 }
 
-JournalError PendingWriter::Commit() {
-  if (fd_ < 0) return {103, PendingTempPath, "write"};
+JournalError PendingWriter::Commit(std::string_view endLine) {
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
   if (auto e = Flush()) return e;
-  const int fd = fd_;
-  fd_ = -1;
-  if (auto e = SyncAndClose(fd, PendingTempPath)) {
-    (void)::unlink(PendingTempPath);
-    return e;
-  }
-  if (Retried([] { return ::rename(PendingTempPath, PendingPath); }) != 0) {
-    int err = errno;
-    (void)::unlink(PendingTempPath);
-    return Failure(err, PendingPath, "rename");
-  }
+  if (Retried([&] { return ::fsync(journalFd_); }) != 0) return Failure(errno, JournalPath, "sync");
+  // "END\t<lines>\t<check>\n": the marker keeps its two figures.
+  std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));
+  if (!figures.empty() && figures.back() == '\n') figures.remove_suffix(1);
+  written_.endLine = endLine;
+  const std::string line = "JOURNAL\t" + std::to_string(written_.entryOffset) + "\t" +
+                           std::to_string(written_.entryLength) + "\t" + std::string(figures) + "\n";
+  if (!WriteAll(markerFd_, line)) return Failure(errno, PendingTempPath, "write");
+  if (Retried([&] { return ::fsync(markerFd_); }) != 0) return Failure(errno, PendingTempPath, "sync");
+  if (Retried([] { return ::rename(PendingTempPath, PendingPath); }) != 0)
+    return Failure(errno, PendingPath, "rename");  // Abandon cuts the journal back
+  // In place: from here the marker and its entry are recovery's, whatever fails.
+  Close();
   return SyncDirectory(JournalDirectory);
 }
 
@@ -759,25 +804,66 @@ bool PendingExists() {
   return ::lstat(PendingPath, &st) == 0;
 }
 
+namespace {
+
+// The marker's first line: "PENDING <journal size> <statement or ->".
+bool ParsePendingLine(std::string_view line, PendingMarker& marker) {
+  auto parts = SplitTabs(line);
+  if (parts.size() != 3 || parts[0] != "PENDING" || !ParseCount(parts[1], marker.journalSize)) return false;
+  return parts[2] == "-" || UnescapeText(parts[2], marker.statementTemp);
+}
+
+// The second line of a marker whose entry is in the journal:
+// "JOURNAL <entry offset> <entry length> <lines> <check>".
+bool ParseJournalLine(std::string_view line, PendingMarker& marker) {
+  auto parts = SplitTabs(line);
+  int64_t lines = 0;
+  if (parts.size() != 5 || parts[0] != "JOURNAL" || !ParseCount(parts[1], marker.entryOffset) ||
+      !ParseCount(parts[2], marker.entryLength) || !ParseCount(parts[3], lines) || parts[4].size() != 16)
+    return false;
+  marker.inJournal = true;
+  marker.endLine = "END\t" + std::string(parts[3]) + "\t" + std::string(parts[4]) + "\n";
+  return true;
+}
+
+// The first bytes of a marker file (its lines, or the start of an earlier
+// version's entry).
+JournalError ReadMarkerHead(const char* path, std::string& head) {
+  int fd = Retried([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return Failure(errno, path, "open");
+  head.assign(4096, '\0');
+  ssize_t n;
+  do n = ::pread(fd, head.data(), head.size(), 0);
+  while (n < 0 && errno == EINTR);
+  int err = errno;
+  ::close(fd);
+  if (n < 0) return {err == EIO ? 30 : ErrorNumberFor(err), path, "read"};
+  head.resize(static_cast<size_t>(n));
+  return {};
+}
+
+}  // namespace
+
 JournalError ReadPending(PendingMarker& marker, bool& whole) {
   marker = PendingMarker{};
   whole = false;
+  std::string head;
+  if (auto e = ReadMarkerHead(PendingPath, head)) return e;
+  const size_t lf = head.find('\n');
+  if (lf == std::string::npos || !ParsePendingLine(std::string_view(head).substr(0, lf), marker)) return {};
+  const size_t second = head.find('\n', lf + 1);
   JournalReader reader;
-  int fd = Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return Failure(errno, PendingPath, "open");
-  std::string head(4096, '\0');
-  ssize_t n = ::pread(fd, head.data(), head.size(), 0);
-  int err = errno;
-  ::close(fd);
-  if (n < 0) return {err == EIO ? 30 : ErrorNumberFor(err), PendingPath, "read"};
-  head.resize(static_cast<size_t>(n));
-  size_t lf = head.find('\n');
-  if (lf == std::string::npos) return {};
-  auto parts = SplitTabs(std::string_view(head).substr(0, lf));
-  if (parts.size() != 3 || parts[0] != "PENDING" || !ParseCount(parts[1], marker.journalSize)) return {};
-  if (parts[2] != "-" && !UnescapeText(parts[2], marker.statementTemp)) return {};
-  marker.entryOffset = static_cast<int64_t>(lf) + 1;
-  if (auto e = reader.Open(PendingPath, marker.entryOffset)) return e;
+  if (head.compare(lf + 1, 8, "JOURNAL\t") == 0) {
+    if (second == std::string::npos ||
+        !ParseJournalLine(std::string_view(head).substr(lf + 1, second - lf - 1), marker))
+      return {};
+    // The entry in the journal, read with the END line it still lacks.
+    if (auto e = reader.Open(JournalPath, marker.entryOffset)) return e;
+    reader.EndAt(marker.entryOffset + marker.entryLength, marker.endLine);
+  } else {
+    marker.entryOffset = static_cast<int64_t>(lf) + 1;
+    if (auto e = reader.Open(PendingPath, marker.entryOffset)) return e;
+  }
   ReadStatus status = reader.Next(marker.entry, [](const JournalAuthor&) {});
   if (status == ReadStatus::Failed) return reader.Error();
   if (status != ReadStatus::Entry) return {};
@@ -802,21 +888,29 @@ JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::strin
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail(errno, JournalPath, "stat");
   // What an earlier, interrupted settling appended goes again: the entry is
-  // journalled once.
-  if (st.st_size > marker.journalSize && ::ftruncate(fd, marker.journalSize) != 0)
-    return fail(errno, JournalPath, "truncate");
-  std::string lead;
-  if (auto e = Lead(fd, lead)) {
-    ::close(fd);
-    return e;
+  // journalled once. An entry already in the journal stays, up to its END.
+  const bool entryInPlace = withEntry && marker.inJournal;
+  const int64_t keep = entryInPlace ? marker.entryOffset + marker.entryLength : marker.journalSize;
+  if (entryInPlace && st.st_size < keep) return fail(EIO, JournalPath, "entry");  // read whole just before
+  if (st.st_size > keep && ::ftruncate(fd, keep) != 0) return fail(errno, JournalPath, "truncate");
+  if (entryInPlace) {
+    if (!WriteAll(fd, marker.endLine)) return fail(errno, JournalPath, "write");
+  } else {
+    std::string lead;
+    if (auto e = Lead(fd, lead)) {
+      ::close(fd);
+      return e;
+    }
+    if (!WriteAll(fd, lead)) return fail(errno, JournalPath, "write");
   }
-  if (!WriteAll(fd, lead)) return fail(errno, JournalPath, "write");
 
-  int in = withEntry ? Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); }) : -1;
-  if (withEntry && in < 0) return fail(errno, PendingPath, "open");
-  std::string block(64 * 1024, '\0');
+  // An earlier version's marker holds the entry itself: copied in.
+  const bool copy = withEntry && !marker.inJournal;
+  int in = copy ? Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); }) : -1;
+  if (copy && in < 0) return fail(errno, PendingPath, "open");
+  std::string block(copy ? 64 * 1024 : 0, '\0');
   int64_t at = marker.entryOffset;
-  while (withEntry) {
+  while (copy) {
     ssize_t n;
     do n = ::pread(in, block.data(), block.size(), at);
     while (n < 0 && errno == EINTR);
@@ -851,6 +945,33 @@ JournalError SettlePending(const PendingMarker& marker, std::string_view extra) 
 
 JournalError DropPending(const PendingMarker& marker, std::string_view note) {
   return CloseMarker(marker, false, note);
+}
+
+JournalError CutBackUnfinishedEntry() {
+  std::string head;
+  if (auto e = ReadMarkerHead(PendingTempPath, head)) return e;
+  PendingMarker marker;
+  const size_t lf = head.find('\n');
+  // A first line not whole was never synced: no byte of the entry followed it.
+  if (lf == std::string::npos || !ParsePendingLine(std::string_view(head).substr(0, lf), marker)) return {};
+  int fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_CLOEXEC); });
+  if (fd < 0) return errno == ENOENT ? JournalError{} : Failure(errno, JournalPath, "open");
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Failure(err, JournalPath, "stat");
+  }
+  if (st.st_size <= marker.journalSize) {
+    ::close(fd);
+    return {};
+  }
+  if (::ftruncate(fd, marker.journalSize) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Failure(err, JournalPath, "truncate");
+  }
+  return SyncAndClose(fd, JournalPath);
 }
 
 

@@ -102,18 +102,29 @@
 //
 // --- The pending marker ------------------------------------------------------
 //
-// An operation that changes a record writes, before its commit point, the
-// file DISKY/.tvkplaty/pending (through a temporary name, synced, renamed,
-// directory synced): its first line
+// An operation that changes a record writes its entry straight into the
+// journal, once, before its commit point, but without the END line: until
+// that line is there the entry is a torn tail, which every reader treats as
+// absent. Beside it, the file DISKY/.tvkplaty/pending says what is under way:
 //
 //   PENDING <journal size> <temporary statement or "-">
+//   JOURNAL <entry offset> <entry length> <lines> <check>
 //
-// followed by the complete entry exactly as it will be appended. After the
-// commit point the entry is appended to the journal (first cut back to the
-// journal size written in the marker, so that an append interrupted and made
-// again never leaves the entry twice) and the marker is removed. Whoever is
-// about to change records looks for the marker (one stat, no journal read)
-// under the records lock and settles it (recovery, records/recovery.h).
+// The first line is written (and synced) as DISKY/.tvkplaty/pending.tmp
+// before the first byte of the entry, so that a program stopped while writing
+// the entry leaves the size to cut the journal back to. When the whole entry
+// (BEGIN to the line before END) is in the journal and synced, the second
+// line follows, naming where the entry stands and its END line's figures; the
+// marker is synced and renamed to pending, and its directory synced. After
+// the commit point the END line is appended (first cut back to the entry's
+// end, so that an append interrupted and made again never leaves it twice)
+// and the marker is removed. Whoever is about to change records looks for the
+// marker (one stat, no journal read) under the records lock and settles it
+// (recovery, records/recovery.h).
+//
+// Markers left by an earlier version hold the whole entry after their
+// PENDING line instead of the JOURNAL line, with nothing of it in the
+// journal yet; they are settled by copying that entry into the journal.
 //
 // Everything here returns failures as values (JournalError) and never ends
 // the program or touches a screen.
@@ -245,6 +256,9 @@ class JournalReader {
   // Opens the journal at path, to be read from byte offset from. A missing
   // journal reads as empty (End at once).
   JournalError Open(const std::string& path = JournalPath, int64_t from = 0);
+  // After Open: reads the file as if it ended at byte offset limit and tail
+  // followed there (an entry still without its END line, read with it).
+  void EndAt(int64_t limit, std::string tail);
   // The next entry. With onAuthor, the author lines go to it one by one (and
   // entry.authors stays empty); without, they are collected in entry.authors.
   ReadStatus Next(JournalEntry& entry, const std::function<void(const JournalAuthor&)>& onAuthor = {});
@@ -263,6 +277,8 @@ class JournalReader {
   int64_t offset_ = 0;       // next byte to look at
   int64_t line_ = 1;         // its line number
   bool eof_ = false;         // nothing more to fetch after buffer_
+  int64_t limit_ = -1;       // EndAt's limit, or -1
+  std::string tail_;         // EndAt's tail
   int64_t start_ = 0, end_ = 0, startLine_ = 0;
   JournalError error_;
   // The next line without its LF; false at the end or on a failure. complete
@@ -298,13 +314,18 @@ JournalError JournalSize(int64_t& size);
 // --- the pending marker ---------------------------------------------------
 // Written by an operation before its commit point:
 //   PendingWriter w;
-//   w.Create(journalSize, statementTemp);   // DISKY/.tvkplaty/pending.tmp, PENDING line
-//   w.Write(entryWriter.Begin(...)); ... w.Write(entryWriter.End());
-//   w.Commit();                             // synced, renamed to pending, directory synced
+//   w.Create(statementTemp);                // pending.tmp with its PENDING line, synced
+//   w.Write(entryWriter.Begin(...)); ...    // the entry, into the journal
+//   w.Commit(entryWriter.End());            // the journal synced; the JOURNAL line,
+//                                           // synced, renamed to pending, directory synced
 struct PendingMarker {
   int64_t journalSize = 0;   // the journal's size when the operation began
-  int64_t entryOffset = 0;   // where the entry begins in the marker file
   std::string statementTemp; // the temporary statement, or empty
+  bool inJournal = false;    // the entry stands in the journal (not in the marker)
+  int64_t entryOffset = 0;   // where the entry begins: in the journal, or (an
+                             // earlier version's marker) in the marker file
+  int64_t entryLength = 0;   // in the journal: its bytes from BEGIN to the line before END
+  std::string endLine;       // in the journal: the END line it still lacks
   JournalEntry entry;        // the entry's header and fields (authors not read)
 };
 
@@ -315,33 +336,43 @@ class PendingWriter {
   PendingWriter& operator=(const PendingWriter&) = delete;
   ~PendingWriter();  // abandons an uncommitted marker
 
-  JournalError Create(int64_t journalSize, std::string_view statementTemp);
+  JournalError Create(std::string_view statementTemp);
   JournalError Write(std::string_view bytes);  // buffered; failures show here or at Commit
-  JournalError Commit();
-  void Abandon();  // removes the temporary marker (nothing is reported)
-  // What the marker's PENDING line says (the entry itself is not kept), for
-  // settling the marker just committed without reading it back.
+  JournalError Commit(std::string_view endLine);
+  // Cuts the journal back and removes the temporary marker (nothing is
+  // reported; what fails to go is settled by the next recovery).
+  void Abandon();
+  // What the marker says (the entry itself is not kept), for settling the
+  // marker just committed without reading it back.
   const PendingMarker& Written() const { return written_; }
 
  private:
-  int fd_ = -1;
+  int markerFd_ = -1;
+  int journalFd_ = -1;
+  bool wrote_ = false;  // bytes went to the journal
   std::string buffer_;
   PendingMarker written_;
   JournalError Flush();
+  void Close();
 };
-
 
 // Whether a marker exists (one stat).
 bool PendingExists();
-// Reads the marker's PENDING line and its entry's header and fields; a marker
-// that is torn (an incomplete entry) gives code 0 and returns false in whole.
+// Reads the marker and its entry's header and fields; a marker or entry that
+// is torn gives code 0 and returns false in whole.
 JournalError ReadPending(PendingMarker& marker, bool& whole);
-// Cuts the journal back to marker.journalSize, appends the marker's entry and
-// then extra (a recovery note, or nothing), syncs the journal, removes the
-// marker and syncs its directory: the event is journalled exactly once however
-// often this is interrupted and made again.
+// Completes the marker's entry in the journal (cut back to the entry's end,
+// its END line appended; for an earlier version's marker: cut back to
+// marker.journalSize and the entry copied in), then appends extra (a recovery
+// note, or nothing), syncs the journal, removes the marker and syncs its
+// directory: the event is journalled exactly once however often this is
+// interrupted and made again.
 JournalError SettlePending(const PendingMarker& marker, std::string_view extra);
-// Cuts the journal back to marker.journalSize, appends note (when not
-// empty), then removes the marker without journalling its entry (an
-// operation that did not happen); the directory is synced.
+// Cuts the journal back to marker.journalSize (so the entry goes), appends
+// note (when not empty), then removes the marker without journalling its
+// entry (an operation that did not happen); the directory is synced.
 JournalError DropPending(const PendingMarker& marker, std::string_view note);
+// For a marker that never reached its place (pending.tmp, which must exist):
+// cuts the journal back to the size its PENDING line names, when that line
+// is whole, and syncs it. What the operation wrote of its entry goes.
+JournalError CutBackUnfinishedEntry();

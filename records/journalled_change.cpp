@@ -32,14 +32,12 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   statement_.clear();
   recordPath_ = RecordPath(record);
   streamed_ = false;
-  int64_t size = 0;
-  if (auto e = JournalSize(size)) return e;
   if (withStatement) {
     if (auto e = ChooseArchiveName(when, record, statement_)) return e;
     if (::unlink(StatementTempPath) != 0 && errno != ENOENT)
       return {ErrorNumberFor(errno), StatementTempPath, "unlink"};
   }
-  if (auto e = pending_.Create(size, withStatement ? StatementTempPath : "")) return e;
+  if (auto e = pending_.Create(withStatement ? StatementTempPath : "")) return e;
   state_ = State::Writing;
   if (auto e = pending_.Write(writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record))) return e;
   if (withStatement)
@@ -80,8 +78,7 @@ JournalError JournalledChange::Prepare(const std::string& newContent) {
   }
   if (auto e = pending_.Write(writer_.Field("digest-before", before))) return e;
   if (auto e = pending_.Write(writer_.Field("digest-after", after))) return e;
-  if (auto e = pending_.Write(writer_.End())) return e;
-  if (auto e = pending_.Commit()) return e;
+  if (auto e = pending_.Commit(writer_.End())) return e;
   state_ = State::Prepared;
   return {};
 }

@@ -18,15 +18,18 @@
 //   change.Prepare(TempFilePath);              // the pending marker put in place
 //   if (CommitFailure f = change.Commit()) ... f.state says what the failure means
 //
-// Commit renames the TempFile over the record (the commit point), then
-// archives the statement, replaces print.txt, journals the entry and removes
-// the marker, and releases the records lock whatever happened.
+// The entry goes into the journal as the record is read, once, still
+// without its END line (records/journal.h). Commit renames the TempFile over
+// the record (the commit point), then archives the statement, replaces
+// print.txt, ends the entry in the journal and removes the marker, and
+// releases the records lock whatever happened.
 //
 // A new record (it exists complete under its name; the lock is held and
 // earlier operations are settled, as above): JournalCreatedRecord.
 //
 // Before the commit point nothing visible has changed: a failure there
-// (Abandon, or the destructor) removes the marker and the temporary statement,
+// (Abandon, or the destructor) cuts the journal back and removes the marker
+// and the temporary statement,
 // and a program killed there leaves what recovery (records/recovery.h) finds
 // to be "not made". After it, everything follows: Commit completes the rest,
 // and when that fails or the program is killed, the next recovery completes
@@ -73,7 +76,8 @@ class JournalledChange {
   ~JournalledChange();  // abandons a change that did not reach its marker
 
   // Starts the entry and, for a payout (withStatement) the archive name of its statement and a
-  // fresh StatementTempPath. The pending marker begins as pending.tmp.
+  // fresh StatementTempPath. The pending marker begins as pending.tmp, and the
+  // entry begins in the journal.
   JournalError Begin(std::string_view kind, std::string_view record, std::time_t when, bool withStatement);
   JournalError Field(std::string_view key, std::string_view value);
   JournalError Author(const JournalAuthor& author);
@@ -95,7 +99,7 @@ class JournalledChange {
   // released at the end. After Prepare only.
   CommitFailure Commit();
   // After the commit point: the statement archived, print.txt replaced, the
-  // entry journalled, the marker removed. Commit calls it; for a new record
+  // entry ended in the journal, the marker removed. Commit calls it; for a new record
   // Prepare itself is the commit point and Finish follows it.
   JournalError Finish();
   // Before the marker is in place: removes what this change wrote.

@@ -51,8 +51,8 @@ bool SurelyAbsent(const char* path) {
 }
 
 // Without a marker in place, an operation never reached its commit point: a
-// marker still being written, the statement and the TempFile begun after it
-// go (under the lock, so they are no living program's). A TempFile without a
+// marker still being written, the part of its entry in the journal, the
+// statement and the TempFile begun after it go (under the lock, so they are no living program's). A TempFile without a
 // marker being written beside it is no journalled operation's: it stays, as
 // any leftover, until the next rewrite replaces it.
 JournalError RemoveUnfinishedMarker() {
@@ -65,6 +65,9 @@ JournalError RemoveUnfinishedMarker() {
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
   }
   if (!marker && !statement) return {};
+  // What the operation wrote of its entry goes first, while the marker still says where it began.
+  if (marker)
+    if (auto e = CutBackUnfinishedEntry()) return e;
   if (auto e = RemoveIfThere(StatementTempPath)) return e;
   if (auto e = RemoveIfThere(PendingTempPath)) return e;
   return SyncDirectory(JournalDirectory);
@@ -91,6 +94,7 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     // A marker is put in place whole (renamed after its sync): one that is
     // not was damaged by hand. Kept for a person to look at.
     report.outcome = "changed-by-hand";
+    if (auto e = CheckJournalWritable(false)) return e;
     const std::string kept = std::string(PendingPath) + "." + std::to_string(now);
     if (::rename(PendingPath, kept.c_str()) != 0) return {ErrorNumberFor(errno), PendingPath, "rename"};
     JournalEntry unknown;

@@ -16,7 +16,8 @@
 //     was left in place.
 // Without a marker, an operation was interrupted before its commit point: its
 // temporary files (a marker being written, and with it the TempFile, the
-// temporary statement) are removed, and nothing is journalled.
+// temporary statement) are removed, the journal is cut back to where the
+// marker being written says the operation found it, and nothing is journalled.
 // Every step can be interrupted and made again: the next recovery settles
 // what this one left.
 #pragma once

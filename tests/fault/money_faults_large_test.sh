@@ -3,8 +3,8 @@
 # a payout), so that the journal, the archive and print.txt hold something
 # to lose. A sale and a payout are killed (SIGKILL) and failed with ENOSPC
 # and EIO at the first, the middle and the last bulk data call (reads and
-# writes of 32 KiB or more) of each kind on each file, and killed at every
-# other call from the commit point on; every call before it is the small
+# writes of 32 KiB or more) of each kind on each file, and with all three at
+# every other call from the commit point on; every call before it is the small
 # record's, which money_faults_test.sh steps through with all three faults.
 # TVK_FAULT_LARGE=all takes all three faults at every call but the bulk
 # data calls between the first, the middle and the last (some 830 points,

@@ -73,10 +73,11 @@ seed_dir() {
 # in SEED.calls and each of kill, ENOSPC and EIO. With BULK, of the bulk data
 # calls (reads and writes of 32 KiB or more) only the first, the middle and
 # the last of each kind on each file are taken. BULK "large" takes those
-# with all three faults, and of the other calls only the kills from the
-# commit point (the rename of the TempFile over the record, the second
-# rename of the operation) on: what a large record changes is the bulk data
-# and what follows the commit, every other call being the small record's.
+# with all three faults, and of the other calls those from the commit point
+# (the rename of the TempFile over the record, the second rename of the
+# operation) on, with all three faults too: what a large record changes is
+# the bulk data and what follows the commit, every other call being the
+# small record's.
 all_points() {
   local seed=$1 op=$2 bulk=${3:-}
   awk -v seed="$seed" -v op="$op" -v bulk="$bulk" '
@@ -88,7 +89,7 @@ all_points() {
         last[key] = n[name]; count[key]++; idx[key, count[key]] = n[name]
         next
       }
-      if (bulk == "large") { if (committed) kill_only[name, n[name]] = 1; next }
+      if (bulk == "large" && !committed) next
       pick[name, n[name]] = 1 }
     END {
       for (key in first) {
@@ -100,11 +101,6 @@ all_points() {
       for (p in pick) {
         split(p, parts, SUBSEP)
         printf "%s %s %s kill %d\n%s %s %s ENOSPC %d\n%s %s %s EIO %d\n", seed, op, parts[1], parts[2], seed, op, parts[1], parts[2], seed, op, parts[1], parts[2]
-      }
-      for (p in kill_only) {
-        if (p in pick) continue
-        split(p, parts, SUBSEP)
-        printf "%s %s %s kill %d\n", seed, op, parts[1], parts[2]
       }
     }' "$seed.calls" | sort -k3,3 -k5,5n
 }

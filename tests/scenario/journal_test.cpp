@@ -314,7 +314,7 @@ TEST_F(JournalTest, APayoutInterruptedAfterItsCommitPointIsCompletedAtTheNextSta
 // standard error what to do; once that is done, the next start completes it.
 TEST_F(JournalTest, ARecoveryThatCannotBeWrittenStopsTheStartAndChangesNothing) {
   InterruptPayoutAfterItsCommitPoint();
-  WriteFileBytes(JournalPath, "# a journal\n");
+  const std::string journal = ReadFileBytes(JournalPath);
   ASSERT_EQ(chmod(JournalPath, 0444), 0);
   ProgramExit end = RunToEnd();
   EXPECT_EQ(end.code, 5);
@@ -325,7 +325,7 @@ TEST_F(JournalTest, ARecoveryThatCannotBeWrittenStopsTheStartAndChangesNothing) 
   EXPECT_NE(advice.find("start tvkplaty again"), std::string::npos) << advice;
   EXPECT_EQ(ReadFileBytes("print.txt"), "the statement before");
   EXPECT_FALSE(FileExists(PayoutStatement));
-  EXPECT_EQ(ReadFileBytes(JournalPath), "# a journal\n");
+  EXPECT_EQ(ReadFileBytes(JournalPath), journal);
   EXPECT_TRUE(FileExists(PendingPath));
 
   ASSERT_EQ(chmod(JournalPath, 0644), 0);

@@ -233,36 +233,52 @@ TEST_F(JournalFiles, ReadOnlyJournalDirectoryRefuses) {
   ::chmod(JournalDirectory, 0755);
 }
 
-// The marker's entry reaches the journal once, however often settling is
-// interrupted after the append and made again.
+// An entry's text without its END line, and that line, as a change writes them.
+std::pair<std::string, std::string> BodyAndEnd(const JournalEntry& e) {
+  const std::string text = EntryText(e);
+  const size_t end = text.rfind("END\t");
+  return {text.substr(0, end), text.substr(end)};
+}
+
+// The entry goes into the journal once, before the marker is in place, and
+// gets its END line once, however often settling is interrupted and made
+// again.
 TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
   ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(1))));
   int64_t size = 0;
   ASSERT_FALSE(JournalSize(size));
+  const auto [body, end] = BodyAndEnd(SampleEntry(2));
   {
     PendingWriter w;
-    ASSERT_FALSE(w.Create(size, "DISKY/.tvkplaty/statement.tmp"));
-    ASSERT_FALSE(w.Write(EntryText(SampleEntry(2))));
-    ASSERT_FALSE(w.Commit());
+    ASSERT_FALSE(w.Create("DISKY/.tvkplaty/statement.tmp"));
+    ASSERT_FALSE(w.Write(body.substr(0, 10)));
+    ASSERT_FALSE(w.Write(body.substr(10)));
+    ASSERT_FALSE(w.Commit(end));
   }
   EXPECT_TRUE(PendingExists());
   EXPECT_FALSE(FileExists(PendingTempPath));
   const std::string marker = ReadFileBytes(PendingPath);
+  // Until its END line the entry does not count.
+  ReadResult before = ReadAll(JournalPath);
+  EXPECT_EQ(before.entries.size(), 1u);
+  EXPECT_EQ(before.statuses.back(), ReadStatus::TornTail);
 
   PendingMarker m;
   bool whole = false;
   ASSERT_FALSE(ReadPending(m, whole));
   ASSERT_TRUE(whole);
+  EXPECT_TRUE(m.inJournal);
   EXPECT_EQ(m.journalSize, size);
   EXPECT_EQ(m.statementTemp, "DISKY/.tvkplaty/statement.tmp");
   EXPECT_EQ(m.entry.Field("digest-after"), "0b77e1c9aa0f3d12");
 
-  // Interrupted after a part of the append, then after all of it.
-  const std::string entry = EntryText(SampleEntry(2));
-  WriteFileBytes(JournalPath, ReadFileBytes(JournalPath) + entry.substr(0, 40));
+  // Interrupted after a part of the END line, then after all of it and a part of the note.
+  const std::string journal = ReadFileBytes(JournalPath);
+  WriteFileBytes(JournalPath, journal + end.substr(0, 5));
   ASSERT_FALSE(SettlePending(m, ""));
   EXPECT_FALSE(PendingExists());
   WriteFileBytes(PendingPath, marker);
+  WriteFileBytes(JournalPath, journal + end + "BEGIN\trec");
   ASSERT_FALSE(SettlePending(m, EntryText(SampleEntry(3))));
   ReadResult r = ReadAll(JournalPath);
   ASSERT_EQ(r.entries.size(), 3u);
@@ -270,17 +286,80 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
   EXPECT_EQ(r.entries[2].authors.size(), 3u);
   EXPECT_EQ(r.statuses.back(), ReadStatus::End);
   EXPECT_EQ(r.statuses.size(), 4u);  // no torn part left behind
+
+  // An operation that did not happen: its entry goes.
+  WriteFileBytes(PendingPath, marker);
+  ASSERT_FALSE(DropPending(m, ""));
+  EXPECT_EQ(ReadFileBytes(JournalPath), journal.substr(0, static_cast<size_t>(size)));
+}
+
+// A marker written by an earlier version holds the whole entry itself, and
+// the journal nothing of it: settled by copying the entry in.
+TEST_F(JournalFiles, EarlierMarkerIsCopiedIn) {
+  ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(1))));
+  int64_t size = 0;
+  ASSERT_FALSE(JournalSize(size));
+  WriteFileBytes(PendingPath, "PENDING\t" + std::to_string(size) + "\t-\n" + EntryText(SampleEntry(2)));
+  PendingMarker m;
+  bool whole = false;
+  ASSERT_FALSE(ReadPending(m, whole));
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(m.inJournal);
+  ASSERT_FALSE(SettlePending(m, ""));
+  ReadResult r = ReadAll(JournalPath);
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[1].authors.size(), 2u);
+  EXPECT_EQ(r.statuses.back(), ReadStatus::End);
+}
+
+// Abandoned before its marker is in place, a change leaves the journal as
+// it found it, and no marker.
+TEST_F(JournalFiles, AbandonedEntryLeavesTheJournal) {
+  ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(1))));
+  const std::string journal = ReadFileBytes(JournalPath);
+  {
+    PendingWriter w;
+    ASSERT_FALSE(w.Create(""));
+    ASSERT_FALSE(w.Write(std::string(100000, 'x')));  // beyond the buffer: in the file
+    EXPECT_GT(ReadFileBytes(JournalPath).size(), journal.size());
+  }
+  EXPECT_EQ(ReadFileBytes(JournalPath), journal);
+  EXPECT_FALSE(FileExists(PendingTempPath));
+  EXPECT_FALSE(PendingExists());
 }
 
 TEST_F(JournalFiles, TornMarkerIsNotWhole) {
-  const std::string text = "PENDING\t0\t-\n" + EntryText(SampleEntry(2));
   ASSERT_FALSE(EnsureDirectory());
-  for (size_t cut : {size_t{5}, text.size() / 2, text.size() - 1}) {
-    WriteFileBytes(PendingPath, text.substr(0, cut));
+  const std::string earlier = "PENDING\t0\t-\n" + EntryText(SampleEntry(2));
+  const auto [body, end] = BodyAndEnd(SampleEntry(2));
+  WriteFileBytes(JournalPath, body);
+  // The figures of the END line kept in the marker.
+  const std::string figures = end.substr(4, end.size() - 5);
+  const std::string inJournal =
+      "PENDING\t0\t-\nJOURNAL\t0\t" + std::to_string(body.size()) + "\t" + figures + "\n";
+  {
+    WriteFileBytes(PendingPath, inJournal);
+    PendingMarker m;
+    bool whole = false;
+    EXPECT_FALSE(ReadPending(m, whole));
+    EXPECT_TRUE(whole);
+  }
+  for (const std::string& text : {earlier, inJournal})
+    for (size_t cut : {size_t{5}, text.size() / 2, text.size() - 1}) {
+      WriteFileBytes(PendingPath, text.substr(0, cut));
+      PendingMarker m;
+      bool whole = true;
+      EXPECT_FALSE(ReadPending(m, whole));
+      EXPECT_FALSE(whole) << cut;
+    }
+  // The entry in the journal shorter than the marker says, or not the one its check names.
+  WriteFileBytes(PendingPath, inJournal);
+  for (const std::string& journal : {body.substr(0, body.size() - 1), "x" + body.substr(1)}) {
+    WriteFileBytes(JournalPath, journal);
     PendingMarker m;
     bool whole = true;
     EXPECT_FALSE(ReadPending(m, whole));
-    EXPECT_FALSE(whole) << cut;
+    EXPECT_FALSE(whole);
   }
 }
 

@@ -156,18 +156,15 @@ class Recovery : public ::testing::Test {
     ASSERT_FALSE(ChooseArchiveName(When, "HRA", statement));
     WriteFileBytes(StatementTempPath, "Tivorka platy\r\n...");
     WriteFileBytes(TempFilePath, newRecord);
-    int64_t size = 0;
-    ASSERT_FALSE(JournalSize(size));
     EntryWriter w;
     PendingWriter p;
-    ASSERT_FALSE(p.Create(size, StatementTempPath));
+    ASSERT_FALSE(p.Create(StatementTempPath));
     ASSERT_FALSE(p.Write(w.Begin("payout", "id-1", "2026-12-24 02:05:09 +0100", "HRA")));
     ASSERT_FALSE(p.Write(w.Field("digest-before", Digest(oldRecord))));
     ASSERT_FALSE(p.Write(w.Field("statement", statement)));
     ASSERT_FALSE(p.Write(w.Author({"Jan", " 6.00000000000000E+0001", " 1.65600000000000E+0004", "0", "16510", "50", "0"})));
     ASSERT_FALSE(p.Write(w.Field("digest-after", Digest(newRecord))));
-    ASSERT_FALSE(p.Write(w.End()));
-    ASSERT_FALSE(p.Commit());
+    ASSERT_FALSE(p.Commit(w.End()));
   }
 
   std::vector<JournalEntry> Journal() {
@@ -246,19 +243,23 @@ TEST_F(Recovery, RecordChangedByHandIsLeftAlone) {
   EXPECT_EQ(entries[0].Field("leftover"), kept);
 }
 
-// A marker that was still being written: the operation never began; its
-// temporary statement goes.
+// A marker that was still being written: the operation never reached its
+// commit point; its temporary statement and what it wrote of its entry go.
 TEST_F(Recovery, UnfinishedMarkerIsRemoved) {
+  ASSERT_FALSE(AppendToJournal(""));
+  const std::string journal = ReadFileBytes(JournalPath);
   ASSERT_FALSE(ChooseArchiveName(When, "HRA", statement));
   WriteFileBytes(StatementTempPath, "half");
-  PendingWriter p;
-  ASSERT_FALSE(p.Create(0, StatementTempPath));
-  ASSERT_FALSE(p.Write(std::string(70000, 'x')));  // the head line reaches the file
+  // As a program stopped there leaves it (a writer would clean up after itself).
+  const std::string marker = "PENDING\t" + std::to_string(journal.size()) + "\tDISKY/.tvkplaty/statement.tmp\n";
+  WriteFileBytes(PendingTempPath, marker);
+  WriteFileBytes(JournalPath, journal + "BEGIN\tpayout\tid-1\t" + std::string(70000, 'x'));
   RecoveryReport report;
   ASSERT_FALSE(SettleInterrupted(When, report));
   EXPECT_FALSE(report.settled);
   EXPECT_FALSE(FileExists(PendingTempPath));
   EXPECT_FALSE(FileExists(StatementTempPath));
+  EXPECT_EQ(ReadFileBytes(JournalPath), journal);
 }
 
 }  // namespace
