@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
@@ -50,10 +52,31 @@ bool tempCreated = false;       // the TempFile is ours and not yet renamed
 dev_t tempDevice = 0;           // which file it is, so that only ours is removed
 ino_t tempInode = 0;
 std::string recordTarget;       // the file the record's path leads to
+int oldContent = -1;            // the record as it was, held open across the
+                                // rename: see LetOldContentGo
 
 void ReleaseLock() {
   if (lockFd >= 0) ::close(lockFd);  // closing the file ends its flock
   lockFd = -1;
+}
+
+// The rename that replaces a record drops the old content's last name, and
+// the file system frees its blocks at once, unless the file is still open:
+// then with the last close. That close (tens of milliseconds for a record of
+// some tens of megabytes) is made beside the program, which goes on at once;
+// where no thread can be started, it is made here.
+void LetOldContentGo(bool beside) {
+  const int fd = oldContent;
+  oldContent = -1;
+  if (fd < 0) return;
+  if (beside) {
+    try {
+      std::thread([fd] { ::close(fd); }).detach();
+      return;
+    } catch (const std::system_error&) {
+    }
+  }
+  ::close(fd);
 }
 
 // A failed step, thrown inside this file only and caught by the public
@@ -209,6 +232,9 @@ RecordError FinishTempFile(TextStream& record, TextStream& temp) {
     struct stat old;
     bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;
     if (!haveOld) Fail(ErrorNumberFor(errno), "record");
+    LetOldContentGo(false);
+    // Held open (should that fail, the rename frees the blocks itself).
+    if (record.IsOpen()) oldContent = ::fcntl(record.Descriptor(), F_DUPFD_CLOEXEC, 0);
     record.Close();
     Check("record");
 
@@ -238,6 +264,7 @@ RecordError PutTempFileInPlace() {
     if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0)
       Fail(ErrorNumberFor(errno), "rename");
     tempCreated = false;  // the TempFile is the record now
+    LetOldContentGo(true);
     // The new name is in the target's directory; when a link led elsewhere, the
     // records directory lost the TempFile's name and is synced too.
     const std::string targetDirectory = DirectoryOf(recordTarget);
@@ -251,6 +278,7 @@ RecordError PutTempFileInPlace() {
 }
 
 void EndRecordRewrite() {
+  LetOldContentGo(false);
   ReleaseLock();
   recordTarget.clear();
 }
@@ -263,6 +291,7 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
 }
 
 void AbandonRecordRewrite() {
+  LetOldContentGo(false);
   if (tempCreated) {
     struct stat st;
     if (::lstat(TempFilePath, &st) == 0 && st.st_dev == tempDevice && st.st_ino == tempInode)
