@@ -743,6 +743,7 @@ void PendingWriter::Abandon() {
 JournalError PendingWriter::Create(std::string_view statementTemp) {
   Abandon();
   wrote_ = false;
+  unstarted_ = 0;
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
   written_.inJournal = true;
@@ -768,7 +769,15 @@ JournalError PendingWriter::Flush() {
   if (buffer_.empty()) return {};
   wrote_ = true;
   if (!WriteAll(journalFd_, buffer_)) return Failure(errno, JournalPath, "write");
+  unstarted_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
+  if (unstarted_ >= WritebackStep) {
+    // The disk starts on what is written while the rest is made, so that the
+    // sync at the end waits for little more than the last part. Only a hint:
+    // the sync reports any failure.
+    (void)::sync_file_range(journalFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unstarted_ = 0;
+  }
   return {};
 }
 

@@ -351,6 +351,8 @@ class PendingWriter {
   int journalFd_ = -1;
   bool wrote_ = false;  // bytes went to the journal
   std::string buffer_;
+  static constexpr int64_t WritebackStep = 8 << 20;
+  int64_t unstarted_ = 0;  // bytes written since the disk was last told to start
   PendingMarker written_;
   JournalError Flush();
   void Close();
