@@ -137,6 +137,7 @@ void TextStream::Adopt(int fd, bool writing) {
   fd_ = fd;
   writing_ = writing;
   digest_ = nullptr;
+  unstarted_ = 0;
   buffer_.clear();
   position_ = 0;
   atEnd_ = false;
@@ -248,8 +249,16 @@ void TextStream::Flush() {
   if (!writing_ || buffer_.empty()) return;
   int failure = WriteAll(fd_, buffer_.data(), buffer_.size());
   if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
+  unstarted_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();  // what failed to go out is lost with the error reported
   if (failure != 0) Failed(failure, false);
+  if (failure == 0 && unstarted_ >= (8 << 20)) {
+    // A large file: the disk starts on what is written while the rest is
+    // made, so that a sync at the end waits for little more than the last
+    // part. Only a hint (a device or pipe refuses it): Sync reports failures.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unstarted_ = 0;
+  }
 }
 
 void TextStream::Sync() {

@@ -93,6 +93,7 @@ class TextStream {
   LineEnds ends_ = LineEnds::Undecided;
   int line_ = 1;
   StreamDigest* digest_ = nullptr;
+  int64_t unstarted_ = 0;  // bytes written since the disk was last told to start on them
   void Failed(int n, bool replacing);  // leaves n pending and notes where (StreamFailure)
   bool Fill();          // fetches more bytes for reading; false at the end
   void Adopt(int fd, bool writing);
