@@ -353,7 +353,7 @@ std::string JournalEntry::Field(std::string_view key) const {
 
 std::string EntryWriter::Counted(std::string line) {
   line += '\n';
-  check_.Add(line);  // the check runs on over every line of the entry
+  if (checked_) check_.Add(line);  // the check runs on over every line of the entry
   ++lines_;
   return line;
 }
@@ -361,6 +361,7 @@ std::string EntryWriter::Counted(std::string line) {
 std::string EntryWriter::Begin(std::string_view kind, std::string_view id, std::string_view localTime,
                                std::string_view record) {
   check_.Reset();
+  checked_ = true;
   lines_ = 0;
   std::string line = "BEGIN\t";
   line += kind;
@@ -400,13 +401,19 @@ std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view
       line += column;
     }
   line += '\n';
-  check_.Add(line);
+  if (checked_) check_.Add(line);
   ++lines_;
   return line;
 }
 
-std::string EntryWriter::End() {
-  std::string line = "END\t" + std::to_string(lines_) + "\t" + check_.Hex() + "\n";
+std::string EntryWriter::End() { return End(check_.Value()); }
+
+std::string EntryWriter::End(uint64_t check) {
+  std::string line = "END\t";
+  line += std::to_string(lines_);
+  line += '\t';
+  line += DigestHex(check);
+  line += '\n';
   check_.Reset();
   lines_ = 0;
   return line;
@@ -761,6 +768,8 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (!WriteAll(markerFd_, line)) return Failure(errno, PendingTempPath, "write");
   if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return Failure(errno, PendingTempPath, "sync");
   if (auto e = Lead(journalFd_, buffer_)) return e;
+  leadInBuffer_ = buffer_.size();
+  check_.Reset();
   written_.entryOffset = written_.journalSize + static_cast<int64_t>(buffer_.size());
   return {};
 }
@@ -769,6 +778,8 @@ JournalError PendingWriter::Flush() {
   if (buffer_.empty()) return {};
   wrote_ = true;
   if (!WriteAll(journalFd_, buffer_)) return Failure(errno, JournalPath, "write");
+  check_.Add(std::string_view(buffer_).substr(leadInBuffer_));
+  leadInBuffer_ = 0;
   unstarted_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
   if (unstarted_ >= WritebackStep) {
@@ -786,6 +797,13 @@ JournalError PendingWriter::Write(std::string_view bytes) {
   written_.entryLength += static_cast<int64_t>(bytes.size());
   buffer_ += bytes;
   if (buffer_.size() >= 64 * 1024) return Flush();
+  return {};
+}
+
+JournalError PendingWriter::EntryCheck(uint64_t& check) {
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
+  if (auto e = Flush()) return e;
+  check = check_.Value();
   return {};
 }
 

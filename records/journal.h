@@ -223,8 +223,16 @@ class EntryWriter {
   // The END line; the writer can then begin the next entry.
   std::string End();
 
+  // For a caller that takes the check itself, from the very bytes it sends
+  // on (PendingWriter does, a block at a time, which costs much less than
+  // line by line): the writer then only counts the lines, until the next
+  // Begin, and End(check) gives the END line with the caller's check.
+  void LeaveCheckToCaller() { checked_ = false; }
+  std::string End(uint64_t check);
+
  private:
   StreamDigest check_;  // a large entry's check is worked out beside the writer
+  bool checked_ = true; // check_ takes every line
   int64_t lines_ = 0;
   std::string authorLine_;
   std::string Counted(std::string line);
@@ -338,6 +346,8 @@ class PendingWriter {
 
   JournalError Create(std::string_view statementTemp);
   JournalError Write(std::string_view bytes);  // buffered; failures show here or at Commit
+  // The check of the entry's bytes written so far (EntryWriter::End(check)).
+  JournalError EntryCheck(uint64_t& check);
   JournalError Commit(std::string_view endLine);
   // Cuts the journal back and removes the temporary marker (nothing is
   // reported; what fails to go is settled by the next recovery).
@@ -351,6 +361,8 @@ class PendingWriter {
   int journalFd_ = -1;
   bool wrote_ = false;  // bytes went to the journal
   std::string buffer_;
+  size_t leadInBuffer_ = 0;  // the bytes before the entry at buffer_'s start (not in its check)
+  StreamDigest check_;       // of the entry's bytes, from BEGIN on, as they leave buffer_
   static constexpr int64_t WritebackStep = 8 << 20;
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start
   PendingMarker written_;

@@ -39,7 +39,9 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   }
   if (auto e = pending_.Create(withStatement ? StatementTempPath : "")) return e;
   state_ = State::Writing;
-  if (auto e = pending_.Write(writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record))) return e;
+  const std::string begin = writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record);
+  writer_.LeaveCheckToCaller();  // the marker's writer checks the entry as its blocks go out
+  if (auto e = pending_.Write(begin)) return e;
   if (withStatement)
     if (auto e = pending_.Write(writer_.Field("statement", statement_))) return e;
   return {};
@@ -78,7 +80,9 @@ JournalError JournalledChange::Prepare(const std::string& newContent) {
   }
   if (auto e = pending_.Write(writer_.Field("digest-before", before))) return e;
   if (auto e = pending_.Write(writer_.Field("digest-after", after))) return e;
-  if (auto e = pending_.Commit(writer_.End())) return e;
+  uint64_t check = 0;
+  if (auto e = pending_.EntryCheck(check)) return e;
+  if (auto e = pending_.Commit(writer_.End(check))) return e;
   state_ = State::Prepared;
   return {};
 }

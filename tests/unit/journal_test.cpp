@@ -253,6 +253,11 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
     ASSERT_FALSE(w.Create("DISKY/.tvkplaty/statement.tmp"));
     ASSERT_FALSE(w.Write(body.substr(0, 10)));
     ASSERT_FALSE(w.Write(body.substr(10)));
+    // The check it takes of the bytes it wrote (not of the header before
+    // them) is the one of the entry's END line.
+    uint64_t check = 0;
+    ASSERT_FALSE(w.EntryCheck(check));
+    EXPECT_EQ("\t" + DigestHex(check) + "\n", end.substr(end.size() - 18));
     ASSERT_FALSE(w.Commit(end));
   }
   EXPECT_TRUE(PendingExists());
