@@ -74,7 +74,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
   const int64_t net = static_cast<int64_t>(count) * (static_cast<int64_t>(price) - PieceCost);
   const long double netAmount = static_cast<long double>(net);
 
-  char shareText[FormBufferSize], beforeText[FormBufferSize], afterText[FormBufferSize];
+  char shareText[FormBufferSize], afterText[FormBufferSize];
   do {
     SkipSeparatorLine(State.recordFile);
     WriteSeparatorLine(temp);
@@ -96,8 +96,8 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
     const Real6 after = ToReal6(sum);
     const std::string_view afterForm(afterText, ExponentChars(after, afterText));
     WriteFormLine(temp, afterForm);
-    StopOn(change.Author(State.lineBuffer, share, std::string_view(beforeText, ExponentChars(balance, beforeText)),
-                         afterForm));
+    // The balance before in the journal: its form is made beside this loop.
+    StopOn(change.SaleAuthor(State.lineBuffer, share, balance, afterForm));
   } while (!NoMoreBlocks(State.recordFile));
 }
 

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "base/dos_error.h"
 #include "records/content_digest.h"
+#include "records/number_forms.h"
 #include "records/statement_archive.h"
 #include "records/text_stream.h"
 
@@ -385,11 +387,13 @@ std::string EntryWriter::Author(const JournalAuthor& a) {
   return std::string(AuthorLine(a.name, a.share, a.before, a.after, a.paid, a.postage, a.forfeited));
 }
 
-std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view share, std::string_view before,
-                                         std::string_view after, std::string_view paid, std::string_view postage,
-                                         std::string_view forfeited) {
-  std::string& line = authorLine_;
-  line.assign("author\t");
+namespace {
+
+// An author line of the entry, added to line.
+void AppendAuthorLine(std::string& line, std::string_view name, std::string_view share, std::string_view before,
+                      std::string_view after, std::string_view paid, std::string_view postage,
+                      std::string_view forfeited) {
+  line += "author\t";
   AppendEscapedText(line, name);
   for (std::string_view column : {share, before, after}) {
     line += '\t';
@@ -401,6 +405,16 @@ std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view
       line += column;
     }
   line += '\n';
+}
+
+}  // namespace
+
+std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view share, std::string_view before,
+                                         std::string_view after, std::string_view paid, std::string_view postage,
+                                         std::string_view forfeited) {
+  std::string& line = authorLine_;
+  line.clear();
+  AppendAuthorLine(line, name, share, before, after, paid, postage, forfeited);
   if (checked_) check_.Add(line);
   ++lines_;
   return line;
@@ -729,17 +743,29 @@ JournalError JournalSize(int64_t& size) {
 
 // --- the pending marker ---------------------------------------------------
 
-PendingWriter::~PendingWriter() { Abandon(); }
+PendingWriter::~PendingWriter() {
+  Abandon();
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
 
 void PendingWriter::Close() {
+  (void)WaitIdle();
   if (markerFd_ >= 0) ::close(markerFd_);
   if (journalFd_ >= 0) ::close(journalFd_);
   markerFd_ = journalFd_ = -1;
-  buffer_.clear();
+  batch_.clear();
+  out_.clear();
 }
 
 void PendingWriter::Abandon() {
   const bool marker = markerFd_ >= 0;
+  (void)WaitIdle();
   // The marker goes only once the journal is as it was: otherwise it stays
   // for the next recovery, which cuts the journal back by it.
   const bool cut = !wrote_ || (journalFd_ >= 0 && ::ftruncate(journalFd_, written_.journalSize) == 0);
@@ -750,6 +776,7 @@ void PendingWriter::Abandon() {
 JournalError PendingWriter::Create(std::string_view statementTemp) {
   Abandon();
   wrote_ = false;
+  error_ = 0;
   unstarted_ = 0;
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
@@ -767,21 +794,50 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
                            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
   if (!WriteAll(markerFd_, line)) return Failure(errno, PendingTempPath, "write");
   if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return Failure(errno, PendingTempPath, "sync");
-  if (auto e = Lead(journalFd_, buffer_)) return e;
-  leadInBuffer_ = buffer_.size();
+  if (auto e = Lead(journalFd_, out_)) return e;
+  leadInOut_ = out_.size();
   check_.Reset();
-  written_.entryOffset = written_.journalSize + static_cast<int64_t>(buffer_.size());
+  written_.entryOffset = written_.journalSize + static_cast<int64_t>(out_.size());
   return {};
 }
 
-JournalError PendingWriter::Flush() {
-  if (buffer_.empty()) return {};
-  wrote_ = true;
-  if (!WriteAll(journalFd_, buffer_)) return Failure(errno, JournalPath, "write");
-  check_.Add(std::string_view(buffer_).substr(leadInBuffer_));
-  leadInBuffer_ = 0;
-  unstarted_ += static_cast<int64_t>(buffer_.size());
-  buffer_.clear();
+namespace {
+
+// The records of a batch: 'T', a 4-byte length and the text; or 'A', a sale's
+// author line: the name (4-byte length), share and after (1-byte lengths)
+// and the 6 bytes of the balance before.
+void PutLength(std::string& to, size_t n, int bytes) {
+  for (int i = 0; i < bytes; ++i) to += static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
+size_t TakeLength(std::string_view& from, int bytes) {
+  size_t n = 0;
+  for (int i = 0; i < bytes; ++i) n |= size_t{static_cast<unsigned char>(from[static_cast<size_t>(i)])} << (8 * i);
+  from.remove_prefix(static_cast<size_t>(bytes));
+  return n;
+}
+
+std::string_view TakeBytes(std::string_view& from, size_t n) {
+  std::string_view taken = from.substr(0, n);
+  from.remove_prefix(n);
+  return taken;
+}
+
+constexpr size_t BatchSize = 1024 * 1024;
+constexpr size_t OutBlockSize = 64 * 1024;
+
+}  // namespace
+
+void PendingWriter::WriteOut() {
+  if (out_.empty() || error_ != 0) return;
+  if (!WriteAll(journalFd_, out_)) {
+    error_ = errno;
+    return;
+  }
+  check_.Add(std::string_view(out_).substr(leadInOut_));
+  leadInOut_ = 0;
+  unstarted_ += static_cast<int64_t>(out_.size());
+  out_.clear();
   if (unstarted_ >= WritebackStep) {
     // The disk starts on what is written while the rest is made, so that the
     // sync at the end waits for little more than the last part. Only a hint:
@@ -789,27 +845,125 @@ JournalError PendingWriter::Flush() {
     (void)::sync_file_range(journalFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     unstarted_ = 0;
   }
+}
+
+void PendingWriter::Make(std::string_view batch) {
+  char before[FormBufferSize];
+  while (!batch.empty() && error_ == 0) {
+    const char kind = batch[0];
+    batch.remove_prefix(1);
+    const size_t had = out_.size();
+    if (kind == 'T') {
+      out_ += TakeBytes(batch, TakeLength(batch, 4));
+    } else {
+      const std::string_view name = TakeBytes(batch, TakeLength(batch, 4));
+      const std::string_view share = TakeBytes(batch, TakeLength(batch, 1));
+      const std::string_view after = TakeBytes(batch, TakeLength(batch, 1));
+      Real6 balance;
+      std::memcpy(balance.bytes.data(), batch.data(), 6);
+      batch.remove_prefix(6);
+      AppendAuthorLine(out_, name, share, std::string_view(before, ExponentChars(balance, before)), after, {}, {}, {});
+    }
+    written_.entryLength += static_cast<int64_t>(out_.size() - had);
+    if (out_.size() >= OutBlockSize) WriteOut();
+  }
+}
+
+void PendingWriter::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || !inFlight_.empty(); });
+    if (inFlight_.empty()) return;  // stopped
+    // The batch and out_ are the worker's until inFlight_ is empty again.
+    lock.unlock();
+    Make(inFlight_);
+    lock.lock();
+    inFlight_.clear();
+    changed_.notify_all();
+  }
+}
+
+JournalError PendingWriter::HandOn() {
+  if (batch_.empty()) return {};
+  wrote_ = true;
+  if (!worker_.joinable() && !noThread_) {
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      noThread_ = true;
+    }
+  }
+  int failed = 0;
+  if (noThread_) {
+    Make(batch_);
+    failed = error_;
+  } else {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return inFlight_.empty(); });
+      failed = error_;  // the worker is idle: what it made so far
+      if (failed == 0) inFlight_.swap(batch_);
+    }
+    changed_.notify_all();
+  }
+  batch_.clear();
+  if (failed != 0) return Failure(failed, JournalPath, "write");
+  return {};
+}
+
+JournalError PendingWriter::WaitIdle() {
+  if (worker_.joinable()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return inFlight_.empty(); });
+  }
+  if (error_ != 0) return Failure(error_, JournalPath, "write");
   return {};
 }
 
 JournalError PendingWriter::Write(std::string_view bytes) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  written_.entryLength += static_cast<int64_t>(bytes.size());
-  buffer_ += bytes;
-  if (buffer_.size() >= 64 * 1024) return Flush();
+  batch_ += 'T';
+  PutLength(batch_, bytes.size(), 4);
+  batch_ += bytes;
+  if (batch_.size() >= BatchSize) return HandOn();
+  return {};
+}
+
+JournalError PendingWriter::SaleAuthor(std::string_view name, std::string_view share, const Real6& before,
+                                       std::string_view after) {
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
+  if (share.size() > 255 || after.size() > 255) {  // never a form of the program's: made here
+    std::string line;
+    char form[FormBufferSize];
+    AppendAuthorLine(line, name, share, std::string_view(form, ExponentChars(before, form)), after, {}, {}, {});
+    return Write(line);
+  }
+  batch_ += 'A';
+  PutLength(batch_, name.size(), 4);
+  batch_ += name;
+  PutLength(batch_, share.size(), 1);
+  batch_ += share;
+  PutLength(batch_, after.size(), 1);
+  batch_ += after;
+  batch_.append(reinterpret_cast<const char*>(before.bytes.data()), 6);
+  if (batch_.size() >= BatchSize) return HandOn();
   return {};
 }
 
 JournalError PendingWriter::EntryCheck(uint64_t& check) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (auto e = Flush()) return e;
+  if (auto e = HandOn()) return e;
+  if (auto e = WaitIdle()) return e;
+  WriteOut();  // the worker is idle: its last block, written here
+  if (error_ != 0) return Failure(error_, JournalPath, "write");
   check = check_.Value();
   return {};
 }
 
 JournalError PendingWriter::Commit(std::string_view endLine) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (auto e = Flush()) return e;
+  uint64_t check = 0;
+  if (auto e = EntryCheck(check)) return e;
   if (Retried([&] { return ::fsync(journalFd_); }) != 0) return Failure(errno, JournalPath, "sync");
   // "END\t<lines>\t<check>\n": the marker keeps its two figures.
   std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));

@@ -130,14 +130,18 @@
 // the program or touches a screen.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "records/content_digest.h"
+#include "records/real6.h"
 #include "records/record_error.h"
 
 // --- paths ---------------------------------------------------------------------
@@ -229,6 +233,8 @@ class EntryWriter {
   // Begin, and End(check) gives the END line with the caller's check.
   void LeaveCheckToCaller() { checked_ = false; }
   std::string End(uint64_t check);
+  // A line of the entry made elsewhere (PendingWriter::SaleAuthor), counted.
+  void CountLine() { ++lines_; }
 
  private:
   StreamDigest check_;  // a large entry's check is worked out beside the writer
@@ -345,8 +351,16 @@ class PendingWriter {
   ~PendingWriter();  // abandons an uncommitted marker
 
   JournalError Create(std::string_view statementTemp);
-  JournalError Write(std::string_view bytes);  // buffered; failures show here or at Commit
-  // The check of the entry's bytes written so far (EntryWriter::End(check)).
+  // The entry's text, in order. Buffered and written to the journal beside
+  // the caller, on a second thread (on the caller's where none can be
+  // started); failures show at a later call or at EntryCheck.
+  JournalError Write(std::string_view bytes);
+  // A sale's author line (EntryWriter::AuthorLine of the four columns), the
+  // balance before given as the value read: its exponent form is made
+  // beside the caller too. The caller counts the line (EntryWriter::CountLine).
+  JournalError SaleAuthor(std::string_view name, std::string_view share, const Real6& before, std::string_view after);
+  // Every byte handed on is written; the check of the entry's bytes
+  // (EntryWriter::End(check)).
   JournalError EntryCheck(uint64_t& check);
   JournalError Commit(std::string_view endLine);
   // Cuts the journal back and removes the temporary marker (nothing is
@@ -359,14 +373,29 @@ class PendingWriter {
  private:
   int markerFd_ = -1;
   int journalFd_ = -1;
-  bool wrote_ = false;  // bytes went to the journal
-  std::string buffer_;
-  size_t leadInBuffer_ = 0;  // the bytes before the entry at buffer_'s start (not in its check)
-  StreamDigest check_;       // of the entry's bytes, from BEGIN on, as they leave buffer_
+  bool wrote_ = false;   // bytes were handed on for the journal
+  std::string batch_;    // what the caller handed on since the last hand-over
+  // The worker's side: the entry's text as it is made, written in blocks.
+  // The caller touches it only while the worker is idle.
+  std::string out_;
+  size_t leadInOut_ = 0;   // the bytes before the entry at out_'s start (not in its check)
+  StreamDigest check_;     // of the entry's bytes, from BEGIN on, as they leave out_ (worked out on a thread of its own)
+  int error_ = 0;          // the errno of the first failed write
   static constexpr int64_t WritebackStep = 8 << 20;
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start
   PendingMarker written_;
-  JournalError Flush();
+  // The hand-over between the caller and the worker.
+  std::string inFlight_;   // the worker's batch; empty when it is idle
+  bool stop_ = false;
+  bool noThread_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread worker_;
+  JournalError HandOn();          // batch_ to the worker (waits while it is busy)
+  JournalError WaitIdle();        // everything handed on is made; the first failure
+  void Make(std::string_view batch);  // the worker: a batch into out_, full blocks written
+  void WriteOut();                // the worker: out_ into the journal
+  void Work();
   void Close();
 };
 

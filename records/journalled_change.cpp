@@ -59,6 +59,12 @@ JournalError JournalledChange::Author(std::string_view name, std::string_view sh
   return pending_.Write(writer_.AuthorLine(name, share, before, after, paid, postage, forfeited));
 }
 
+JournalError JournalledChange::SaleAuthor(std::string_view name, std::string_view share, const Real6& before,
+                                          std::string_view after) {
+  writer_.CountLine();
+  return pending_.SaleAuthor(name, share, before, after);
+}
+
 void JournalledChange::DigestStreams(TextStream& record, TextStream& newContent) {
   before_.Reset();
   after_.Reset();

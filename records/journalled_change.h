@@ -85,6 +85,10 @@ class JournalledChange {
   // building a JournalAuthor.
   JournalError Author(std::string_view name, std::string_view share, std::string_view before, std::string_view after,
                       std::string_view paid = {}, std::string_view postage = {}, std::string_view forfeited = {});
+  // A sale's author line with the balance before as it was read: the same
+  // line as Author(name, share, ExponentForm(before), after), its form made
+  // beside the caller.
+  JournalError SaleAuthor(std::string_view name, std::string_view share, const Real6& before, std::string_view after);
   // The streams the change reads the record from and writes its new content
   // to, both just opened: their digests are taken from the bytes as they go
   // (to the record's last byte, FinishTempFile sees to that), instead of

@@ -317,6 +317,38 @@ TEST_F(JournalFiles, EarlierMarkerIsCopiedIn) {
   EXPECT_EQ(r.statuses.back(), ReadStatus::End);
 }
 
+// A sale's author line made beside the caller from the balance read is the
+// line of its texts, in order with the rest, over many blocks and with names
+// that need escapes.
+TEST_F(JournalFiles, SaleAuthorLinesAreTheAuthorLines) {
+  ASSERT_FALSE(AppendToJournal(""));
+  const std::string header = ReadFileBytes(JournalPath);
+  EntryWriter expected;
+  std::string text = expected.Begin("sale", "id-1", "2026-12-24 14:00:00 +0100", "R");
+  PendingWriter w;
+  ASSERT_FALSE(w.Create(""));
+  ASSERT_FALSE(w.Write(text));
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "Autor\t" + std::to_string(i) + (i % 7 == 0 ? "\\\x01" : "");
+    const Real6 before = *TryToReal6(static_cast<long double>(random() % 100000000) / 100.0L - 1000.0L);
+    const std::string share = ExponentForm(static_cast<long double>(i % 50)), after = ExponentForm(i * 3.25L);
+    text += expected.AuthorLine(name, share, ExponentForm(before), after);
+    ASSERT_FALSE(w.SaleAuthor(name, share, before, after));
+    if (i % 1000 == 0) {
+      const std::string field = expected.Field("note", std::to_string(i));
+      text += field;
+      ASSERT_FALSE(w.Write(field));
+    }
+  }
+  uint64_t check = 0;
+  ASSERT_FALSE(w.EntryCheck(check));
+  EXPECT_EQ(ReadFileBytes(JournalPath), header + text);
+  ContentDigest digest;
+  digest.Add(text);
+  EXPECT_EQ(check, digest.Value());
+}
+
 // Abandoned before its marker is in place, a change leaves the journal as
 // it found it, and no marker.
 TEST_F(JournalFiles, AbandonedEntryLeavesTheJournal) {
@@ -325,8 +357,10 @@ TEST_F(JournalFiles, AbandonedEntryLeavesTheJournal) {
   {
     PendingWriter w;
     ASSERT_FALSE(w.Create(""));
-    ASSERT_FALSE(w.Write(std::string(100000, 'x')));  // beyond the buffer: in the file
-    EXPECT_GT(ReadFileBytes(JournalPath).size(), journal.size());
+    ASSERT_FALSE(w.Write(std::string(100000, 'x')));
+    uint64_t check = 0;
+    ASSERT_FALSE(w.EntryCheck(check));  // every byte in the file
+    EXPECT_EQ(ReadFileBytes(JournalPath).size(), journal.size() + 100000);
   }
   EXPECT_EQ(ReadFileBytes(JournalPath), journal);
   EXPECT_FALSE(FileExists(PendingTempPath));
