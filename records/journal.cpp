@@ -932,20 +932,27 @@ JournalError PendingWriter::Write(std::string_view bytes) {
 JournalError PendingWriter::SaleAuthor(std::string_view name, std::string_view share, const Real6& before,
                                        std::string_view after) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (share.size() > 255 || after.size() > 255) {  // never a form of the program's: made here
+  if (share.size() > FormBufferSize || after.size() > FormBufferSize) {  // never a form of the program's: made here
     std::string line;
     char form[FormBufferSize];
     AppendAuthorLine(line, name, share, std::string_view(form, ExponentChars(before, form)), after, {}, {}, {});
     return Write(line);
   }
-  batch_ += 'A';
-  PutLength(batch_, name.size(), 4);
-  batch_ += name;
-  PutLength(batch_, share.size(), 1);
-  batch_ += share;
-  PutLength(batch_, after.size(), 1);
-  batch_ += after;
-  batch_.append(reinterpret_cast<const char*>(before.bytes.data()), 6);
+  // The record in one piece: put together on the stack, appended at once.
+  char head[5];
+  head[0] = 'A';
+  for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<char>((name.size() >> (8 * i)) & 0xFF);
+  char tail[2 + 2 * FormBufferSize + 6];
+  size_t at = 0;
+  tail[at++] = static_cast<char>(share.size());
+  std::memcpy(tail + at, share.data(), share.size());
+  at += share.size();
+  tail[at++] = static_cast<char>(after.size());
+  std::memcpy(tail + at, after.data(), after.size());
+  at += after.size();
+  std::memcpy(tail + at, before.bytes.data(), 6);
+  at += 6;
+  batch_.append(head, 5).append(name).append(tail, at);
   if (batch_.size() >= BatchSize) return HandOn();
   return {};
 }
