@@ -21,7 +21,8 @@
 #include "records/real6.h"
 
 // The characters of the forms below can also be written into a buffer of
-// FormBufferSize bytes, without a string: the count written is returned.
+// FormBufferSize bytes, without a string: the count of characters is
+// returned (the bytes of the buffer after them may have been written too).
 inline constexpr size_t FormBufferSize = 64;
 
 // The decimal digits without leading zeros, "-" in front of a negative value.

@@ -10,11 +10,7 @@ constexpr uint64_t kHidden = uint64_t{1} << 39;      // the leading 1 of the 40-
 constexpr uint64_t kFraction = kHidden - 1;          // bits 0-38
 constexpr uint64_t kSign = uint64_t{1} << 39;        // bit 39 of the 40-bit number
 
-uint64_t Low40(const Real6& r) {
-  uint64_t v = 0;
-  std::memcpy(&v, r.bytes.data() + 1, 5);  // little-endian, as the extended format requires
-  return v;
-}
+uint64_t Low40(const Real6& r) { return PackedBytes(r) >> 8; }  // little-endian, as the extended format requires
 
 // The extended format's fields: a 64-bit mantissa with its leading bit
 // explicit, then 15 bits of exponent (bias 16383) and the sign.

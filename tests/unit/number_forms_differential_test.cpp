@@ -484,13 +484,15 @@ TEST(NumberFormsAgainstTheEarlierCode, EveryStoredValueOfASeededSample) {
 
 TEST(NumberFormsAgainstTheEarlierCode, EveryExponentOfTheStoredValues) {
   // The forms of the values of at most 40 significant bits are made in whole
-  // numbers: every exponent byte, with the fractions where rounding carries
-  // and seeded ones.
+  // numbers: every exponent byte, with the fractions where rounding carries,
+  // seeded ones, and seeded ones ending in every count of zero bits (where the
+  // roundings to the extended mantissa and to a whole number meet their ties).
   std::mt19937_64 random(40);
   for (int e = 1; e < 256; ++e)
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 200; ++i) {
       Real6 r;
       uint64_t bits = i == 0 ? 0 : i == 1 ? ~uint64_t{0} : random();
+      if (i >= 120) bits = (bits & ~uint64_t{0xFFFFFFFFFF00}) | ((random() | 1) << (8 + (i - 120) % 40) & 0xFFFFFFFFFF00);
       for (auto& b : r.bytes) {
         b = static_cast<uint8_t>(bits);
         bits >>= 8;
