@@ -349,6 +349,18 @@ void TextStream::PutBytes(std::string_view bytes) {
   if (buffer_.size() >= BufferSize) Flush();
 }
 
+void TextStream::PutLine(std::string_view bytes) {
+  if (kind_ == Kind::File && IsOpen() && writing_ && buffer_.size() + bytes.size() < BufferSize && !ErrorPending()) {
+    // The bytes alone would not fill the buffer: only the line end can, as
+    // when each is put by itself.
+    buffer_.append(bytes).append("\r\n", 2);
+    if (buffer_.size() >= BufferSize) Flush();
+    return;
+  }
+  PutBytes(bytes);
+  PutBytes("\r\n");
+}
+
 // ---------------------------------------------------------------------------
 // Text operations
 // ---------------------------------------------------------------------------
@@ -415,6 +427,13 @@ std::string ReadText(TextStream& s, size_t max) {
 }
 
 void SkipLine(TextStream& s) {
+  if (const std::string_view bytes = s.Buffered(); bytes.size() >= 2 && bytes[0] == '\r' && bytes[1] == '\n') {
+    // Most often the line has nothing left but its CR LF, whatever the line ends.
+    s.MeetLineEnd('\r');
+    s.Take(2);
+    s.CountLine();
+    return;
+  }
   for (;;) {
     const std::string_view bytes = s.Buffered();
     if (bytes.empty()) return;
@@ -601,6 +620,85 @@ long double ReadReal(TextStream& s) {
   return *x;
 }
 
+namespace {
+
+// The first byte from 0 to 32 in the bytes, or their end: eight bytes at a
+// time, as in LineEndIn (a byte above 127 is never one of them).
+size_t BlankIn(std::string_view bytes) {
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const char* const data = bytes.data();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, data + i, 8);
+    const uint64_t found = (v - ones * 33) & ~v & highs;
+    if (found != 0) return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<uint8_t>(data[i]) <= 32) return i;
+  return bytes.size();
+}
+
+// Takes the CR LF at the front of the bytes as SkipLine takes it.
+void TakeLineEnd(TextStream& s, size_t at) {
+  s.Take(at + 2);
+  s.CountLine();
+}
+
+}  // namespace
+
+// A line that lies in the buffer before a CR LF, shorter than max: the text
+// ReadText gives and the line end SkipLine takes. The line ends of the file
+// are decided already (a CR LF file), so that meeting this one decides
+// nothing.
+void ReadTextLine(TextStream& s, std::string& into, size_t max) {
+  const std::string_view bytes = s.Buffered();
+  if (s.Ends() == TextStream::LineEnds::CrLf) {
+    const size_t end = LineEndIn(bytes, false);
+    if (end < max && end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') {
+      into.assign(bytes.substr(0, end));
+      TakeLineEnd(s, end);
+      return;
+    }
+  }
+  ReadText(s, into, max);
+  SkipLine(s);
+}
+
+// A word after spaces alone (no line passed over), within the word limit and
+// directly before a CR LF in the buffer: the word WordInBuffer gives, noted at
+// the same line; a refused word leaves the stream after the word, as
+// ReadReal6 does, and SkipLine then does nothing.
+bool ReadReal6Line(TextStream& s, Real6& into) {
+  const std::string_view bytes = s.Buffered();
+  if (s.Ends() == TextStream::LineEnds::CrLf) {
+    size_t start = 0;
+    while (start < bytes.size() && bytes[start] == ' ') ++start;
+    const size_t end = start + BlankIn(bytes.substr(start));
+    if (end > start && end - start <= RealWordLimit && end + 1 < bytes.size() && bytes[end] == '\r' &&
+        bytes[end + 1] == '\n') {
+      const std::string_view word = bytes.substr(start, end - start);
+      NoteNumber(s, s.Line(), word);
+      switch (ParseRealWordToReal6(word, into)) {
+        case Real6Reading::Read:
+          TakeLineEnd(s, end);
+          return true;
+        case Real6Reading::Refused:
+          s.Take(end);
+          Refused();
+          return true;
+        case Real6Reading::TooLarge:
+          break;
+      }
+      TakeLineEnd(s, end);
+      return false;
+    }
+  }
+  const bool fits = ReadReal6(s, into);
+  SkipLine(s);
+  return fits;
+}
+
 bool AtEnd(TextStream& s) {
   if (ErrorPending()) return true;
   int c = s.PeekByte();
@@ -640,6 +738,8 @@ void WriteFixed(TextStream& s, const Real6& x, int decimals) {
 }
 
 void EndLine(TextStream& s) { s.PutBytes("\r\n"); }
+
+void WriteLine(TextStream& s, std::string_view text) { s.PutLine(text); }
 
 bool HasReadOnlyMark(const char* path) {
   struct stat st;

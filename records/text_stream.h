@@ -59,6 +59,9 @@ class TextStream {
   int PeekByte();                       // the next byte without taking it, -1 at the end
   int TakeByte();                       // the next byte, -1 at the end
   void PutBytes(std::string_view bytes);
+  // The bytes and then CR LF: the same as PutBytes of each, in one step
+  // while they leave the buffer short of full.
+  void PutLine(std::string_view bytes);
   // The bytes fetched and not yet taken, fetching more when none are left;
   // empty at the end, and when the stream cannot be read (as PeekByte).
   // Take(n) takes the first n of them: the text operations scan a whole
@@ -146,6 +149,13 @@ long double ReadReal(TextStream& s);
 bool ReadReal6(TextStream& s, Real6& into);
 // True when no byte is left or the next byte is 26 (and while an error is pending).
 bool AtEnd(TextStream& s);
+// A whole line in one step, as the record readers read it: the same as
+// ReadText(s, into, max) and then SkipLine, and as ReadReal6 and then
+// SkipLine. Where the line lies in the buffer and ends in CR LF (the blanks
+// before a number word spaces alone), it is found by one scan; any other
+// line is read by those steps.
+void ReadTextLine(TextStream& s, std::string& into, size_t max = 255);
+bool ReadReal6Line(TextStream& s, Real6& into);
 
 void WriteText(TextStream& s, std::string_view text);
 void WriteWhole(TextStream& s, int64_t n);
@@ -154,6 +164,9 @@ void WriteExponent(TextStream& s, const Real6& x);  // the same as for x.Value()
 void WriteFixed(TextStream& s, long double x, int decimals);
 void WriteFixed(TextStream& s, const Real6& x, int decimals);  // the same as for x.Value()
 void EndLine(TextStream& s);
+// text and then CR LF, given to the stream at once: the same bytes, and the
+// same failures, as WriteText and then EndLine.
+void WriteLine(TextStream& s, std::string_view text);
 
 // Whether a file has the read-only mark: an ordinary file without write
 // permission for its owner. Honoured for every user, root included (the

@@ -60,8 +60,7 @@ void WriteExponentLine(TextStream& s, const Real6& x, const Where& where) {
 }
 
 void WriteFormLine(TextStream& s, std::string_view form, const Where& where) {
-  WriteText(s, form);
-  EndLine(s);
+  WriteLine(s, form);
   CheckError(where);
 }
 
