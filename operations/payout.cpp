@@ -70,7 +70,7 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
 
 // One author: the block copied to the TempFile with its new balance, and the
 // author's line of the statement. Gives the payout written.
-int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& change) {
+int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& change, ShareMemo& shares) {
   SkipSeparatorLine(State.recordFile);
   WriteSeparatorLine(temp);
 
@@ -81,9 +81,9 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& 
 
   // Each form is made once, for the record line and the journal alike.
   char shareText[FormBufferSize], balanceText[FormBufferSize];
-  State.currentValue = ReadRealLine(State.recordFile);
+  State.currentValue = ReadShareLine(State.recordFile, shares);
   const long double share = State.currentValue.Value();
-  const std::string_view shareForm(shareText, ExponentChars(State.currentValue, shareText));
+  const std::string_view shareForm(shareText, shares.ExponentChars(State.currentValue, shareText));
   WriteFormLine(temp, shareForm);  // the share
   WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(State.lineBuffer)));
   WriteFixed(statement, State.currentValue, 3);  // the share
@@ -176,7 +176,8 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  do paidTotal += PayOutAuthor(statement, temp, change);
+  ShareMemo shares;
+  do paidTotal += PayOutAuthor(statement, temp, change, shares);
   while (!NoMoreBlocks(State.recordFile));
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
 

@@ -1,5 +1,6 @@
 #include "records/number_forms.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -198,7 +199,7 @@ constexpr std::array<uint64_t, kExactScales> kExactPowersHigh = [] {
 
 // rint(m * 2^e2 * 10^p rounded to 64 bits), m < 2^40, 0 <= p < kExactScales;
 // false when the whole number would not fit 64 bits.
-bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
+[[gnu::always_inline]] inline bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
   // The high half of 10^26 is under 2^23, so m times it fits 64 bits.
   const U128 product = U128{m} * kExactPowersLow[static_cast<size_t>(p)] +
                        (U128{m * kExactPowersHigh[static_cast<size_t>(p)]} << 64);
@@ -226,7 +227,7 @@ bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
 // Expand for a magnitude given by its extended mantissa M and biased
 // exponent: false (and the steps in extended taken instead) unless M has at
 // most 40 significant bits and the scale is one of the exact ones.
-bool ExpandExactly(uint64_t M, int biased, Expansion& ex) {
+[[gnu::always_inline]] inline bool ExpandExactly(uint64_t M, int biased, Expansion& ex) {
   if ((M >> 63) == 0 || (M & 0xFFFFFF) != 0) return false;
   const uint64_t m = M >> 24;          // a = m * 2^(b - 39)
   const int b = biased - 16383;
@@ -351,8 +352,14 @@ std::string IntegerForm(int64_t n) {
 
 namespace {
 
-// The exponent form of an expansion.
-size_t ExponentCharsOf(const Expansion& ex, bool negative, char* out) {
+// The 23 characters of the exponent form of an expansion, and one byte
+// more, as the eight bytes of three integers, the first character in the
+// lowest byte of the first.
+struct FormWords {
+  uint64_t words[3];
+};
+
+[[gnu::always_inline]] inline FormWords ExponentWordsOf(const Expansion& ex, bool negative) {
   // 15 significant digits, half away from zero on the 18: digit 16 decides.
   uint64_t kept = ex.v / 1000;
   kept += ex.v - kept * 1000 >= 500;
@@ -379,15 +386,30 @@ size_t ExponentCharsOf(const Expansion& ex, bool negative, char* out) {
   // d15, "E", the exponent's sign and its four digits, one byte beyond
   const uint64_t third = (low >> 56) | uint64_t{'E'} << 8 | uint64_t{static_cast<uint8_t>(E < 0 ? '-' : '+')} << 16 |
                          exponent << 24;
-  std::memcpy(out, &first, 8);
-  std::memcpy(out + 8, &second, 8);
-  std::memcpy(out + 16, &third, 8);
+  return FormWords{{first, second, third}};
+}
+
+// Stores the words of a form: three stores of eight bytes, from registers.
+// (Left to itself the compiler pairs two words through the stack into one
+// 16-byte store, and that 16-byte load waits for the two 8-byte stores
+// before it: the empty statements keep each word in its register.)
+void StoreForm(const FormWords& form, char* out) {
+  for (size_t i = 0; i < 3; ++i) {
+    uint64_t word = form.words[i];
+    asm("" : "+r"(word));
+    std::memcpy(out + 8 * i, &word, 8);
+  }
+}
+
+// The exponent form of an expansion.
+size_t ExponentCharsOf(const Expansion& ex, bool negative, char* out) {
+  StoreForm(ExponentWordsOf(ex, negative), out);
   return 23;
 }
 
 // The expansion of a stored value from its bytes, without the extended
 // format in between; false where the integer steps do not take it.
-bool ExpandedExactly(const Real6& r, Expansion& ex, bool& negative) {
+[[gnu::always_inline]] inline bool ExpandedExactly(const Real6& r, Expansion& ex, bool& negative) {
   const uint64_t packed = PackedBytes(r);
   if ((packed & 0xFF) == 0) return false;
   const uint64_t low = packed >> 8;
@@ -415,6 +437,26 @@ size_t ExponentChars(const Real6& r, char* out) {
   bool negative = false;
   if (!ExpandedExactly(r, ex, negative)) return ExponentChars(r.Value(), out);
   return ExponentCharsOf(ex, negative, out);
+}
+
+// Every stored value's exponent form has 23 characters, kept with the one
+// byte more that ExponentCharsOf writes; a value far from 1 (not expanded in
+// whole numbers) is not kept.
+size_t ShareMemo::ExponentChars(const Real6& x, char* out) {
+  const uint64_t bytes = PackedBytes(x);
+  Form& kept = forms_[(bytes * 0x9E3779B97F4A7C15u) >> (64 - kPlaceBits)];
+  if (kept.bytes == bytes) {
+    StoreForm(FormWords{{kept.text[0], kept.text[1], kept.text[2]}}, out);
+    return 23;
+  }
+  Expansion ex;
+  bool negative = false;
+  if (!ExpandedExactly(x, ex, negative)) return ::ExponentChars(x.Value(), out);
+  const FormWords form = ExponentWordsOf(ex, negative);
+  StoreForm(form, out);
+  StoreForm(form, reinterpret_cast<char*>(kept.text));
+  kept.bytes = bytes;
+  return 23;
 }
 
 std::string ExponentForm(long double x) {
@@ -803,6 +845,25 @@ bool ScaledInIntegers(uint64_t exact, int scale, uint64_t& M, int& b) {
 }
 
 }  // namespace
+
+// Words of 8 to 24 bytes are kept, as three overlapping pieces of eight
+// bytes that cover the whole word; others are read every time.
+Real6Reading ShareMemo::ParseRealWordToReal6(std::string_view word, Real6& into) {
+  const size_t n = word.size();
+  if (n < 8 || n > 24) return ::ParseRealWordToReal6(word, into);
+  uint64_t first, middle, last;
+  std::memcpy(&first, word.data(), 8);
+  std::memcpy(&middle, word.data() + std::min<size_t>(8, n - 8), 8);
+  std::memcpy(&last, word.data() + n - 8, 8);
+  Reading& kept = readings_[((first ^ (last * 0x9E3779B97F4A7C15u) ^ n) * 0xD6E8FEB86659FD93u) >> (64 - kPlaceBits)];
+  if (kept.size == n && kept.first == first && kept.middle == middle && kept.last == last) {
+    into = kept.value;
+    return kept.reading;
+  }
+  const Real6Reading reading = ::ParseRealWordToReal6(word, into);
+  kept = Reading{first, middle, last, n, into, reading};
+  return reading;
+}
 
 Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into) {
   into = Real6{};

@@ -24,7 +24,7 @@ long double ReadRealText(TextStream& s) {
   return x;
 }
 
-bool ReadReal6Text(TextStream& s, Real6& into) { return ReadReal6Line(s, into); }
+bool ReadReal6Text(TextStream& s, Real6& into, ShareMemo* memo) { return ReadReal6Line(s, into, memo); }
 
 void SkipSeparator(TextStream& s) { SkipLine(s); }
 

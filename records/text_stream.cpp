@@ -669,7 +669,7 @@ void ReadTextLine(TextStream& s, std::string& into, size_t max) {
 // directly before a CR LF in the buffer: the word WordInBuffer gives, noted at
 // the same line; a refused word leaves the stream after the word, as
 // ReadReal6 does, and SkipLine then does nothing.
-bool ReadReal6Line(TextStream& s, Real6& into) {
+bool ReadReal6Line(TextStream& s, Real6& into, ShareMemo* memo) {
   const std::string_view bytes = s.Buffered();
   if (s.Ends() == TextStream::LineEnds::CrLf) {
     size_t start = 0;
@@ -679,7 +679,7 @@ bool ReadReal6Line(TextStream& s, Real6& into) {
         bytes[end + 1] == '\n') {
       const std::string_view word = bytes.substr(start, end - start);
       NoteNumber(s, s.Line(), word);
-      switch (ParseRealWordToReal6(word, into)) {
+      switch (memo != nullptr ? memo->ParseRealWordToReal6(word, into) : ParseRealWordToReal6(word, into)) {
         case Real6Reading::Read:
           TakeLineEnd(s, end);
           return true;

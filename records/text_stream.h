@@ -21,6 +21,7 @@
 #include "base/dos_error.h"
 #include "records/real6.h"
 
+class ShareMemo;
 class StreamDigest;
 
 class TextStream {
@@ -153,9 +154,10 @@ bool AtEnd(TextStream& s);
 // ReadText(s, into, max) and then SkipLine, and as ReadReal6 and then
 // SkipLine. Where the line lies in the buffer and ends in CR LF (the blanks
 // before a number word spaces alone), it is found by one scan; any other
-// line is read by those steps.
+// line is read by those steps. A memo, if given, holds the readings of the
+// words met before (records/number_forms.h).
 void ReadTextLine(TextStream& s, std::string& into, size_t max = 255);
-bool ReadReal6Line(TextStream& s, Real6& into);
+bool ReadReal6Line(TextStream& s, Real6& into, ShareMemo* memo = nullptr);
 
 void WriteText(TextStream& s, std::string_view text);
 void WriteWhole(TextStream& s, int64_t n);

@@ -384,6 +384,14 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
     return ::testing::AssertionFailure() << "\"" << word << "\" stored with another outcome";
   if (storedBefore && stored != *storedBefore)
     return ::testing::AssertionFailure() << "\"" << word << "\" stored differently";
+  // Through a memo: read, then kept, and read or kept again after another word.
+  static ShareMemo memo;
+  for (std::string_view again : {word, word, std::string_view("1.5"), word}) {
+    Real6 kept;
+    const Real6Reading outcomeKept = memo.ParseRealWordToReal6(again, kept);
+    if (again == word && (outcomeKept != outcome || kept != stored))
+      return ::testing::AssertionFailure() << "\"" << word << "\" read differently through the memo";
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -409,6 +417,13 @@ void ExpectSameForms(long double x) {
 void ExpectSameStoredForm(const Real6& r) {
   char buffer[FormBufferSize];
   ASSERT_EQ(std::string(buffer, ExponentChars(r, buffer)), reference::ExponentForm(r.Value()));
+  // Through a memo, made and then kept, with another value in between
+  // (which may take its place), and made or kept again.
+  static ShareMemo memo;
+  Real6 other = r;
+  other.bytes[1] ^= 1;
+  for (const Real6& again : {r, r, other, r})
+    ASSERT_EQ(std::string(buffer, memo.ExponentChars(again, buffer)), reference::ExponentForm(again.Value()));
   for (int decimals : {0, 3, 18})
     ASSERT_EQ(std::string(buffer, FixedChars(r, decimals, buffer)), reference::FixedForm(r.Value(), decimals))
         << static_cast<double>(r.Value()) << " with " << decimals;

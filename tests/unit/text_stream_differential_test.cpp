@@ -138,8 +138,9 @@ std::string SeededFile(std::mt19937_64& random, size_t size) {
         for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
         break;
       }
-      case 2:
-        text += ExponentForm(static_cast<long double>(static_cast<int64_t>(random() % 2000000) - 1000000) / 7.0L);
+      case 2:  // a third of them met again and again, as a record's shares are
+        text += ExponentForm(random() % 3 == 0 ? static_cast<long double>(random() % 4) / 3.0L
+                                               : static_cast<long double>(static_cast<int64_t>(random() % 2000000) - 1000000) / 7.0L);
         if (random() % 2) text += "\r\n";  // a record's line
         break;
       case 3: {  // a name, sometimes longer than 255
@@ -181,6 +182,7 @@ std::vector<Step> Walk(const char* path, uint64_t seed) {
   EXPECT_EQ(TakeError(), 0);
   std::mt19937_64 random(seed);
   std::vector<Step> steps;
+  ShareMemo memo;
   for (int guard = 0; guard < 400000; ++guard) {
     Step step;
     step.operation = static_cast<int>(random() % 8);
@@ -216,7 +218,9 @@ std::vector<Step> Walk(const char* path, uint64_t seed) {
       case 7: {
         Real6 r;
         r.bytes[0] = 1;  // made 0 by the read when nothing fits
-        step.end = Today ? ReadReal6Line(s, r) : reference::ReadReal6Line(s, r);
+        // Today's every other time through the memo of the words met before.
+        ShareMemo* const through = random() % 2 ? &memo : nullptr;
+        step.end = Today ? ReadReal6Line(s, r, through) : reference::ReadReal6Line(s, r);
         step.real = r.Value();
         break;
       }
