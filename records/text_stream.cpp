@@ -139,6 +139,7 @@ void TextStream::Adopt(int fd, bool writing) {
   digest_ = nullptr;
   buffer_.clear();
   position_ = 0;
+  outSize_ = 0;
   atEnd_ = false;
   ends_ = LineEnds::Undecided;
   line_ = 1;
@@ -213,8 +214,9 @@ void TextStream::Close() {
   if (kind_ != Kind::File || !IsOpen()) return;
   int failure = 0;
   if (writing_) {
-    failure = WriteAll(fd_, buffer_.data(), buffer_.size());
-    if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
+    failure = WriteAll(fd_, out_.data(), outSize_);
+    if (failure == 0 && digest_ != nullptr) digest_->Add(Unwritten());
+    outSize_ = 0;
   }
   digest_ = nullptr;
   // After a failed close the descriptor is gone all the same; EINTR there is
@@ -235,6 +237,7 @@ void TextStream::Reset() {
   writing_ = false;
   buffer_.clear();
   position_ = 0;
+  outSize_ = 0;
   atEnd_ = false;
   path_.clear();
 }
@@ -245,10 +248,10 @@ void TextStream::Flush() {
     Failed(NotOpenError, false);
     return;
   }
-  if (!writing_ || buffer_.empty()) return;
-  int failure = WriteAll(fd_, buffer_.data(), buffer_.size());
-  if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
-  buffer_.clear();  // what failed to go out is lost with the error reported
+  if (!writing_ || outSize_ == 0) return;
+  int failure = WriteAll(fd_, out_.data(), outSize_);
+  if (failure == 0 && digest_ != nullptr) digest_->Add(Unwritten());
+  outSize_ = 0;  // what failed to go out is lost with the error reported
   if (failure != 0) Failed(failure, false);
 }
 
@@ -329,6 +332,39 @@ int TextStream::TakeByte() {
   return c;
 }
 
+// The few bytes of most writes are copied in two overlapping pieces of a
+// fixed size, without a call; the room, once made, stays for the stream's
+// next files.
+inline void TextStream::Append(std::string_view bytes) {
+  const size_t n = bytes.size();
+  if (out_.size() - outSize_ < n + 2) out_.resize(std::max(outSize_ + n + 2, 2 * BufferSize));
+  char* const at = out_.data() + outSize_;
+  const char* const from = bytes.data();
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(at, &head, 8);
+    std::memcpy(at + n - 8, &tail, 8);
+  } else if (n > 16 && n <= 32) {
+    char head[16], tail[16];
+    std::memcpy(head, from, 16);
+    std::memcpy(tail, from + n - 16, 16);
+    std::memcpy(at, head, 16);
+    std::memcpy(at + n - 16, tail, 16);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(at, &head, 4);
+    std::memcpy(at + n - 4, &tail, 4);
+  } else {
+    for (size_t i = 0; i < n && i < 4; ++i) at[i] = from[i];
+    if (n > 32) std::memcpy(at, from, n);
+  }
+  outSize_ += n;
+}
+
 void TextStream::PutBytes(std::string_view bytes) {
   if (ErrorPending()) return;
   switch (kind_) {
@@ -345,16 +381,18 @@ void TextStream::PutBytes(std::string_view bytes) {
     Failed(NotOpenError, false);
     return;
   }
-  buffer_.append(bytes);
-  if (buffer_.size() >= BufferSize) Flush();
+  Append(bytes);
+  if (outSize_ >= BufferSize) Flush();
 }
 
 void TextStream::PutLine(std::string_view bytes) {
-  if (kind_ == Kind::File && IsOpen() && writing_ && buffer_.size() + bytes.size() < BufferSize && !ErrorPending()) {
+  if (kind_ == Kind::File && IsOpen() && writing_ && outSize_ + bytes.size() < BufferSize && !ErrorPending()) {
     // The bytes alone would not fill the buffer: only the line end can, as
     // when each is put by itself.
-    buffer_.append(bytes).append("\r\n", 2);
-    if (buffer_.size() >= BufferSize) Flush();
+    Append(bytes);  // which leaves room for the line end too
+    std::memcpy(out_.data() + outSize_, "\r\n", 2);
+    outSize_ += 2;
+    if (outSize_ >= BufferSize) Flush();
     return;
   }
   PutBytes(bytes);

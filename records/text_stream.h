@@ -91,8 +91,12 @@ class TextStream {
   std::string path_;
   int fd_ = -1;
   bool writing_ = false;
-  std::string buffer_;  // read: the bytes fetched; write: the bytes not yet written
+  std::string buffer_;  // read: the bytes fetched
   size_t position_ = 0; // read position in buffer_
+  std::string out_;     // write: the bytes not yet written are the first outSize_
+  size_t outSize_ = 0;
+  void Append(std::string_view bytes);  // to the bytes not yet written
+  std::string_view Unwritten() const { return {out_.data(), outSize_}; }
   bool atEnd_ = false;  // the file has no more bytes to fetch
   LineEnds ends_ = LineEnds::Undecided;
   int line_ = 1;

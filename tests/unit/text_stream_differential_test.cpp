@@ -256,3 +256,40 @@ TEST(TextStreamAgainstTheEarlierCode, SeededFilesAndOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writing: pieces of every size from none to beyond the buffer, put as text,
+// as lines and as line ends, leave the file holding exactly their bytes.
+TEST(TextStreamWriting, PiecesOfEverySizeComeOutAsPut) {
+  TakeError();
+  TemporaryWorkingDirectory work(false);
+  std::mt19937_64 random(2024);
+  std::string expected;
+  TextStream s;
+  s.Bind("out.txt");
+  s.Create();
+  for (int i = 0; i < 4000; ++i) {
+    const size_t size = i % 500 == 499 ? 70000 + random() % 70000 : i % 300;
+    std::string piece(size, ' ');
+    for (char& c : piece) c = static_cast<char>('A' + random() % 26);
+    switch (random() % 3) {
+      case 0:
+        WriteText(s, piece);
+        expected += piece;
+        break;
+      case 1:
+        WriteLine(s, piece);
+        expected += piece + "\r\n";
+        break;
+      default:
+        EndLine(s);
+        expected += "\r\n";
+    }
+  }
+  s.Close();
+  ASSERT_EQ(TakeError(), 0);
+  EXPECT_TRUE(ReadFileBytes("out.txt") == expected);
+}
+
+}  // namespace
