@@ -399,6 +399,17 @@ void TextStream::PutLine(std::string_view bytes) {
   PutBytes("\r\n");
 }
 
+void TextStream::PutPieces(std::initializer_list<std::string_view> pieces) {
+  size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  if (kind_ == Kind::File && IsOpen() && writing_ && outSize_ + total < BufferSize && !ErrorPending()) {
+    // Not even all of them fill the buffer, as none of them would alone.
+    for (std::string_view piece : pieces) Append(piece);
+    return;
+  }
+  for (std::string_view piece : pieces) PutBytes(piece);
+}
+
 // ---------------------------------------------------------------------------
 // Text operations
 // ---------------------------------------------------------------------------
@@ -778,6 +789,8 @@ void WriteFixed(TextStream& s, const Real6& x, int decimals) {
 void EndLine(TextStream& s) { s.PutBytes("\r\n"); }
 
 void WriteLine(TextStream& s, std::string_view text) { s.PutLine(text); }
+
+void WritePieces(TextStream& s, std::initializer_list<std::string_view> pieces) { s.PutPieces(pieces); }
 
 bool HasReadOnlyMark(const char* path) {
   struct stat st;

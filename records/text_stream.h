@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,8 @@ class TextStream {
   // The bytes and then CR LF: the same as PutBytes of each, in one step
   // while they leave the buffer short of full.
   void PutLine(std::string_view bytes);
+  // The same for pieces of bytes, in their order.
+  void PutPieces(std::initializer_list<std::string_view> pieces);
   // The bytes fetched and not yet taken, fetching more when none are left;
   // empty at the end, and when the stream cannot be read (as PeekByte).
   // Take(n) takes the first n of them: the text operations scan a whole
@@ -173,6 +176,9 @@ void EndLine(TextStream& s);
 // text and then CR LF, given to the stream at once: the same bytes, and the
 // same failures, as WriteText and then EndLine.
 void WriteLine(TextStream& s, std::string_view text);
+// The pieces given to the stream at once, in their order: the same bytes,
+// and the same failures, as a WriteText of each.
+void WritePieces(TextStream& s, std::initializer_list<std::string_view> pieces);
 
 // Whether a file has the read-only mark: an ordinary file without write
 // permission for its owner. Honoured for every user, root included (the
