@@ -46,11 +46,20 @@ bool Packed(uint64_t M, int b, bool negative, uint64_t& packed) {
   return true;
 }
 
+// Stores the packed bytes into a Real6 as four bytes and two, from
+// registers: as PackedBytes reads them.
+void StorePacked(uint64_t packed, Real6& into) {
+  const auto low = static_cast<uint32_t>(packed);
+  const auto high = static_cast<uint16_t>(packed >> 32);
+  std::memcpy(into.bytes.data(), &low, 4);
+  std::memcpy(into.bytes.data() + 4, &high, 2);
+}
+
 // The Real6 of the packed bytes (the platform is little-endian, as the
 // extended format already requires).
 Real6 Unpacked(uint64_t packed) {
   Real6 r;
-  std::memcpy(r.bytes.data(), &packed, 6);
+  StorePacked(packed, r);
   return r;
 }
 
@@ -97,7 +106,7 @@ long double Real6::Value() const {
 bool TryToReal6(uint64_t M, int b, bool negative, Real6& into) {
   uint64_t packed = 0;
   if (!Packed(M, b, negative, packed)) return false;
-  std::memcpy(into.bytes.data(), &packed, 6);
+  StorePacked(packed, into);
   return true;
 }
 
