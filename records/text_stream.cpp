@@ -96,6 +96,37 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// Copies n <= 64 bytes as two overlapping pieces of a fixed size, without a
+// call (beyond 64 bytes, memcpy).
+inline void CopyShort(char* to, const char* from, size_t n) {
+  auto pieces = [&](auto piece) {
+    constexpr size_t size = sizeof piece;
+    std::memcpy(&piece, from, size);
+    decltype(piece) tail;
+    std::memcpy(&tail, from + n - size, size);
+    std::memcpy(to, &piece, size);
+    std::memcpy(to + n - size, &tail, size);
+  };
+  struct Sixteen {
+    char bytes[16];
+  };
+  struct ThirtyTwo {
+    char bytes[32];
+  };
+  if (n > 64)
+    std::memcpy(to, from, n);
+  else if (n >= 32)
+    pieces(ThirtyTwo{});
+  else if (n >= 16)
+    pieces(Sixteen{});
+  else if (n >= 8)
+    pieces(uint64_t{});
+  else if (n >= 4)
+    pieces(uint32_t{});
+  else
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 void ConnectConsoleStreams(ConsolePort port) { consolePort = port; }
@@ -108,10 +139,21 @@ namespace {
 // What the streams last said about a failure, and the last number word. They
 // describe the one pending error, which is program-wide too.
 StreamFailure lastFailure, lastNumber;
+// The stream path lastNumber holds (PathVersion), and the last number word's
+// bytes, kept here as it is read and put into lastNumber when it is asked for
+// (a word has at most 64 bytes).
+uint64_t notedPath = 0;
+char lastWordBytes[64];
+size_t lastWordSize = 0;
+
+const StreamFailure& NotedNumber() {
+  lastNumber.word.assign(lastWordBytes, lastWordSize);
+  return lastNumber;
+}
 }  // namespace
 
 const StreamFailure& LastStreamFailure() { return lastFailure; }
-const StreamFailure& LastNumberWord() { return lastNumber; }
+const StreamFailure& LastNumberWord() { return NotedNumber(); }
 
 void TextStream::Failed(int n, bool replacing) {
   if (!replacing && ErrorPending()) return;  // the first failure stays
@@ -130,7 +172,15 @@ TextStream::~TextStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void TextStream::Bind(std::string path) { path_ = std::move(path); }
+uint64_t TextStream::NewPathVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+void TextStream::Bind(std::string path) {
+  path_ = std::move(path);
+  pathVersion_ = NewPathVersion();
+}
 
 // Takes an open descriptor as the stream's file, with an empty buffer.
 void TextStream::Adopt(int fd, bool writing) {
@@ -240,6 +290,7 @@ void TextStream::Reset() {
   outSize_ = 0;
   atEnd_ = false;
   path_.clear();
+  pathVersion_ = NewPathVersion();
 }
 
 void TextStream::Flush() {
@@ -338,30 +389,7 @@ int TextStream::TakeByte() {
 inline void TextStream::Append(std::string_view bytes) {
   const size_t n = bytes.size();
   if (out_.size() - outSize_ < n + 2) out_.resize(std::max(outSize_ + n + 2, 2 * BufferSize));
-  char* const at = out_.data() + outSize_;
-  const char* const from = bytes.data();
-  if (n >= 8 && n <= 16) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(at, &head, 8);
-    std::memcpy(at + n - 8, &tail, 8);
-  } else if (n > 16 && n <= 32) {
-    char head[16], tail[16];
-    std::memcpy(head, from, 16);
-    std::memcpy(tail, from + n - 16, 16);
-    std::memcpy(at, head, 16);
-    std::memcpy(at + n - 16, tail, 16);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(at, &head, 4);
-    std::memcpy(at + n - 4, &tail, 4);
-  } else {
-    for (size_t i = 0; i < n && i < 4; ++i) at[i] = from[i];
-    if (n > 32) std::memcpy(at, from, n);
-  }
+  CopyShort(out_.data() + outSize_, bytes.data(), n);
   outSize_ += n;
 }
 
@@ -518,14 +546,19 @@ void SkipLine(TextStream& s) {
 
 namespace {
 
-// The number word about to be parsed, for the words after a refusal.
-// Assigned in place: the strings keep their room, so reading numbers
-// allocates nothing here.
+// The number word about to be parsed, for the words after a refusal: its
+// bytes copied into lastWordBytes, the path only when the stream or its path
+// is another than the last time, so that reading numbers allocates nothing
+// here and copies little.
 void NoteNumber(const TextStream& s, int line, std::string_view word) {
   lastNumber.code = 0;
-  lastNumber.path.assign(s.Path());
+  if (s.PathVersion() != notedPath) {
+    lastNumber.path.assign(s.Path());
+    notedPath = s.PathVersion();
+  }
   lastNumber.line = line;
-  lastNumber.word.assign(word);
+  lastWordSize = std::min(word.size(), sizeof lastWordBytes);
+  CopyShort(lastWordBytes, word.data(), lastWordSize);
 }
 
 // The line ends among blanks skipped before a word (a CR LF is one).
@@ -586,7 +619,7 @@ bool ReadWord(TextStream& s, Word<Limit>& word) {
 void Refused() {
   if (ErrorPending()) return;
   SetPendingError(106);
-  lastFailure = lastNumber;
+  lastFailure = NotedNumber();
   lastFailure.code = 106;
 }
 

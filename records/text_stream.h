@@ -40,6 +40,9 @@ class TextStream {
   // either for reading or for writing; the console streams ignore these calls.
   void Bind(std::string path);          // binds the handle to a path; opens nothing
   const std::string& Path() const { return path_; }
+  // A number that changes whenever the path does and that no other stream
+  // has: whether a path taken from a stream earlier is still its path.
+  uint64_t PathVersion() const { return pathVersion_; }
   void OpenRead();                      // open for reading from the start
   void Create();                        // create (mode 0666 less the umask), or cut an existing file to length 0
   void CreateExclusive();               // create; fails (error 5) when the name exists
@@ -92,6 +95,8 @@ class TextStream {
  private:
   Kind kind_ = Kind::File;
   std::string path_;
+  uint64_t pathVersion_ = NewPathVersion();
+  static uint64_t NewPathVersion();
   int fd_ = -1;
   bool writing_ = false;
   std::string buffer_;  // read: the bytes fetched
