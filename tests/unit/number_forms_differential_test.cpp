@@ -416,14 +416,16 @@ void ExpectSameForms(long double x) {
 // earlier code's for its value.
 void ExpectSameStoredForm(const Real6& r) {
   char buffer[FormBufferSize];
-  ASSERT_EQ(std::string(buffer, ExponentChars(r, buffer)), reference::ExponentForm(r.Value()));
+  const std::string expected = reference::ExponentForm(r.Value());
+  ASSERT_EQ(std::string(buffer, ExponentChars(r, buffer)), expected);
   // Through a memo, made and then kept, with another value in between
   // (which may take its place), and made or kept again.
   static ShareMemo memo;
   Real6 other = r;
   other.bytes[1] ^= 1;
+  const std::string expectedOther = reference::ExponentForm(other.Value());
   for (const Real6& again : {r, r, other, r})
-    ASSERT_EQ(std::string(buffer, memo.ExponentChars(again, buffer)), reference::ExponentForm(again.Value()));
+    ASSERT_EQ(std::string(buffer, memo.ExponentChars(again, buffer)), again == r ? expected : expectedOther);
   for (int decimals : {0, 3, 18})
     ASSERT_EQ(std::string(buffer, FixedChars(r, decimals, buffer)), reference::FixedForm(r.Value(), decimals))
         << static_cast<double>(r.Value()) << " with " << decimals;
