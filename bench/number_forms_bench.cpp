@@ -49,6 +49,62 @@ const std::vector<std::string>& Words() {
   return words;
 }
 
+// Stored values as a record holds them, in the order a sale meets them:
+// shares from a few dozen percentages, balances each different (crowns and
+// hundredths, some of them debts).
+const std::vector<Real6>& RecordValues() {
+  static const std::vector<Real6> values = [] {
+    std::vector<Real6> v;
+    std::mt19937_64 random(5678);
+    const long double shares[] = {50, 33.333L, 25, 12.5L, 10, 5.5L, 3.125L, 1, 0.75L, 66.667L, 20, 2.345L};
+    for (int i = 0; i < 4096; ++i) {
+      v.push_back(ToReal6(shares[random() % std::size(shares)]));
+      const auto cents = static_cast<int64_t>(random() % 100000000) - 1000000;
+      v.push_back(ToReal6(static_cast<long double>(cents) / 100.0L));
+    }
+    return v;
+  }();
+  return values;
+}
+
+// Their exponent forms as the reader meets them (the sign place left out).
+const std::vector<std::string>& RecordWords() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> w;
+    for (const Real6& r : RecordValues()) {
+      std::string text = ExponentForm(r);
+      w.push_back(text.front() == ' ' ? text.substr(1) : text);
+    }
+    return w;
+  }();
+  return words;
+}
+
+// The exponent form of a stored value into a buffer, as the sale and the
+// payout make it.
+void BM_StoredExponentChars(benchmark::State& state) {
+  const auto& values = RecordValues();
+  size_t i = 0;
+  char text[FormBufferSize];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ExponentChars(values[i++ % values.size()], text));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// A record's word read straight into a Real6, as every record reader reads it.
+void BM_StoredWordToReal6(benchmark::State& state) {
+  const auto& words = RecordWords();
+  size_t i = 0;
+  Real6 r;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseRealWordToReal6(words[i++ % words.size()], r));
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_ExponentForm(benchmark::State& state) {
   const auto& values = Values();
   size_t i = 0;
@@ -111,6 +167,8 @@ void BM_Strtold(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_StoredExponentChars);
+BENCHMARK(BM_StoredWordToReal6);
 BENCHMARK(BM_ExponentForm);
 BENCHMARK(BM_FixedForm)->Arg(0)->Arg(3);
 BENCHMARK(BM_SnprintfExponent);

@@ -90,6 +90,38 @@ void BM_ReadRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRecord)->Arg(10)->Arg(20000);
 
+// The same record read as the record readers read it: a whole line at a
+// time, the numbers straight into Real6 values.
+void BM_ReadRecordLines(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  const std::string path = TempPath();
+  TextStream s;
+  s.Bind(path);
+  s.Create();
+  WriteRecord(s, blocks);
+  s.Close();
+  std::string text;
+  Real6 value;
+  for (auto _ : state) {
+    s.OpenRead();
+    ReadTextLine(s, text);
+    benchmark::DoNotOptimize(ReadWhole(s));
+    SkipLine(s);
+    benchmark::DoNotOptimize(ReadReal6Line(s, value));
+    do {
+      SkipLine(s);
+      ReadTextLine(s, text);
+      benchmark::DoNotOptimize(ReadReal6Line(s, value));
+      benchmark::DoNotOptimize(ReadReal6Line(s, value));
+    } while (!AtEnd(s));
+    s.Close();
+    if (TakeError() != 0) state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(blocks) * 65);
+  unlink(path.c_str());
+}
+BENCHMARK(BM_ReadRecordLines)->Arg(20000);
+
 }  // namespace
 
 BENCHMARK_MAIN();

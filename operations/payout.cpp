@@ -57,10 +57,15 @@ bool Payable(long double balance) { return balance >= 10 && balance < 2147483648
 
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
+constexpr std::string_view BlankRun = "                                ";
+
 void WriteBlanks(TextStream& s, int n) {
-  static constexpr std::string_view Blanks = "                                ";
-  for (; n > 0; n -= static_cast<int>(Blanks.size())) WriteText(s, Blanks.substr(0, static_cast<size_t>(n)));
+  for (; n > 0; n -= static_cast<int>(BlankRun.size())) WriteText(s, BlankRun.substr(0, static_cast<size_t>(n)));
 }
+
+// n blanks as one piece (none for n below 1), for the columns of an author's
+// line, which need fewer than BlankRun holds.
+std::string_view Blanks(int n) { return BlankRun.substr(0, n > 0 ? static_cast<size_t>(n) : 0); }
 
 void WriteStatementLine(TextStream& s, std::string_view text, const Where& where = Where::current()) {
   WriteText(s, text);
@@ -70,24 +75,24 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
 
 // One author: the block copied to the TempFile with its new balance, and the
 // author's line of the statement. Gives the payout written.
-int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& change) {
+int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& change, ShareMemo& shares) {
   SkipSeparatorLine(State.recordFile);
   WriteSeparatorLine(temp);
 
   ReadNameLine(State.recordFile, State.lineBuffer);
   WriteNameLine(temp, State.lineBuffer);
-  WriteText(statement, State.lineBuffer);
-  WriteText(statement, "      ");
+  WritePieces(statement, {State.lineBuffer, "      "});
 
   // Each form is made once, for the record line and the journal alike.
-  char shareText[FormBufferSize], balanceText[FormBufferSize];
-  State.currentValue = ReadRealLine(State.recordFile);
+  char shareText[FormBufferSize], balanceText[FormBufferSize], wholeText[FormBufferSize], fixedText[FormBufferSize];
+  State.currentValue = ReadShareLine(State.recordFile, shares);
   const long double share = State.currentValue.Value();
-  const std::string_view shareForm(shareText, ExponentChars(State.currentValue, shareText));
+  const std::string_view shareForm(shareText, shares.ExponentChars(State.currentValue, shareText));
   WriteFormLine(temp, shareForm);  // the share
-  WriteBlanks(statement, 25 - (Length(IntegerText(RoundedToInt32(share))) + Length(State.lineBuffer)));
-  WriteFixed(statement, State.currentValue, 3);  // the share
-  WriteText(statement, " %");
+  const size_t wholeDigits = IntegerChars(RoundedToInt32(share), wholeText);
+  WritePieces(statement, {Blanks(25 - (static_cast<int>(wholeDigits) + Length(State.lineBuffer))),
+                          std::string_view(fixedText, FixedChars(State.currentValue, 3, fixedText)),  // the share
+                          " %"});
   CheckError();
 
   State.currentValue = ReadRealLine(State.recordFile);
@@ -107,9 +112,8 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& 
     WriteFormLine(temp, balanceForm);  // the balance
   }
   const std::string amount = IntegerText(payout);
-  WriteBlanks(statement, 13 - Length(amount));
-  WriteText(statement, amount);
-  WriteStatementLine(statement, " Kc");
+  WritePieces(statement, {Blanks(13 - Length(amount)), amount, " Kc", "\r\n"});
+  CheckError();
   if (payable)
     StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, IntegerForm(0), amount, IntegerForm(fee), forfeited));
   else
@@ -176,7 +180,8 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  do paidTotal += PayOutAuthor(statement, temp, change);
+  ShareMemo shares;
+  do paidTotal += PayOutAuthor(statement, temp, change, shares);
   while (!NoMoreBlocks(State.recordFile));
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
 

@@ -90,6 +90,7 @@ class AuthorList {
   uint64_t blocksKept_ = 0;
   static constexpr uint64_t BreakCheckBlocks = 256;
   bool keeping_ = false;
+  ShareMemo shares_;
 };
 
 // The line a block is read into: the kept ring's next place, or while the
@@ -137,7 +138,7 @@ void AuthorList::ReadBlock() {
   Check();
   line.parts = 1;
   if (!keeping_) PutText(line.name);
-  bool fits = ReadReal6Text(State.recordFile, line.share);
+  bool fits = ReadReal6Text(State.recordFile, line.share, &shares_);
   Check();
   if (!fits) TooLarge();
   line.parts = 2;

@@ -75,6 +75,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
   const long double netAmount = static_cast<long double>(net);
 
   char shareText[FormBufferSize], afterText[FormBufferSize];
+  ShareMemo shares;
   do {
     SkipSeparatorLine(State.recordFile);
     WriteSeparatorLine(temp);
@@ -83,8 +84,8 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
     WriteNameLine(temp, State.lineBuffer);
 
     // Each form is made once, for the record line and the journal alike.
-    State.currentValue = ReadRealLine(State.recordFile);
-    const std::string_view share(shareText, ExponentChars(State.currentValue, shareText));
+    State.currentValue = ReadShareLine(State.recordFile, shares);
+    const std::string_view share(shareText, shares.ExponentChars(State.currentValue, shareText));
     WriteFormLine(temp, share);
 
     const Real6 balance = ReadRealLine(State.recordFile);

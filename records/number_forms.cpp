@@ -1,5 +1,6 @@
 #include "records/number_forms.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -58,17 +59,22 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The eight digits of v < 10^8, the first at out[0], all at once: the two
-// halves of four digits side by side in one integer, then divided by 100 and
-// by 10 in every lane together (the multiply-and-shift steps are exact in
-// these ranges).
-void EightDigitChars(uint32_t v, char* out) {
+// The eight digits of v < 10^8 as the eight bytes of one integer, the first
+// in the lowest byte, all at once: the two halves of four digits side by side
+// in one integer, then divided by 100 and by 10 in every lane together (the
+// multiply-and-shift steps are exact in these ranges).
+uint64_t EightDigitWord(uint32_t v) {
   const uint64_t x = uint64_t{v / 10000} | (uint64_t{v % 10000} << 32);
   const uint64_t hundreds = ((x * 5243) >> 19) & 0x0000007F0000007Fu;  // x / 100 in each lane
   const uint64_t pairs = hundreds | ((x - hundreds * 100) << 16);       // two digits in each 16 bits
   const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;   // pairs / 10 in each lane
   const uint64_t digits = tens | ((pairs - tens * 10) << 8);
-  const uint64_t text = digits + 0x3030303030303030u;
+  return digits + 0x3030303030303030u;
+}
+
+// The same digits written out, the first at out[0].
+void EightDigitChars(uint32_t v, char* out) {
+  const uint64_t text = EightDigitWord(v);
   std::memcpy(out, &text, 8);
 }
 
@@ -163,44 +169,50 @@ int BitLength(U128 v) {
   return low == 0 ? 0 : 64 - __builtin_clzll(low);
 }
 
-// v / 2^shift rounded to nearest, ties to even (0 < shift < 128).
+// v / 2^shift rounded to nearest, ties to even (0 < shift < 128), without a
+// branch on the bits dropped (they are as good as random): the part dropped
+// plus one half less one, plus one more when the part kept is odd, carries
+// into the part kept exactly when the rounding goes up.
 U128 ShiftRoundedToEven(U128 v, int shift) {
-  const U128 rest = v & ((U128{1} << shift) - 1), half = U128{1} << (shift - 1);
-  U128 q = v >> shift;
-  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-  return q;
+  const U128 kept = v >> shift, rest = v & ((U128{1} << shift) - 1), half = U128{1} << (shift - 1);
+  return kept + ((rest + (half - 1) + (kept & 1)) >> shift);
 }
 
-// v / 2^shift rounded to nearest, ties to even (0 < shift < 64).
+// The same in 64 bits (0 < shift < 64).
 uint64_t ShiftRoundedToEven64(uint64_t v, int shift) {
-  const uint64_t rest = v & ((uint64_t{1} << shift) - 1), half = uint64_t{1} << (shift - 1);
-  uint64_t q = v >> shift;
-  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-  return q;
+  const uint64_t kept = v >> shift, rest = v & ((uint64_t{1} << shift) - 1), half = uint64_t{1} << (shift - 1);
+  return kept + ((rest + (half - 1) + (kept & 1)) >> shift);
 }
+
+// The exact powers in two halves, for a product of at most two 64-bit
+// multiplications.
+constexpr std::array<uint64_t, kExactScales> kExactPowersLow = [] {
+  std::array<uint64_t, kExactScales> halves{};
+  for (size_t p = 0; p < halves.size(); ++p) halves[p] = static_cast<uint64_t>(kExactPowers[p]);
+  return halves;
+}();
+constexpr std::array<uint64_t, kExactScales> kExactPowersHigh = [] {
+  std::array<uint64_t, kExactScales> halves{};
+  for (size_t p = 0; p < halves.size(); ++p) halves[p] = static_cast<uint64_t>(kExactPowers[p] >> 64);
+  return halves;
+}();
 
 // rint(m * 2^e2 * 10^p rounded to 64 bits), m < 2^40, 0 <= p < kExactScales;
 // false when the whole number would not fit 64 bits.
-bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
-  // One 64-bit multiplication while the power fits 64 bits (10^19 does).
-  const U128 product = p <= 19 ? U128{m} * static_cast<uint64_t>(kExactPowers[static_cast<size_t>(p)])
-                               : U128{m} * kExactPowers[static_cast<size_t>(p)];
-  const int length = BitLength(product);
-  uint64_t mantissa;
-  if (length > 64) {  // rounded to the 64-bit mantissa
-    const int drop = length - 64;
-    const auto low = static_cast<uint64_t>(product);
+[[gnu::always_inline]] inline bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
+  // The high half of 10^26 is under 2^23, so m times it fits 64 bits.
+  const U128 product = U128{m} * kExactPowersLow[static_cast<size_t>(p)] +
+                       (U128{m * kExactPowersHigh[static_cast<size_t>(p)]} << 64);
+  const auto high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
+  uint64_t mantissa = low;
+  if (high != 0) {  // rounded to the 64-bit mantissa: 1 to 43 bits dropped (the product is under 2^107)
+    const int drop = 64 - __builtin_clzll(high);
+    const uint64_t kept = (low >> drop) | (high << (64 - drop));
     const uint64_t rest = low & ((uint64_t{1} << drop) - 1), half = uint64_t{1} << (drop - 1);
-    mantissa = static_cast<uint64_t>(product >> drop);
-    if (rest > half || (rest == half && (mantissa & 1) != 0)) {
-      if (++mantissa == 0) {  // carried into a new bit
-        mantissa = uint64_t{1} << 63;
-        ++e2;
-      }
-    }
-    e2 += drop;
-  } else {
-    mantissa = static_cast<uint64_t>(product);
+    mantissa = kept + ((rest + (half - 1) + (kept & 1)) >> drop);  // as in ShiftRoundedToEven
+    const bool carried = mantissa == 0;  // into a new bit: 2^64, which halved is 2^63
+    mantissa |= uint64_t{carried} << 63;
+    e2 += drop + carried;
   }
   if (e2 >= 0) {
     if (64 - __builtin_clzll(mantissa) + e2 > 64) return false;
@@ -215,7 +227,7 @@ bool ScaledToIntegerExactly(uint64_t m, int e2, int p, uint64_t& y) {
 // Expand for a magnitude given by its extended mantissa M and biased
 // exponent: false (and the steps in extended taken instead) unless M has at
 // most 40 significant bits and the scale is one of the exact ones.
-bool ExpandExactly(uint64_t M, int biased, Expansion& ex) {
+[[gnu::always_inline]] inline bool ExpandExactly(uint64_t M, int biased, Expansion& ex) {
   if ((M >> 63) == 0 || (M & 0xFFFFFF) != 0) return false;
   const uint64_t m = M >> 24;          // a = m * 2^(b - 39)
   const int b = biased - 16383;
@@ -225,16 +237,15 @@ bool ExpandExactly(uint64_t M, int biased, Expansion& ex) {
   uint64_t y = 0;
   if (!ScaledToIntegerExactly(m, b - 39, p, y)) return false;
   if (y < 100000000000000000u) return false;  // the estimate one too large: the steps in extended
-  ex.E = E;
-  if (y >= 1000000000000000000u) {
-    // rint(y / 10): y / 10 has at least four bits after the point in the
-    // 64-bit mantissa, so it rounds to a tenth's side of one half exactly as
-    // the tenth itself does, and a remainder of 5 is the tie.
-    const uint64_t q = y / 10, r = y % 10;
-    y = q + ((r > 5 || (r == 5 && (q & 1) != 0)) ? 1 : 0);
-    ++ex.E;
-  }
-  ex.v = y;
+  // From 10^18 on, rint(y / 10): y / 10 has at least four bits after the
+  // point in the 64-bit mantissa, so it rounds to a tenth's side of one half
+  // exactly as the tenth itself does, and a remainder of 5 is the tie. Both
+  // are computed and one is chosen: which one is as good as random.
+  const uint64_t q = y / 10, r = y - q * 10;
+  const uint64_t tenth = q + ((r > 5) | ((r == 5) & (q & 1)));
+  const bool tooLong = y >= 1000000000000000000u;
+  ex.v = tooLong ? tenth : y;
+  ex.E = E + tooLong;
   return true;
 }
 
@@ -341,35 +352,69 @@ std::string IntegerForm(int64_t n) {
 
 namespace {
 
-// The exponent form of an expansion.
-size_t ExponentCharsOf(const Expansion& ex, bool negative, char* out) {
+// The 23 characters of the exponent form of an expansion, and one byte
+// more, as the eight bytes of three integers, the first character in the
+// lowest byte of the first.
+struct FormWords {
+  uint64_t words[3];
+};
+
+[[gnu::always_inline]] inline FormWords ExponentWordsOf(const Expansion& ex, bool negative) {
   // 15 significant digits, half away from zero on the 18: digit 16 decides.
   uint64_t kept = ex.v / 1000;
-  if (ex.v % 1000 >= 500) ++kept;
+  kept += ex.v - kept * 1000 >= 500;
   int E = ex.E;
   if (kept == kTenTo15) {  // the carry passed d1
     kept = kTenTo15 / 10;
     ++E;
   }
-  char digits[15];
-  FixedDigits(kept, digits, 15);
-  char* at = out;
-  *at++ = negative ? '-' : ' ';
-  *at++ = digits[0];
-  *at++ = '.';
-  std::memcpy(at, digits + 1, 14);
-  at = ExponentTail(at + 14, E);
-  return static_cast<size_t>(at - out);
+  // The 23 characters as three words of eight bytes, the first character in
+  // the lowest byte, put together in registers and stored once each (pieces
+  // stored and loaded again at other offsets would wait for each other).
+  // high holds "0" and d1 ... d7, low d8 ... d15.
+  const uint64_t high = EightDigitWord(static_cast<uint32_t>(kept / 100000000));
+  const uint64_t low = EightDigitWord(static_cast<uint32_t>(kept % 100000000));
+  const auto e = static_cast<uint64_t>(E < 0 ? -E : E) % 10000;
+  const uint64_t exponent = uint64_t{static_cast<uint8_t>(kDigitPairs[e / 100 * 2])} |
+                            uint64_t{static_cast<uint8_t>(kDigitPairs[e / 100 * 2 + 1])} << 8 |
+                            uint64_t{static_cast<uint8_t>(kDigitPairs[e % 100 * 2])} << 16 |
+                            uint64_t{static_cast<uint8_t>(kDigitPairs[e % 100 * 2 + 1])} << 24;
+  // sign place, d1, ".", d2 ... d6
+  const uint64_t first = uint64_t{static_cast<uint8_t>(negative ? '-' : ' ')} | (high & 0xFF00u) |
+                         uint64_t{'.'} << 16 | ((high << 8) & ~uint64_t{0xFFFFFF});
+  const uint64_t second = (high >> 56) | (low << 8);  // d7 ... d14
+  // d15, "E", the exponent's sign and its four digits, one byte beyond
+  const uint64_t third = (low >> 56) | uint64_t{'E'} << 8 | uint64_t{static_cast<uint8_t>(E < 0 ? '-' : '+')} << 16 |
+                         exponent << 24;
+  return FormWords{{first, second, third}};
+}
+
+// Stores the words of a form: three stores of eight bytes, from registers.
+// (Left to itself the compiler pairs two words through the stack into one
+// 16-byte store, and that 16-byte load waits for the two 8-byte stores
+// before it: the empty statements keep each word in its register.)
+void StoreForm(const FormWords& form, char* out) {
+  for (size_t i = 0; i < 3; ++i) {
+    uint64_t word = form.words[i];
+    asm("" : "+r"(word));
+    std::memcpy(out + 8 * i, &word, 8);
+  }
+}
+
+// The exponent form of an expansion.
+size_t ExponentCharsOf(const Expansion& ex, bool negative, char* out) {
+  StoreForm(ExponentWordsOf(ex, negative), out);
+  return 23;
 }
 
 // The expansion of a stored value from its bytes, without the extended
 // format in between; false where the integer steps do not take it.
-bool ExpandedExactly(const Real6& r, Expansion& ex, bool& negative) {
-  if (r.bytes[0] == 0) return false;
-  uint64_t low = 0;
-  std::memcpy(&low, r.bytes.data() + 1, 5);
+[[gnu::always_inline]] inline bool ExpandedExactly(const Real6& r, Expansion& ex, bool& negative) {
+  const uint64_t packed = PackedBytes(r);
+  if ((packed & 0xFF) == 0) return false;
+  const uint64_t low = packed >> 8;
   const uint64_t mantissa = ((uint64_t{1} << 39) | (low & ((uint64_t{1} << 39) - 1))) << 24;
-  if (!ExpandExactly(mantissa, int{r.bytes[0]} - 129 + 16383, ex)) return false;
+  if (!ExpandExactly(mantissa, static_cast<int>(packed & 0xFF) - 129 + 16383, ex)) return false;
   negative = (low >> 39) != 0;
   return true;
 }
@@ -392,6 +437,26 @@ size_t ExponentChars(const Real6& r, char* out) {
   bool negative = false;
   if (!ExpandedExactly(r, ex, negative)) return ExponentChars(r.Value(), out);
   return ExponentCharsOf(ex, negative, out);
+}
+
+// Every stored value's exponent form has 23 characters, kept with the one
+// byte more that ExponentCharsOf writes; a value far from 1 (not expanded in
+// whole numbers) is not kept.
+size_t ShareMemo::ExponentChars(const Real6& x, char* out) {
+  const uint64_t bytes = PackedBytes(x);
+  Form& kept = forms_[(bytes * 0x9E3779B97F4A7C15u) >> (64 - kPlaceBits)];
+  if (kept.bytes == bytes) {
+    StoreForm(FormWords{{kept.text[0], kept.text[1], kept.text[2]}}, out);
+    return 23;
+  }
+  Expansion ex;
+  bool negative = false;
+  if (!ExpandedExactly(x, ex, negative)) return ::ExponentChars(x.Value(), out);
+  const FormWords form = ExponentWordsOf(ex, negative);
+  StoreForm(form, out);
+  StoreForm(form, reinterpret_cast<char*>(kept.text));
+  kept.bytes = bytes;
+  return 23;
 }
 
 std::string ExponentForm(long double x) {
@@ -488,12 +553,12 @@ size_t FixedChars(long double x, int decimals, char* out) {
 // its expansion, without the extended format in between.
 size_t FixedChars(const Real6& r, int decimals, char* out) {
   const int n = DecimalsOf(decimals);
-  if (r.bytes[0] == 0) return WholeFixedChars(0, false, n, out);
-  uint64_t low = 0;
-  std::memcpy(&low, r.bytes.data() + 1, 5);
+  const uint64_t packed = PackedBytes(r);
+  if ((packed & 0xFF) == 0) return WholeFixedChars(0, false, n, out);
+  const uint64_t low = packed >> 8;
   const bool negative = (low >> 39) != 0;
   const uint64_t mantissa = (uint64_t{1} << 39) | (low & ((uint64_t{1} << 39) - 1));  // |r| = mantissa * 2^(e - 168)
-  const int scale = int{r.bytes[0]} - 168;
+  const int scale = static_cast<int>(packed & 0xFF) - 168;
   if (scale < 0 && scale > -64 && (mantissa & ((uint64_t{1} << -scale) - 1)) == 0)
     return WholeFixedChars(mantissa >> -scale, negative, n, out);
   if (scale >= 0 && scale <= 23 && (mantissa << scale) < 1000000000000000000u)  // under 2^63: no overflow
@@ -780,6 +845,25 @@ bool ScaledInIntegers(uint64_t exact, int scale, uint64_t& M, int& b) {
 }
 
 }  // namespace
+
+// Words of 8 to 24 bytes are kept, as three overlapping pieces of eight
+// bytes that cover the whole word; others are read every time.
+Real6Reading ShareMemo::ParseRealWordToReal6(std::string_view word, Real6& into) {
+  const size_t n = word.size();
+  if (n < 8 || n > 24) return ::ParseRealWordToReal6(word, into);
+  uint64_t first, middle, last;
+  std::memcpy(&first, word.data(), 8);
+  std::memcpy(&middle, word.data() + std::min<size_t>(8, n - 8), 8);
+  std::memcpy(&last, word.data() + n - 8, 8);
+  Reading& kept = readings_[((first ^ (last * 0x9E3779B97F4A7C15u) ^ n) * 0xD6E8FEB86659FD93u) >> (64 - kPlaceBits)];
+  if (kept.size == n && kept.first == first && kept.middle == middle && kept.last == last) {
+    into = kept.value;
+    return kept.reading;
+  }
+  const Real6Reading reading = ::ParseRealWordToReal6(word, into);
+  kept = Reading{first, middle, last, n, into, reading};
+  return reading;
+}
 
 Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into) {
   into = Real6{};

@@ -12,6 +12,7 @@
 //   FixedForm(1e37, 0)         -> " 1.00000000000000000E+0037"   (26 characters)
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,8 @@
 #include "records/real6.h"
 
 // The characters of the forms below can also be written into a buffer of
-// FormBufferSize bytes, without a string: the count written is returned.
+// FormBufferSize bytes, without a string: the count of characters is
+// returned (the bytes of the buffer after them may have been written too).
 inline constexpr size_t FormBufferSize = 64;
 
 // The decimal digits without leading zeros, "-" in front of a negative value.
@@ -51,6 +53,33 @@ std::optional<long double> ParseRealWord(std::string_view word);
 // it when read, 0 otherwise (TooLarge: beyond a Real6).
 enum class Real6Reading { Read, Refused, TooLarge };
 Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into);
+
+// The forms and readings of the values a caller meets again and again (a
+// record's shares, which repeat from author to author), each kept in one of
+// a few places chosen by its bytes, so that a value met again is not
+// expanded, nor a word parsed, again: the same characters and the same
+// reading as the functions above give, which they depend on alone. The
+// callers keep balances, each met once, out of it. (About 18 KiB.)
+class ShareMemo {
+ public:
+  size_t ExponentChars(const Real6& x, char* out);                          // as ::ExponentChars
+  Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into);    // as ::ParseRealWordToReal6
+
+ private:
+  static constexpr int kPlaceBits = 8;
+  struct Form {
+    uint64_t bytes = ~uint64_t{0};  // no value: a Real6 has six bytes
+    uint64_t text[3];
+  };
+  struct Reading {
+    uint64_t first = 0, middle = 0, last = 0;
+    size_t size = 0;  // no word: the words kept have 8 to 24 bytes
+    Real6 value;
+    Real6Reading reading = Real6Reading::Refused;
+  };
+  std::array<Form, size_t{1} << kPlaceBits> forms_;
+  std::array<Reading, size_t{1} << kPlaceBits> readings_;
+};
 
 // The two conversions of a real to a 32-bit signed integer (out-of-range
 // values are clamped to the 32-bit range):

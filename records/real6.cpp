@@ -10,11 +10,7 @@ constexpr uint64_t kHidden = uint64_t{1} << 39;      // the leading 1 of the 40-
 constexpr uint64_t kFraction = kHidden - 1;          // bits 0-38
 constexpr uint64_t kSign = uint64_t{1} << 39;        // bit 39 of the 40-bit number
 
-uint64_t Low40(const Real6& r) {
-  uint64_t v = 0;
-  std::memcpy(&v, r.bytes.data() + 1, 5);  // little-endian, as the extended format requires
-  return v;
-}
+uint64_t Low40(const Real6& r) { return PackedBytes(r) >> 8; }  // little-endian, as the extended format requires
 
 // The extended format's fields: a 64-bit mantissa with its leading bit
 // explicit, then 15 bits of exponent (bias 16383) and the sign.
@@ -50,11 +46,20 @@ bool Packed(uint64_t M, int b, bool negative, uint64_t& packed) {
   return true;
 }
 
+// Stores the packed bytes into a Real6 as four bytes and two, from
+// registers: as PackedBytes reads them.
+void StorePacked(uint64_t packed, Real6& into) {
+  const auto low = static_cast<uint32_t>(packed);
+  const auto high = static_cast<uint16_t>(packed >> 32);
+  std::memcpy(into.bytes.data(), &low, 4);
+  std::memcpy(into.bytes.data() + 4, &high, 2);
+}
+
 // The Real6 of the packed bytes (the platform is little-endian, as the
 // extended format already requires).
 Real6 Unpacked(uint64_t packed) {
   Real6 r;
-  std::memcpy(r.bytes.data(), &packed, 6);
+  StorePacked(packed, r);
   return r;
 }
 
@@ -101,7 +106,7 @@ long double Real6::Value() const {
 bool TryToReal6(uint64_t M, int b, bool negative, Real6& into) {
   uint64_t packed = 0;
   if (!Packed(M, b, negative, packed)) return false;
-  std::memcpy(into.bytes.data(), &packed, 6);
+  StorePacked(packed, into);
   return true;
 }
 

@@ -27,6 +27,17 @@ struct Real6 {
   bool operator==(const Real6&) const = default;
 };
 
+// The six bytes as one integer, byte i in bits 8i to 8i+7. Read as four bytes
+// and then two, the way a Real6 is stored and copied: a load that spans those
+// two stores would have to wait for both to reach the cache.
+inline uint64_t PackedBytes(const Real6& r) {
+  uint32_t low;
+  uint16_t high;
+  __builtin_memcpy(&low, r.bytes.data(), 4);
+  __builtin_memcpy(&high, r.bytes.data() + 4, 2);
+  return uint64_t{low} | (uint64_t{high} << 32);
+}
+
 // The Real6 value of x: half up on the magnitude at the 40th bit, no gradual
 // underflow (a magnitude under 2^-128 is 0, decided before rounding), and a
 // magnitude that reaches 2^127 after rounding (the exponent byte would pass

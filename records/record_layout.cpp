@@ -10,10 +10,7 @@ std::string ReadNameText(TextStream& s) {
   return text;
 }
 
-void ReadNameText(TextStream& s, std::string& into) {
-  ReadText(s, into, 255);
-  SkipLine(s);
-}
+void ReadNameText(TextStream& s, std::string& into) { ReadTextLine(s, into, 255); }
 
 int32_t ReadWholeText(TextStream& s) {
   int32_t n = ReadWhole(s);
@@ -27,20 +24,13 @@ long double ReadRealText(TextStream& s) {
   return x;
 }
 
-bool ReadReal6Text(TextStream& s, Real6& into) {
-  const bool fits = ReadReal6(s, into);
-  SkipLine(s);
-  return fits;
-}
+bool ReadReal6Text(TextStream& s, Real6& into, ShareMemo* memo) { return ReadReal6Line(s, into, memo); }
 
 void SkipSeparator(TextStream& s) { SkipLine(s); }
 
 bool AtRecordEnd(TextStream& s) { return AtEnd(s); }
 
-void WriteNameText(TextStream& s, std::string_view text) {
-  WriteText(s, text);
-  EndLine(s);
-}
+void WriteNameText(TextStream& s, std::string_view text) { WriteLine(s, text); }
 
 void WriteWholeText(TextStream& s, int64_t n) {
   WriteWhole(s, n);

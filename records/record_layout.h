@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/number_forms.h"
 #include "records/real6.h"
 #include "records/record_error.h"
 #include "records/text_stream.h"
@@ -40,7 +41,7 @@ std::string ReadNameText(TextStream& s);    // at most 255 characters
 void ReadNameText(TextStream& s, std::string& into);  // the same into a string kept from line to line
 int32_t ReadWholeText(TextStream& s);
 long double ReadRealText(TextStream& s);    // as read; stored through TryToReal6 by the caller
-bool ReadReal6Text(TextStream& s, Real6& into);  // stored at once: false when beyond a Real6
+bool ReadReal6Text(TextStream& s, Real6& into, ShareMemo* memo = nullptr);  // stored at once: false when beyond a Real6
 void SkipSeparator(TextStream& s);
 // Asked after each block: true when the record has no further block.
 bool AtRecordEnd(TextStream& s);

@@ -96,6 +96,37 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// Copies n <= 64 bytes as two overlapping pieces of a fixed size, without a
+// call (beyond 64 bytes, memcpy).
+inline void CopyShort(char* to, const char* from, size_t n) {
+  auto pieces = [&](auto piece) {
+    constexpr size_t size = sizeof piece;
+    std::memcpy(&piece, from, size);
+    decltype(piece) tail;
+    std::memcpy(&tail, from + n - size, size);
+    std::memcpy(to, &piece, size);
+    std::memcpy(to + n - size, &tail, size);
+  };
+  struct Sixteen {
+    char bytes[16];
+  };
+  struct ThirtyTwo {
+    char bytes[32];
+  };
+  if (n > 64)
+    std::memcpy(to, from, n);
+  else if (n >= 32)
+    pieces(ThirtyTwo{});
+  else if (n >= 16)
+    pieces(Sixteen{});
+  else if (n >= 8)
+    pieces(uint64_t{});
+  else if (n >= 4)
+    pieces(uint32_t{});
+  else
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 void ConnectConsoleStreams(ConsolePort port) { consolePort = port; }
@@ -108,10 +139,21 @@ namespace {
 // What the streams last said about a failure, and the last number word. They
 // describe the one pending error, which is program-wide too.
 StreamFailure lastFailure, lastNumber;
+// The stream path lastNumber holds (PathVersion), and the last number word's
+// bytes, kept here as it is read and put into lastNumber when it is asked for
+// (a word has at most 64 bytes).
+uint64_t notedPath = 0;
+char lastWordBytes[64];
+size_t lastWordSize = 0;
+
+const StreamFailure& NotedNumber() {
+  lastNumber.word.assign(lastWordBytes, lastWordSize);
+  return lastNumber;
+}
 }  // namespace
 
 const StreamFailure& LastStreamFailure() { return lastFailure; }
-const StreamFailure& LastNumberWord() { return lastNumber; }
+const StreamFailure& LastNumberWord() { return NotedNumber(); }
 
 void TextStream::Failed(int n, bool replacing) {
   if (!replacing && ErrorPending()) return;  // the first failure stays
@@ -130,7 +172,15 @@ TextStream::~TextStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void TextStream::Bind(std::string path) { path_ = std::move(path); }
+uint64_t TextStream::NewPathVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+void TextStream::Bind(std::string path) {
+  path_ = std::move(path);
+  pathVersion_ = NewPathVersion();
+}
 
 // Takes an open descriptor as the stream's file, with an empty buffer.
 void TextStream::Adopt(int fd, bool writing) {
@@ -140,6 +190,7 @@ void TextStream::Adopt(int fd, bool writing) {
   unstarted_ = 0;
   buffer_.clear();
   position_ = 0;
+  outSize_ = 0;
   atEnd_ = false;
   ends_ = LineEnds::Undecided;
   line_ = 1;
@@ -214,8 +265,9 @@ void TextStream::Close() {
   if (kind_ != Kind::File || !IsOpen()) return;
   int failure = 0;
   if (writing_) {
-    failure = WriteAll(fd_, buffer_.data(), buffer_.size());
-    if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
+    failure = WriteAll(fd_, out_.data(), outSize_);
+    if (failure == 0 && digest_ != nullptr) digest_->Add(Unwritten());
+    outSize_ = 0;
   }
   digest_ = nullptr;
   // After a failed close the descriptor is gone all the same; EINTR there is
@@ -236,8 +288,10 @@ void TextStream::Reset() {
   writing_ = false;
   buffer_.clear();
   position_ = 0;
+  outSize_ = 0;
   atEnd_ = false;
   path_.clear();
+  pathVersion_ = NewPathVersion();
 }
 
 void TextStream::Flush() {
@@ -246,11 +300,11 @@ void TextStream::Flush() {
     Failed(NotOpenError, false);
     return;
   }
-  if (!writing_ || buffer_.empty()) return;
-  int failure = WriteAll(fd_, buffer_.data(), buffer_.size());
-  if (failure == 0 && digest_ != nullptr) digest_->Add(buffer_);
-  unstarted_ += static_cast<int64_t>(buffer_.size());
-  buffer_.clear();  // what failed to go out is lost with the error reported
+  if (!writing_ || outSize_ == 0) return;
+  int failure = WriteAll(fd_, out_.data(), outSize_);
+  if (failure == 0 && digest_ != nullptr) digest_->Add(Unwritten());
+  unstarted_ += static_cast<int64_t>(outSize_);
+  outSize_ = 0;  // what failed to go out is lost with the error reported
   if (failure != 0) Failed(failure, false);
   if (failure == 0 && unstarted_ >= (8 << 20)) {
     // A large file: the disk starts on what is written while the rest is
@@ -338,6 +392,16 @@ int TextStream::TakeByte() {
   return c;
 }
 
+// The few bytes of most writes are copied in two overlapping pieces of a
+// fixed size, without a call; the room, once made, stays for the stream's
+// next files.
+inline void TextStream::Append(std::string_view bytes) {
+  const size_t n = bytes.size();
+  if (out_.size() - outSize_ < n + 2) out_.resize(std::max(outSize_ + n + 2, 2 * BufferSize));
+  CopyShort(out_.data() + outSize_, bytes.data(), n);
+  outSize_ += n;
+}
+
 void TextStream::PutBytes(std::string_view bytes) {
   if (ErrorPending()) return;
   switch (kind_) {
@@ -354,8 +418,33 @@ void TextStream::PutBytes(std::string_view bytes) {
     Failed(NotOpenError, false);
     return;
   }
-  buffer_.append(bytes);
-  if (buffer_.size() >= BufferSize) Flush();
+  Append(bytes);
+  if (outSize_ >= BufferSize) Flush();
+}
+
+void TextStream::PutLine(std::string_view bytes) {
+  if (kind_ == Kind::File && IsOpen() && writing_ && outSize_ + bytes.size() < BufferSize && !ErrorPending()) {
+    // The bytes alone would not fill the buffer: only the line end can, as
+    // when each is put by itself.
+    Append(bytes);  // which leaves room for the line end too
+    std::memcpy(out_.data() + outSize_, "\r\n", 2);
+    outSize_ += 2;
+    if (outSize_ >= BufferSize) Flush();
+    return;
+  }
+  PutBytes(bytes);
+  PutBytes("\r\n");
+}
+
+void TextStream::PutPieces(std::initializer_list<std::string_view> pieces) {
+  size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  if (kind_ == Kind::File && IsOpen() && writing_ && outSize_ + total < BufferSize && !ErrorPending()) {
+    // Not even all of them fill the buffer, as none of them would alone.
+    for (std::string_view piece : pieces) Append(piece);
+    return;
+  }
+  for (std::string_view piece : pieces) PutBytes(piece);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,6 +513,13 @@ std::string ReadText(TextStream& s, size_t max) {
 }
 
 void SkipLine(TextStream& s) {
+  if (const std::string_view bytes = s.Buffered(); bytes.size() >= 2 && bytes[0] == '\r' && bytes[1] == '\n') {
+    // Most often the line has nothing left but its CR LF, whatever the line ends.
+    s.MeetLineEnd('\r');
+    s.Take(2);
+    s.CountLine();
+    return;
+  }
   for (;;) {
     const std::string_view bytes = s.Buffered();
     if (bytes.empty()) return;
@@ -459,14 +555,19 @@ void SkipLine(TextStream& s) {
 
 namespace {
 
-// The number word about to be parsed, for the words after a refusal.
-// Assigned in place: the strings keep their room, so reading numbers
-// allocates nothing here.
+// The number word about to be parsed, for the words after a refusal: its
+// bytes copied into lastWordBytes, the path only when the stream or its path
+// is another than the last time, so that reading numbers allocates nothing
+// here and copies little.
 void NoteNumber(const TextStream& s, int line, std::string_view word) {
   lastNumber.code = 0;
-  lastNumber.path.assign(s.Path());
+  if (s.PathVersion() != notedPath) {
+    lastNumber.path.assign(s.Path());
+    notedPath = s.PathVersion();
+  }
   lastNumber.line = line;
-  lastNumber.word.assign(word);
+  lastWordSize = std::min(word.size(), sizeof lastWordBytes);
+  CopyShort(lastWordBytes, word.data(), lastWordSize);
 }
 
 // The line ends among blanks skipped before a word (a CR LF is one).
@@ -527,7 +628,7 @@ bool ReadWord(TextStream& s, Word<Limit>& word) {
 void Refused() {
   if (ErrorPending()) return;
   SetPendingError(106);
-  lastFailure = lastNumber;
+  lastFailure = NotedNumber();
   lastFailure.code = 106;
 }
 
@@ -610,6 +711,85 @@ long double ReadReal(TextStream& s) {
   return *x;
 }
 
+namespace {
+
+// The first byte from 0 to 32 in the bytes, or their end: eight bytes at a
+// time, as in LineEndIn (a byte above 127 is never one of them).
+size_t BlankIn(std::string_view bytes) {
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const char* const data = bytes.data();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, data + i, 8);
+    const uint64_t found = (v - ones * 33) & ~v & highs;
+    if (found != 0) return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<uint8_t>(data[i]) <= 32) return i;
+  return bytes.size();
+}
+
+// Takes the CR LF at the front of the bytes as SkipLine takes it.
+void TakeLineEnd(TextStream& s, size_t at) {
+  s.Take(at + 2);
+  s.CountLine();
+}
+
+}  // namespace
+
+// A line that lies in the buffer before a CR LF, shorter than max: the text
+// ReadText gives and the line end SkipLine takes. The line ends of the file
+// are decided already (a CR LF file), so that meeting this one decides
+// nothing.
+void ReadTextLine(TextStream& s, std::string& into, size_t max) {
+  const std::string_view bytes = s.Buffered();
+  if (s.Ends() == TextStream::LineEnds::CrLf) {
+    const size_t end = LineEndIn(bytes, false);
+    if (end < max && end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') {
+      into.assign(bytes.substr(0, end));
+      TakeLineEnd(s, end);
+      return;
+    }
+  }
+  ReadText(s, into, max);
+  SkipLine(s);
+}
+
+// A word after spaces alone (no line passed over), within the word limit and
+// directly before a CR LF in the buffer: the word WordInBuffer gives, noted at
+// the same line; a refused word leaves the stream after the word, as
+// ReadReal6 does, and SkipLine then does nothing.
+bool ReadReal6Line(TextStream& s, Real6& into, ShareMemo* memo) {
+  const std::string_view bytes = s.Buffered();
+  if (s.Ends() == TextStream::LineEnds::CrLf) {
+    size_t start = 0;
+    while (start < bytes.size() && bytes[start] == ' ') ++start;
+    const size_t end = start + BlankIn(bytes.substr(start));
+    if (end > start && end - start <= RealWordLimit && end + 1 < bytes.size() && bytes[end] == '\r' &&
+        bytes[end + 1] == '\n') {
+      const std::string_view word = bytes.substr(start, end - start);
+      NoteNumber(s, s.Line(), word);
+      switch (memo != nullptr ? memo->ParseRealWordToReal6(word, into) : ParseRealWordToReal6(word, into)) {
+        case Real6Reading::Read:
+          TakeLineEnd(s, end);
+          return true;
+        case Real6Reading::Refused:
+          s.Take(end);
+          Refused();
+          return true;
+        case Real6Reading::TooLarge:
+          break;
+      }
+      TakeLineEnd(s, end);
+      return false;
+    }
+  }
+  const bool fits = ReadReal6(s, into);
+  SkipLine(s);
+  return fits;
+}
+
 bool AtEnd(TextStream& s) {
   if (ErrorPending()) return true;
   int c = s.PeekByte();
@@ -649,6 +829,10 @@ void WriteFixed(TextStream& s, const Real6& x, int decimals) {
 }
 
 void EndLine(TextStream& s) { s.PutBytes("\r\n"); }
+
+void WriteLine(TextStream& s, std::string_view text) { s.PutLine(text); }
+
+void WritePieces(TextStream& s, std::initializer_list<std::string_view> pieces) { s.PutPieces(pieces); }
 
 bool HasReadOnlyMark(const char* path) {
   struct stat st;

@@ -15,12 +15,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "base/dos_error.h"
 #include "records/real6.h"
 
+class ShareMemo;
 class StreamDigest;
 
 class TextStream {
@@ -38,6 +40,9 @@ class TextStream {
   // either for reading or for writing; the console streams ignore these calls.
   void Bind(std::string path);          // binds the handle to a path; opens nothing
   const std::string& Path() const { return path_; }
+  // A number that changes whenever the path does and that no other stream
+  // has: whether a path taken from a stream earlier is still its path.
+  uint64_t PathVersion() const { return pathVersion_; }
   void OpenRead();                      // open for reading from the start
   void Create();                        // create (mode 0666 less the umask), or cut an existing file to length 0
   void CreateExclusive();               // create; fails (error 5) when the name exists
@@ -59,6 +64,11 @@ class TextStream {
   int PeekByte();                       // the next byte without taking it, -1 at the end
   int TakeByte();                       // the next byte, -1 at the end
   void PutBytes(std::string_view bytes);
+  // The bytes and then CR LF: the same as PutBytes of each, in one step
+  // while they leave the buffer short of full.
+  void PutLine(std::string_view bytes);
+  // The same for pieces of bytes, in their order.
+  void PutPieces(std::initializer_list<std::string_view> pieces);
   // The bytes fetched and not yet taken, fetching more when none are left;
   // empty at the end, and when the stream cannot be read (as PeekByte).
   // Take(n) takes the first n of them: the text operations scan a whole
@@ -85,10 +95,16 @@ class TextStream {
  private:
   Kind kind_ = Kind::File;
   std::string path_;
+  uint64_t pathVersion_ = NewPathVersion();
+  static uint64_t NewPathVersion();
   int fd_ = -1;
   bool writing_ = false;
-  std::string buffer_;  // read: the bytes fetched; write: the bytes not yet written
+  std::string buffer_;  // read: the bytes fetched
   size_t position_ = 0; // read position in buffer_
+  std::string out_;     // write: the bytes not yet written are the first outSize_
+  size_t outSize_ = 0;
+  void Append(std::string_view bytes);  // to the bytes not yet written
+  std::string_view Unwritten() const { return {out_.data(), outSize_}; }
   bool atEnd_ = false;  // the file has no more bytes to fetch
   LineEnds ends_ = LineEnds::Undecided;
   int line_ = 1;
@@ -147,6 +163,14 @@ long double ReadReal(TextStream& s);
 bool ReadReal6(TextStream& s, Real6& into);
 // True when no byte is left or the next byte is 26 (and while an error is pending).
 bool AtEnd(TextStream& s);
+// A whole line in one step, as the record readers read it: the same as
+// ReadText(s, into, max) and then SkipLine, and as ReadReal6 and then
+// SkipLine. Where the line lies in the buffer and ends in CR LF (the blanks
+// before a number word spaces alone), it is found by one scan; any other
+// line is read by those steps. A memo, if given, holds the readings of the
+// words met before (records/number_forms.h).
+void ReadTextLine(TextStream& s, std::string& into, size_t max = 255);
+bool ReadReal6Line(TextStream& s, Real6& into, ShareMemo* memo = nullptr);
 
 void WriteText(TextStream& s, std::string_view text);
 void WriteWhole(TextStream& s, int64_t n);
@@ -155,6 +179,12 @@ void WriteExponent(TextStream& s, const Real6& x);  // the same as for x.Value()
 void WriteFixed(TextStream& s, long double x, int decimals);
 void WriteFixed(TextStream& s, const Real6& x, int decimals);  // the same as for x.Value()
 void EndLine(TextStream& s);
+// text and then CR LF, given to the stream at once: the same bytes, and the
+// same failures, as WriteText and then EndLine.
+void WriteLine(TextStream& s, std::string_view text);
+// The pieces given to the stream at once, in their order: the same bytes,
+// and the same failures, as a WriteText of each.
+void WritePieces(TextStream& s, std::initializer_list<std::string_view> pieces);
 
 // Whether a file has the read-only mark: an ordinary file without write
 // permission for its owner. Honoured for every user, root included (the

@@ -28,6 +28,14 @@ Real6 ReadRealLine(TextStream& s, const Where& where) {
   return x;
 }
 
+Real6 ReadShareLine(TextStream& s, ShareMemo& memo, const Where& where) {
+  Real6 x;
+  const bool fits = ReadReal6Text(s, x, &memo);
+  CheckError(where);
+  if (!fits) StopTooLargeWord(where);
+  return x;
+}
+
 void SkipSeparatorLine(TextStream& s, const Where& where) {
   SkipSeparator(s);
   CheckError(where);
@@ -60,8 +68,7 @@ void WriteExponentLine(TextStream& s, const Real6& x, const Where& where) {
 }
 
 void WriteFormLine(TextStream& s, std::string_view form, const Where& where) {
-  WriteText(s, form);
-  EndLine(s);
+  WriteLine(s, form);
   CheckError(where);
 }
 

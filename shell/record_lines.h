@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/number_forms.h"
 #include "records/real6.h"
 #include "records/text_stream.h"
 
@@ -19,6 +20,8 @@ std::string ReadNameLine(TextStream& s, const Where& where = Where::current()); 
 void ReadNameLine(TextStream& s, std::string& into, const Where& where = Where::current());  // into a kept string
 int32_t ReadWholeLine(TextStream& s, const Where& where = Where::current());
 Real6 ReadRealLine(TextStream& s, const Where& where = Where::current());        // stored through ToReal6
+// The same for a share, through the memo of the shares read before.
+Real6 ReadShareLine(TextStream& s, ShareMemo& memo, const Where& where = Where::current());
 void SkipSeparatorLine(TextStream& s, const Where& where = Where::current());
 // Asked after each block: true when the record has no further block.
 bool NoMoreBlocks(TextStream& s, const Where& where = Where::current());

@@ -384,6 +384,14 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
     return ::testing::AssertionFailure() << "\"" << word << "\" stored with another outcome";
   if (storedBefore && stored != *storedBefore)
     return ::testing::AssertionFailure() << "\"" << word << "\" stored differently";
+  // Through a memo: read, then kept, and read or kept again after another word.
+  static ShareMemo memo;
+  for (std::string_view again : {word, word, std::string_view("1.5"), word}) {
+    Real6 kept;
+    const Real6Reading outcomeKept = memo.ParseRealWordToReal6(again, kept);
+    if (again == word && (outcomeKept != outcome || kept != stored))
+      return ::testing::AssertionFailure() << "\"" << word << "\" read differently through the memo";
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -408,7 +416,16 @@ void ExpectSameForms(long double x) {
 // earlier code's for its value.
 void ExpectSameStoredForm(const Real6& r) {
   char buffer[FormBufferSize];
-  ASSERT_EQ(std::string(buffer, ExponentChars(r, buffer)), reference::ExponentForm(r.Value()));
+  const std::string expected = reference::ExponentForm(r.Value());
+  ASSERT_EQ(std::string(buffer, ExponentChars(r, buffer)), expected);
+  // Through a memo, made and then kept, with another value in between
+  // (which may take its place), and made or kept again.
+  static ShareMemo memo;
+  Real6 other = r;
+  other.bytes[1] ^= 1;
+  const std::string expectedOther = reference::ExponentForm(other.Value());
+  for (const Real6& again : {r, r, other, r})
+    ASSERT_EQ(std::string(buffer, memo.ExponentChars(again, buffer)), again == r ? expected : expectedOther);
   for (int decimals : {0, 3, 18})
     ASSERT_EQ(std::string(buffer, FixedChars(r, decimals, buffer)), reference::FixedForm(r.Value(), decimals))
         << static_cast<double>(r.Value()) << " with " << decimals;
@@ -484,13 +501,15 @@ TEST(NumberFormsAgainstTheEarlierCode, EveryStoredValueOfASeededSample) {
 
 TEST(NumberFormsAgainstTheEarlierCode, EveryExponentOfTheStoredValues) {
   // The forms of the values of at most 40 significant bits are made in whole
-  // numbers: every exponent byte, with the fractions where rounding carries
-  // and seeded ones.
+  // numbers: every exponent byte, with the fractions where rounding carries,
+  // seeded ones, and seeded ones ending in every count of zero bits (where the
+  // roundings to the extended mantissa and to a whole number meet their ties).
   std::mt19937_64 random(40);
   for (int e = 1; e < 256; ++e)
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 200; ++i) {
       Real6 r;
       uint64_t bits = i == 0 ? 0 : i == 1 ? ~uint64_t{0} : random();
+      if (i >= 120) bits = (bits & ~uint64_t{0xFFFFFFFFFF00}) | ((random() | 1) << (8 + (i - 120) % 40) & 0xFFFFFFFFFF00);
       for (auto& b : r.bytes) {
         b = static_cast<uint8_t>(bits);
         bits >>= 8;

@@ -102,6 +102,22 @@ bool AtEnd(TextStream& s) {
   return c < 0 || c == EndOfText;
 }
 
+// A whole record line: the value, then the rest of the line skipped.
+std::string ReadTextLine(TextStream& s, size_t max) {
+  std::string text = reference::ReadText(s, max);
+  reference::SkipLine(s);
+  return text;
+}
+
+// A real read into a Real6: 0 and false when beyond a Real6.
+bool ReadReal6Line(TextStream& s, Real6& into) {
+  const long double x = reference::ReadReal(s);
+  const std::optional<Real6> stored = TryToReal6(x);
+  into = stored.value_or(Real6{});
+  reference::SkipLine(s);
+  return stored.has_value();
+}
+
 }  // namespace reference
 
 namespace {
@@ -122,8 +138,10 @@ std::string SeededFile(std::mt19937_64& random, size_t size) {
         for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
         break;
       }
-      case 2:
-        text += ExponentForm(static_cast<long double>(static_cast<int64_t>(random() % 2000000) - 1000000) / 7.0L);
+      case 2:  // a third of them met again and again, as a record's shares are
+        text += ExponentForm(random() % 3 == 0 ? static_cast<long double>(random() % 4) / 3.0L
+                                               : static_cast<long double>(static_cast<int64_t>(random() % 2000000) - 1000000) / 7.0L);
+        if (random() % 2) text += "\r\n";  // a record's line
         break;
       case 3: {  // a name, sometimes longer than 255
         const size_t length = random() % 10 == 0 ? 200 + random() % 200 : random() % 30;
@@ -164,9 +182,10 @@ std::vector<Step> Walk(const char* path, uint64_t seed) {
   EXPECT_EQ(TakeError(), 0);
   std::mt19937_64 random(seed);
   std::vector<Step> steps;
+  ShareMemo memo;
   for (int guard = 0; guard < 400000; ++guard) {
     Step step;
-    step.operation = static_cast<int>(random() % 6);
+    step.operation = static_cast<int>(random() % 8);
     switch (step.operation) {
       case 0: {
         const size_t max = random() % 4 == 0 ? random() % 300 : 255;
@@ -188,6 +207,23 @@ std::vector<Step> Walk(const char* path, uint64_t seed) {
       case 5:
         step.end = Today ? AtEnd(s) : reference::AtEnd(s);
         break;
+      case 6: {
+        const size_t max = random() % 4 == 0 ? random() % 300 : 255;
+        if (Today)
+          ReadTextLine(s, step.text, max);
+        else
+          step.text = reference::ReadTextLine(s, max);
+        break;
+      }
+      case 7: {
+        Real6 r;
+        r.bytes[0] = 1;  // made 0 by the read when nothing fits
+        // Today's every other time through the memo of the words met before.
+        ShareMemo* const through = random() % 2 ? &memo : nullptr;
+        step.end = Today ? ReadReal6Line(s, r, through) : reference::ReadReal6Line(s, r);
+        step.real = r.Value();
+        break;
+      }
     }
     step.error = TakeError();
     step.line = s.Line();
@@ -205,8 +241,9 @@ TEST(TextStreamAgainstTheEarlierCode, SeededFilesAndOperations) {
   TakeError();
   TemporaryWorkingDirectory work(false);
   std::mt19937_64 random(65536);
-  for (int file = 0; file < 6; ++file) {
-    WriteFileBytes("in.txt", SeededFile(random, 150000 + random() % 100000));
+  for (int file = 0; file < 8; ++file) {
+    // Half the files decide for CR LF at their first line, as records do.
+    WriteFileBytes("in.txt", (file % 2 ? "Atlas\r\n" : "") + SeededFile(random, 150000 + random() % 100000));
     const uint64_t seed = random();
     const std::vector<Step> today = Walk<true>("in.txt", seed), before = Walk<false>("in.txt", seed);
     ASSERT_EQ(today.size(), before.size()) << "file " << file;
@@ -216,6 +253,43 @@ TEST(TextStreamAgainstTheEarlierCode, SeededFilesAndOperations) {
                                          << today[i].whole << " / " << before[i].whole << ", error " << today[i].error
                                          << " / " << before[i].error;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Writing: pieces of every size from none to beyond the buffer, put as text,
+// as lines and as line ends, leave the file holding exactly their bytes.
+TEST(TextStreamWriting, PiecesOfEverySizeComeOutAsPut) {
+  TakeError();
+  TemporaryWorkingDirectory work(false);
+  std::mt19937_64 random(2024);
+  std::string expected;
+  TextStream s;
+  s.Bind("out.txt");
+  s.Create();
+  for (int i = 0; i < 4000; ++i) {
+    const size_t size = i % 500 == 499 ? 70000 + random() % 70000 : i % 300;
+    std::string piece(size, ' ');
+    for (char& c : piece) c = static_cast<char>('A' + random() % 26);
+    switch (random() % 3) {
+      case 0:
+        WriteText(s, piece);
+        expected += piece;
+        break;
+      case 1:
+        WriteLine(s, piece);
+        expected += piece + "\r\n";
+        break;
+      default:
+        EndLine(s);
+        expected += "\r\n";
+    }
+  }
+  s.Close();
+  ASSERT_EQ(TakeError(), 0);
+  EXPECT_TRUE(ReadFileBytes("out.txt") == expected);
 }
 
 }  // namespace

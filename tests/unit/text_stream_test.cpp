@@ -213,6 +213,35 @@ TEST_F(TextStreamTest, NumberWords) {
   }
 }
 
+// The word and the file of a refusal are those of the last number read, also
+// when the same stream reads another file of a name just as long, and when
+// another stream reads the same file.
+TEST_F(TextStreamTest, ARefusedWordIsNotedWithItsFileAndLine) {
+  WriteFileBytes("a.txt", "12x\r\n");
+  WriteFileBytes("b.txt", " 2.50000000000000E+0001\r\n7y\r\n");
+  struct Step {
+    TextStream* stream;
+    const char* path;
+    std::string word;
+    int line;
+  };
+  TextStream other;
+  const Step steps[] = {{&s, "a.txt", "12x", 1}, {&s, "b.txt", "7y", 2}, {&other, "a.txt", "12x", 1}};
+  for (const Step& step : steps) {
+    step.stream->Bind(step.path);
+    step.stream->OpenRead();
+    Real6 r;
+    while (!AtEnd(*step.stream) && !ErrorPending()) ReadReal6Line(*step.stream, r);
+    EXPECT_EQ(TakeError(), 106) << step.path;
+    const StreamFailure& f = LastStreamFailure();
+    EXPECT_EQ(f.path, step.path);
+    EXPECT_EQ(f.word, step.word);
+    EXPECT_EQ(f.line, step.line);
+    EXPECT_EQ(LastNumberWord().word, step.word);
+    step.stream->Close();
+  }
+}
+
 TEST_F(TextStreamTest, TheByteEndingAWordStaysUnreadForSkipLine) {
   OpenWith("12 34\r\n56\r\n");
   EXPECT_EQ(ReadWhole(s), 12);
