@@ -97,25 +97,27 @@ int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& 
 
   State.currentValue = ReadRealLine(State.recordFile);
   const long double balance = State.currentValue.Value();
-  const std::string_view balanceForm(balanceText, ExponentChars(State.currentValue, balanceText));
   int32_t payout = 0;
   uint16_t fee = 0;
-  std::string forfeited;
+  long double forfeited = 0;
   const bool payable = Payable(balance);
+  std::string_view balanceForm;
   if (payable) {
     const int32_t whole = TruncatedToInt32(balance);
     fee = PostageFee(RoundedToInt32(balance));
     payout = whole - fee;
     WriteIntegerLine(temp, 0);
-    forfeited = ExactDecimalForm(balance - static_cast<long double>(whole));  // the fraction of a crown
+    forfeited = balance - static_cast<long double>(whole);  // the fraction of a crown
   } else {
+    balanceForm = std::string_view(balanceText, ExponentChars(State.currentValue, balanceText));
     WriteFormLine(temp, balanceForm);  // the balance
   }
   const std::string amount = IntegerText(payout);
   WritePieces(statement, {Blanks(13 - Length(amount)), amount, " Kc", "\r\n"});
   CheckError();
+  // The journal's forms of a paid author's figures are made beside this loop.
   if (payable)
-    StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, IntegerForm(0), amount, IntegerForm(fee), forfeited));
+    StopOn(change.PaidAuthor(State.lineBuffer, shareForm, State.currentValue, payout, fee, forfeited));
   else
     StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, balanceForm, "0", "0", "0"));
   return payout;

@@ -359,6 +359,11 @@ class PendingWriter {
   // balance before given as the value read: its exponent form is made
   // beside the caller too. The caller counts the line (EntryWriter::CountLine).
   JournalError SaleAuthor(std::string_view name, std::string_view share, const Real6& before, std::string_view after);
+  // A payout's line of an author paid: the balance before as read, after
+  // "0", the payout and the postage in whole crowns and the fraction of a
+  // crown forfeited (ExactDecimalForm), its forms made beside the caller.
+  JournalError PaidAuthor(std::string_view name, std::string_view share, const Real6& before, int32_t paid,
+                          int32_t postage, long double forfeited);
   // Every byte handed on is written; the check of the entry's bytes
   // (EntryWriter::End(check)).
   JournalError EntryCheck(uint64_t& check);

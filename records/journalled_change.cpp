@@ -65,6 +65,12 @@ JournalError JournalledChange::SaleAuthor(std::string_view name, std::string_vie
   return pending_.SaleAuthor(name, share, before, after);
 }
 
+JournalError JournalledChange::PaidAuthor(std::string_view name, std::string_view share, const Real6& before,
+                                          int32_t paid, int32_t postage, long double forfeited) {
+  writer_.CountLine();
+  return pending_.PaidAuthor(name, share, before, paid, postage, forfeited);
+}
+
 void JournalledChange::DigestStreams(TextStream& record, TextStream& newContent) {
   before_.Reset();
   after_.Reset();

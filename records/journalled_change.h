@@ -89,6 +89,11 @@ class JournalledChange {
   // line as Author(name, share, ExponentForm(before), after), its form made
   // beside the caller.
   JournalError SaleAuthor(std::string_view name, std::string_view share, const Real6& before, std::string_view after);
+  // A payout's line of an author paid: the same line as Author(name, share,
+  // ExponentForm(before), "0", IntegerForm(paid), IntegerForm(postage),
+  // ExactDecimalForm(forfeited)), its forms made beside the caller.
+  JournalError PaidAuthor(std::string_view name, std::string_view share, const Real6& before, int32_t paid,
+                          int32_t postage, long double forfeited);
   // The streams the change reads the record from and writes its new content
   // to, both just opened: their digests are taken from the bytes as they go
   // (to the record's last byte, FinishTempFile sees to that), instead of

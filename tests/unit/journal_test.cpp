@@ -317,10 +317,10 @@ TEST_F(JournalFiles, EarlierMarkerIsCopiedIn) {
   EXPECT_EQ(r.statuses.back(), ReadStatus::End);
 }
 
-// A sale's author line made beside the caller from the balance read is the
-// line of its texts, in order with the rest, over many blocks and with names
+// A sale's (and a paid author's) line made beside the caller from the
+// figures read is the line of their texts, in order with the rest, over many blocks and with names
 // that need escapes.
-TEST_F(JournalFiles, SaleAuthorLinesAreTheAuthorLines) {
+TEST_F(JournalFiles, AuthorLinesMadeBesideAreTheAuthorLines) {
   ASSERT_FALSE(AppendToJournal(""));
   const std::string header = ReadFileBytes(JournalPath);
   EntryWriter expected;
@@ -333,8 +333,15 @@ TEST_F(JournalFiles, SaleAuthorLinesAreTheAuthorLines) {
     const std::string name = "Autor\t" + std::to_string(i) + (i % 7 == 0 ? "\\\x01" : "");
     const Real6 before = *TryToReal6(static_cast<long double>(random() % 100000000) / 100.0L - 1000.0L);
     const std::string share = ExponentForm(static_cast<long double>(i % 50)), after = ExponentForm(i * 3.25L);
-    text += expected.AuthorLine(name, share, ExponentForm(before), after);
-    ASSERT_FALSE(w.SaleAuthor(name, share, before, after));
+    if (i % 3 == 0) {  // a payout's line of an author paid
+      const long double forfeited = before.Value() - std::trunc(before.Value());
+      text += expected.AuthorLine(name, share, ExponentForm(before), "0", IntegerForm(i * 7 - 30), IntegerForm(i % 50),
+                                  ExactDecimalForm(forfeited));
+      ASSERT_FALSE(w.PaidAuthor(name, share, before, i * 7 - 30, i % 50, forfeited));
+    } else {
+      text += expected.AuthorLine(name, share, ExponentForm(before), after);
+      ASSERT_FALSE(w.SaleAuthor(name, share, before, after));
+    }
     if (i % 1000 == 0) {
       const std::string field = expected.Field("note", std::to_string(i));
       text += field;
