@@ -24,12 +24,17 @@ std::string ContentDigest::Hex() const { return DigestHex(h_); }
 
 StreamDigest::~StreamDigest() {
   if (!worker_.joinable()) return;
+  Stop();
+  worker_.join();
+}
+
+void StreamDigest::Stop() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
-  worker_.join();
 }
 
 void StreamDigest::Add(std::string_view bytes) {

@@ -44,6 +44,10 @@ class StreamDigest {
   uint64_t Value();
   std::string Hex() { return DigestHex(Value()); }
   void Reset();
+  // Tells the second thread to end once idle, without waiting for it (the
+  // destructor waits): several digests let go of their threads together.
+  // Nothing may be added after.
+  void Stop();
 
  private:
   static constexpr size_t BlockSize = 256 * 1024;

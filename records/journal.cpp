@@ -744,14 +744,19 @@ JournalError JournalSize(int64_t& size) {
 // --- the pending marker ---------------------------------------------------
 
 PendingWriter::~PendingWriter() {
+  Stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void PendingWriter::Stop() {
   Abandon();
+  check_.Stop();
   if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
-  worker_.join();
 }
 
 void PendingWriter::Close() {

@@ -374,6 +374,9 @@ class PendingWriter {
   // What the marker says (the entry itself is not kept), for settling the
   // marker just committed without reading it back.
   const PendingMarker& Written() const { return written_; }
+  // Abandons an uncommitted marker and tells the writer's threads to end,
+  // without waiting for them (the destructor waits). Nothing may follow.
+  void Stop();
 
  private:
   int markerFd_ = -1;

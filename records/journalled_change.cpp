@@ -14,7 +14,13 @@
 #include "records/statement_archive.h"
 #include "records/text_stream.h"
 
-JournalledChange::~JournalledChange() { Abandon(); }
+JournalledChange::~JournalledChange() {
+  Abandon();
+  // The threads beside the change end together, not one after the other.
+  before_.Stop();
+  after_.Stop();
+  pending_.Stop();
+}
 
 void JournalledChange::Abandon() {
   if (state_ != State::Writing) return;
