@@ -844,15 +844,8 @@ void PendingWriter::WriteOut() {
   }
   check_.Add(std::string_view(out_).substr(leadInOut_));
   leadInOut_ = 0;
-  unstarted_ += static_cast<int64_t>(out_.size());
+  NoteWritten(journalFd_, static_cast<int64_t>(out_.size()), unstarted_);
   out_.clear();
-  if (unstarted_ >= WritebackStep) {
-    // The disk starts on what is written while the rest is made, so that the
-    // sync at the end waits for little more than the last part. Only a hint:
-    // the sync reports any failure.
-    (void)::sync_file_range(journalFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-    unstarted_ = 0;
-  }
 }
 
 void PendingWriter::Make(std::string_view batch) {

@@ -389,8 +389,7 @@ class PendingWriter {
   size_t leadInOut_ = 0;   // the bytes before the entry at out_'s start (not in its check)
   StreamDigest check_;     // of the entry's bytes, from BEGIN on, as they leave out_ (worked out on a thread of its own)
   int error_ = 0;          // the errno of the first failed write
-  static constexpr int64_t WritebackStep = 8 << 20;
-  int64_t unstarted_ = 0;  // bytes written since the disk was last told to start
+  int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   PendingMarker written_;
   // The hand-over between the caller and the worker.
   std::string inFlight_;   // the worker's batch; empty when it is idle

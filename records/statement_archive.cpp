@@ -58,7 +58,7 @@ JournalError CopyInto(const std::string& from, int fd, const std::string& to) {
   int in = Retried([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC); });
   if (in < 0) return Failure(errno, from, "open");
   std::string block(64 * 1024, '\0');
-  int64_t unstarted = 0;  // bytes written since the disk was last told to start on them
+  int64_t unstarted = 0;  // bytes written since the disk was last told to start (NoteWritten)
   for (;;) {
     ssize_t n = ::read(in, block.data(), block.size());
     if (n < 0) {
@@ -79,12 +79,7 @@ JournalError CopyInto(const std::string& from, int fd, const std::string& to) {
       }
       left.remove_prefix(static_cast<size_t>(w));
     }
-    if ((unstarted += n) >= (8 << 20)) {
-      // The disk starts on what is copied while the rest follows (a hint:
-      // the sync reports failures; a device or pipe refuses it).
-      (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-      unstarted = 0;
-    }
+    NoteWritten(fd, n, unstarted);
   }
   ::close(in);
   return {};

@@ -303,16 +303,17 @@ void TextStream::Flush() {
   if (!writing_ || outSize_ == 0) return;
   int failure = WriteAll(fd_, out_.data(), outSize_);
   if (failure == 0 && digest_ != nullptr) digest_->Add(Unwritten());
-  unstarted_ += static_cast<int64_t>(outSize_);
+  const auto written = static_cast<int64_t>(outSize_);
   outSize_ = 0;  // what failed to go out is lost with the error reported
   if (failure != 0) Failed(failure, false);
-  if (failure == 0 && unstarted_ >= (8 << 20)) {
-    // A large file: the disk starts on what is written while the rest is
-    // made, so that a sync at the end waits for little more than the last
-    // part. Only a hint (a device or pipe refuses it): Sync reports failures.
-    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-    unstarted_ = 0;
-  }
+  else NoteWritten(fd_, written, unstarted_);
+}
+
+void NoteWritten(int fd, int64_t bytes, int64_t& unstarted) {
+  unstarted += bytes;
+  if (unstarted < WritebackStep) return;
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  unstarted = 0;
 }
 
 void TextStream::Sync() {

@@ -109,7 +109,7 @@ class TextStream {
   LineEnds ends_ = LineEnds::Undecided;
   int line_ = 1;
   StreamDigest* digest_ = nullptr;
-  int64_t unstarted_ = 0;  // bytes written since the disk was last told to start on them
+  int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   void Failed(int n, bool replacing);  // leaves n pending and notes where (StreamFailure)
   bool Fill();          // fetches more bytes for reading; false at the end
   void Adopt(int fd, bool writing);
@@ -185,6 +185,16 @@ void WriteLine(TextStream& s, std::string_view text);
 // The pieces given to the stream at once, in their order: the same bytes,
 // and the same failures, as a WriteText of each.
 void WritePieces(TextStream& s, std::initializer_list<std::string_view> pieces);
+
+// A large file is written out while it is still being made: every
+// WritebackStep bytes written, the disk is told to start on them
+// (StartWriteback), so that the sync at the end waits for little more than
+// the last part. Only a hint: a device or pipe refuses it, and the sync
+// reports every failure.
+inline constexpr int64_t WritebackStep = 1 << 20;
+// Counts bytes written to fd in unstarted and starts the disk on them once
+// they reach WritebackStep.
+void NoteWritten(int fd, int64_t bytes, int64_t& unstarted);
 
 // Whether a file has the read-only mark: an ordinary file without write
 // permission for its owner. Honoured for every user, root included (the
