@@ -293,7 +293,7 @@ bool UnescapeText(std::string_view escaped, std::string& raw) {
   return true;
 }
 
-std::string ExactDecimalForm(long double x) {
+std::string ExactDecimalFormByLimbs(long double x) {
   if (!std::isfinite(x)) return "0";
   if (x == 0) return "0";
   std::string sign = x < 0 ? "-" : "";
@@ -317,6 +317,54 @@ std::string ExactDecimalForm(long double x) {
   for (int i = 0; i < e; ++i) n.Multiply(2);
   for (int i = 0; i < -e; ++i) n.Multiply(5);
   std::string digits = n.Digits();
+  if (e >= 0) return sign + digits;
+  const size_t decimals = static_cast<size_t>(-e);
+  if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+  return sign + digits.substr(0, digits.size() - decimals) + "." + digits.substr(digits.size() - decimals);
+}
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The decimal digits of v, without leading zeros ("0" for 0).
+std::string WideDigits(Wide v) {
+  char digits[40];
+  char* at = digits + sizeof digits;
+  do {
+    *--at = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  return std::string(at, digits + sizeof digits);
+}
+
+}  // namespace
+
+std::string ExactDecimalForm(long double x) {
+  if (!std::isfinite(x) || x == 0) return "0";
+  int exponent = 0;
+  const long double m = std::frexp(std::fabs(x), &exponent);  // x = m * 2^exponent, 0.5 <= m < 1
+  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
+  int e = exponent - 64;
+  while (e < 0 && (mantissa & 1) == 0) {
+    mantissa >>= 1;
+    ++e;
+  }
+  // mantissa * 2^e in 128 bits where it fits (every fraction of a stored
+  // balance does): for e < 0, mantissa * 5^-e has the digits, -e of them
+  // after the point. Anything larger takes the limbs.
+  const int bits = 64 - __builtin_clzll(mantissa);
+  Wide v = mantissa;
+  if (e >= 0) {
+    if (bits + e > 127) return ExactDecimalFormByLimbs(x);
+    v <<= e;
+  } else {
+    // 5^k < 2^(2.33 k): k * 7 / 3 + 1 bits at the most.
+    if (bits + (-e * 7) / 3 + 1 > 127) return ExactDecimalFormByLimbs(x);
+    for (int i = 0; i < -e; ++i) v *= 5;
+  }
+  std::string digits = WideDigits(v);
+  const std::string sign = x < 0 ? "-" : "";
   if (e >= 0) return sign + digits;
   const size_t decimals = static_cast<size_t>(-e);
   if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');

@@ -172,6 +172,9 @@ bool UnescapeText(std::string_view escaped, std::string& raw);
 // one): "0", "0.5", "-0.0000000000582076609134674072265625". No exponent, no
 // rounding; at most 64 + 16384 digits, in practice a few dozen.
 std::string ExactDecimalForm(long double x);
+// The same by decimal limbs, for any magnitude: ExactDecimalForm takes it
+// where 128 bits do not hold the digits (and tests compare the two).
+std::string ExactDecimalFormByLimbs(long double x);
 
 // The local time as an entry holds it: "2026-12-23 14:05:09 +0100".
 std::string LocalTimeText(std::time_t when);

@@ -102,6 +102,20 @@ TEST(JournalNumbers, ForfeitedFractionsAreExact) {
   }
 }
 
+// The form made in 128 bits is the one made by limbs, digit for digit, over
+// fractions of stored balances and any extended value around them.
+TEST(JournalNumbers, ExactDecimalFormAgainstTheLimbs) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = random();
+    const int scale = static_cast<int>(random() % 140) - 100;
+    const long double any = std::ldexp(static_cast<long double>(bits), scale - 64) * (i % 2 == 0 ? 1 : -1);
+    const Real6 b = *TryToReal6(std::ldexp(static_cast<long double>(bits % 1000000000007ULL), -(int)(random() % 40)));
+    const long double fraction = b.Value() - std::trunc(b.Value());
+    for (long double x : {any, fraction}) ASSERT_EQ(ExactDecimalForm(x), ExactDecimalFormByLimbs(x)) << (double)x;
+  }
+}
+
 TEST(JournalEntries, WrittenEntryParsesBack) {
   JournalEntry e = SampleEntry();
   e.record = "odd\tname";
