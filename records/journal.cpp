@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -327,25 +328,48 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// The decimal digits of v, without leading zeros ("0" for 0).
-std::string WideDigits(Wide v) {
-  char digits[40];
-  char* at = digits + sizeof digits;
-  do {
-    *--at = static_cast<char>('0' + static_cast<int>(v % 10));
-    v /= 10;
-  } while (v != 0);
-  return std::string(at, digits + sizeof digits);
+// The decimal digits of v without leading zeros ("0" for 0), written to the
+// end of a buffer of 40: their start. In pieces of 19 digits, each made in 64 bits.
+char* WideDigits(Wide v, char* end) {
+  constexpr uint64_t TenTo19 = 10000000000000000000ULL;
+  char* at = end;
+  for (;;) {
+    uint64_t piece = static_cast<uint64_t>(v % TenTo19);
+    v /= TenTo19;
+    if (v == 0) {
+      do {
+        *--at = static_cast<char>('0' + piece % 10);
+        piece /= 10;
+      } while (piece != 0);
+      return at;
+    }
+    for (int d = 0; d < 19; ++d, piece /= 10) *--at = static_cast<char>('0' + piece % 10);
+  }
 }
+
+// 5^k for k = 0 to 55 (5^55 < 2^128).
+constexpr std::array<Wide, 56> FivePowers = [] {
+  std::array<Wide, 56> powers{};
+  Wide p = 1;
+  for (auto& power : powers) {
+    power = p;
+    p *= 5;
+  }
+  return powers;
+}();
 
 }  // namespace
 
 std::string ExactDecimalForm(long double x) {
   if (!std::isfinite(x) || x == 0) return "0";
-  int exponent = 0;
-  const long double m = std::frexp(std::fabs(x), &exponent);  // x = m * 2^exponent, 0.5 <= m < 1
-  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
-  int e = exponent - 64;
+  // |x| = mantissa * 2^e, from the bits of the extended value (a subnormal
+  // one has the smallest exponent and no leading bit).
+  uint64_t mantissa;
+  uint16_t signAndExponent;
+  std::memcpy(&mantissa, &x, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  const int biased = signAndExponent & 0x7FFF;
+  int e = (biased == 0 ? 1 : biased) - 16383 - 63;
   while (e < 0 && (mantissa & 1) == 0) {
     mantissa >>= 1;
     ++e;
@@ -360,15 +384,25 @@ std::string ExactDecimalForm(long double x) {
     v <<= e;
   } else {
     // 5^k < 2^(2.33 k): k * 7 / 3 + 1 bits at the most.
-    if (bits + (-e * 7) / 3 + 1 > 127) return ExactDecimalFormByLimbs(x);
-    for (int i = 0; i < -e; ++i) v *= 5;
+    if (-e >= static_cast<int>(FivePowers.size()) || bits + (-e * 7) / 3 + 1 > 127) return ExactDecimalFormByLimbs(x);
+    v *= FivePowers[static_cast<size_t>(-e)];
   }
-  std::string digits = WideDigits(v);
-  const std::string sign = x < 0 ? "-" : "";
-  if (e >= 0) return sign + digits;
-  const size_t decimals = static_cast<size_t>(-e);
-  if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-  return sign + digits.substr(0, digits.size() - decimals) + "." + digits.substr(digits.size() - decimals);
+  char buffer[40];
+  char* const end = buffer + sizeof buffer;
+  const char* first = WideDigits(v, end);
+  const auto count = static_cast<size_t>(end - first);
+  std::string text;
+  if (x < 0) text += '-';
+  if (e >= 0) return text.append(first, count);
+  const auto decimals = static_cast<size_t>(-e);
+  if (count <= decimals) {
+    text += "0.";
+    text.append(decimals - count, '0');
+    return text.append(first, count);
+  }
+  text.append(first, count - decimals);
+  text += '.';
+  return text.append(first + count - decimals, decimals);
 }
 
 std::string LocalTimeText(std::time_t when) {

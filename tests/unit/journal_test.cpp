@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -114,6 +115,10 @@ TEST(JournalNumbers, ExactDecimalFormAgainstTheLimbs) {
     const long double fraction = b.Value() - std::trunc(b.Value());
     for (long double x : {any, fraction}) ASSERT_EQ(ExactDecimalForm(x), ExactDecimalFormByLimbs(x)) << (double)x;
   }
+  // The ends of the range: subnormal and huge values take the limbs, alike.
+  for (long double x : {std::numeric_limits<long double>::denorm_min(), std::ldexp(3.0L, -16440),
+                        -std::ldexp(1.0L, -16382), std::ldexp(1.0L, 127), std::ldexp(1.0L, 200)})
+    EXPECT_EQ(ExactDecimalForm(x), ExactDecimalFormByLimbs(x));
 }
 
 TEST(JournalEntries, WrittenEntryParsesBack) {
