@@ -825,6 +825,15 @@ JournalError JournalSize(int64_t& size) {
 
 // --- the pending marker ---------------------------------------------------
 
+namespace {
+
+// What the caller hands to the journal's thread at once, and the blocks that
+// thread writes.
+constexpr size_t BatchSize = 1024 * 1024;
+constexpr size_t OutBlockSize = 64 * 1024;
+
+}  // namespace
+
 PendingWriter::~PendingWriter() {
   Stop();
   if (worker_.joinable()) worker_.join();
@@ -883,6 +892,8 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return Failure(errno, PendingTempPath, "sync");
   if (auto e = Lead(journalFd_, out_)) return e;
   leadInOut_ = out_.size();
+  // The batches keep one size, whatever the record's: handed on when full.
+  batch_.reserve(BatchSize + 64 * 1024);
   check_.Reset();
   written_.entryOffset = written_.journalSize + static_cast<int64_t>(out_.size());
   return {};
@@ -913,8 +924,6 @@ std::string_view TakeBytes(std::string_view& from, size_t n) {
   return taken;
 }
 
-constexpr size_t BatchSize = 1024 * 1024;
-constexpr size_t OutBlockSize = 64 * 1024;
 
 }  // namespace
 
