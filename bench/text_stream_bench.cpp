@@ -57,14 +57,22 @@ void BM_WriteRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRecord)->Arg(10)->Arg(20000);
 
-void BM_ReadRecord(benchmark::State& state) {
-  const int blocks = static_cast<int>(state.range(0));
+// A file holding a record of that many blocks; its path.
+std::string WrittenRecord(int blocks) {
   const std::string path = TempPath();
   TextStream s;
   s.Bind(path);
   s.Create();
   WriteRecord(s, blocks);
   s.Close();
+  return path;
+}
+
+void BM_ReadRecord(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  const std::string path = WrittenRecord(blocks);
+  TextStream s;
+  s.Bind(path);
   for (auto _ : state) {
     s.OpenRead();
     benchmark::DoNotOptimize(ReadText(s));
@@ -94,12 +102,9 @@ BENCHMARK(BM_ReadRecord)->Arg(10)->Arg(20000);
 // time, the numbers straight into Real6 values.
 void BM_ReadRecordLines(benchmark::State& state) {
   const int blocks = static_cast<int>(state.range(0));
-  const std::string path = TempPath();
+  const std::string path = WrittenRecord(blocks);
   TextStream s;
   s.Bind(path);
-  s.Create();
-  WriteRecord(s, blocks);
-  s.Close();
   std::string text;
   Real6 value;
   for (auto _ : state) {
