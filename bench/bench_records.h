@@ -31,6 +31,7 @@
 #include <new>
 #include <string>
 
+#include "bench/bench_record_file.h"
 #include "console/device.h"
 #include "records/number_forms.h"
 #include "operations/function_keys.h"
@@ -113,19 +114,9 @@ inline int RunWithKeys(std::initializer_list<PcKey> keys) {
 
 // --- files -------------------------------------------------------------------
 
-// A record of n authors in the forms a sale writes (every number in exponent
-// form), so that a sale leaves its size as it was.
+// The benchmarks' record of n authors (bench_record_file.h).
 inline void MakeRecord(const std::string& path, int64_t n) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  std::fputs("Velky projekt\r\n150\r\n0\r\n", f);
-  for (int64_t i = 0; i < n; ++i) {
-    std::string block = "\r\nAutor cislo " + std::to_string(i) + "\r\n" +
-                        ExponentForm(static_cast<long double>(i % 50)) + "\r\n" +
-                        ExponentForm(static_cast<long double>(i * 13 % 100000)) + "\r\n";
-    std::fputs(block.c_str(), f);
-  }
-  if (std::fclose(f) != 0) std::abort();
+  if (!WriteBenchRecord(path, n)) std::abort();
 }
 
 // Copies the file and syncs the copy, as a safe rewrite must at the least.

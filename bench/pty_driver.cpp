@@ -51,7 +51,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/number_forms.h"
+#include "bench/bench_record_file.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -67,19 +67,9 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // --- files ---------------------------------------------------------------------
 
-// A record of n authors with every number in exponent form, as a sale writes
-// it, so that a sale leaves its size as it was.
+// The benchmarks' record of n authors (bench_record_file.h).
 void MakeRecord(const fs::path& path, int64_t n) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) Die("cannot create " + path.string());
-  std::fputs("Velky projekt\r\n150\r\n0\r\n", f);
-  for (int64_t i = 0; i < n; ++i) {
-    std::string block = "\r\nAutor cislo " + std::to_string(i) + "\r\n" +
-                        ExponentForm(static_cast<long double>(i % 50)) + "\r\n" +
-                        ExponentForm(static_cast<long double>(i * 13 % 100000)) + "\r\n";
-    std::fputs(block.c_str(), f);
-  }
-  if (std::fclose(f) != 0) Die("cannot write " + path.string());
+  if (!WriteBenchRecord(path.string(), n)) Die("cannot write " + path.string());
 }
 
 // Copies a file in 64 KiB blocks and syncs the copy.

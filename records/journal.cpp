@@ -810,19 +810,6 @@ JournalError CheckJournalWritable(bool withStatements) {
   return {};
 }
 
-JournalError JournalSize(int64_t& size) {
-  struct stat st;
-  if (::stat(JournalPath, &st) != 0) {
-    if (errno == ENOENT) {
-      size = 0;
-      return {};
-    }
-    return Failure(errno, JournalPath, "stat");
-  }
-  size = st.st_size;
-  return {};
-}
-
 // --- the pending marker ---------------------------------------------------
 
 namespace {
@@ -1093,20 +1080,23 @@ JournalError PendingWriter::PaidAuthor(std::string_view name, std::string_view s
   return {};
 }
 
-JournalError PendingWriter::EntryCheck(uint64_t& check) {
+JournalError PendingWriter::Drain() {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
   if (auto e = HandOn()) return e;
   if (auto e = WaitIdle()) return e;
   WriteOut();  // the worker is idle: its last block, written here
   if (error_ != 0) return Failure(error_, JournalPath, "write");
+  return {};
+}
+
+JournalError PendingWriter::EntryCheck(uint64_t& check) {
+  if (auto e = Drain()) return e;
   check = check_.Value();
   return {};
 }
 
 JournalError PendingWriter::Commit(std::string_view endLine) {
-  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  uint64_t check = 0;
-  if (auto e = EntryCheck(check)) return e;
+  if (auto e = Drain()) return e;
   if (Retried([&] { return ::fsync(journalFd_); }) != 0) return Failure(errno, JournalPath, "sync");
   // "END\t<lines>\t<check>\n": the marker keeps its two figures.
   std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));

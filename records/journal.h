@@ -325,8 +325,6 @@ JournalError AppendToJournal(std::string_view bytes);
 // Error 5 for the read-only mark (honoured for root too, as for a record),
 // else the failure of access(W_OK).
 JournalError CheckJournalWritable(bool withStatements);
-// The journal's size now (0 when there is none).
-JournalError JournalSize(int64_t& size);
 
 // --- the pending marker ---------------------------------------------------
 // Written by an operation before its commit point:
@@ -402,6 +400,7 @@ class PendingWriter {
   std::condition_variable changed_;
   std::thread worker_;
   JournalError HandOn();          // batch_ to the worker (waits while it is busy)
+  JournalError Drain();           // every byte handed on is in the journal
   JournalError WaitIdle();        // everything handed on is made; the first failure
   void Make(std::string_view batch);  // the worker: a batch into out_, full blocks written
   void WriteOut();                // the worker: out_ into the journal

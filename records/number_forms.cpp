@@ -946,7 +946,10 @@ int32_t ClampedWhole(long double whole) {
 
 }  // namespace
 
-int32_t RoundedToInt32(long double x) {
+namespace {
+
+// x as a 32-bit integer, rounded (ties to even) or truncated, clamped.
+int32_t ToInt32(long double x, bool rounded) {
   WholeAndRest w = Split(x);
   switch (w.kind) {
     case WholeAndRest::Zero:
@@ -956,27 +959,17 @@ int32_t RoundedToInt32(long double x) {
     case WholeAndRest::NotANumber:
       break;
     case WholeAndRest::Small:
-      if (w.rest > w.half || (w.rest == w.half && (w.whole & 1) != 0)) ++w.whole;  // ties to even
+      if (rounded && (w.rest > w.half || (w.rest == w.half && (w.whole & 1) != 0))) ++w.whole;  // ties to even
       return Clamped(w.whole, w.negative);
   }
   if (std::isnan(x)) return 0;
-  return ClampedWhole(std::rint(x));  // ties to even
+  return ClampedWhole(rounded ? std::rint(x) : std::trunc(x));  // rint: ties to even
 }
 
-int32_t TruncatedToInt32(long double x) {
-  const WholeAndRest w = Split(x);
-  switch (w.kind) {
-    case WholeAndRest::Zero:
-      return 0;
-    case WholeAndRest::Large:
-      return w.negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-    case WholeAndRest::NotANumber:
-      break;
-    case WholeAndRest::Small:
-      return Clamped(w.whole, w.negative);
-  }
-  if (std::isnan(x)) return 0;
-  return ClampedWhole(std::trunc(x));
-}
+}  // namespace
+
+int32_t RoundedToInt32(long double x) { return ToInt32(x, true); }
+
+int32_t TruncatedToInt32(long double x) { return ToInt32(x, false); }
 
 std::string IntegerText(int32_t n) { return IntegerForm(n); }

@@ -264,8 +264,7 @@ std::pair<std::string, std::string> BodyAndEnd(const JournalEntry& e) {
 // again.
 TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
   ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(1))));
-  int64_t size = 0;
-  ASSERT_FALSE(JournalSize(size));
+  const auto size = static_cast<int64_t>(ReadFileBytes(JournalPath).size());
   const auto [body, end] = BodyAndEnd(SampleEntry(2));
   {
     PendingWriter w;
@@ -321,8 +320,7 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
 // the journal nothing of it: settled by copying the entry in.
 TEST_F(JournalFiles, EarlierMarkerIsCopiedIn) {
   ASSERT_FALSE(AppendToJournal(EntryText(SampleEntry(1))));
-  int64_t size = 0;
-  ASSERT_FALSE(JournalSize(size));
+  const auto size = static_cast<int64_t>(ReadFileBytes(JournalPath).size());
   WriteFileBytes(PendingPath, "PENDING\t" + std::to_string(size) + "\t-\n" + EntryText(SampleEntry(2)));
   PendingMarker m;
   bool whole = false;
