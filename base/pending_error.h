@@ -1,4 +1,5 @@
-// The one pending error of the whole program.
+// The one pending error of a thread (the program's screens and streams all
+// run on its main thread; a stream written beside it has its own).
 //
 // A failing text operation leaves its error number pending. While one is
 // pending every read, write, SkipLine and AtEnd on every stream does nothing
@@ -11,7 +12,7 @@
 // The number itself, for ErrorPending below, which every text operation asks
 // several times a line: only the functions here change it.
 namespace pending_error_detail {
-extern int number;
+extern thread_local int number;
 }  // namespace pending_error_detail
 
 // Leaves error n pending, unless one is pending already.

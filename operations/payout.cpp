@@ -13,7 +13,7 @@
 //
 // The payout is journalled (operations/journalled_commit.h): the statement
 // is written to DISKY/.tvkplaty/statement.tmp and every author's figures to
-// the pending marker while the record is read; once the TempFile replaces the
+// the journal while the record is read; once the TempFile replaces the
 // record, the statement is archived and print.txt replaced by it.
 #include "operations/payout.h"
 
@@ -24,6 +24,7 @@
 
 #include "console/console.h"
 #include "operations/journalled_commit.h"
+#include "operations/written_beside.h"
 #include "records/journalled_change.h"
 #include "records/number_forms.h"
 #include "records/record_layout.h"
@@ -73,54 +74,73 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
   CheckError(where);
 }
 
-// One author: the block copied to the TempFile with its new balance, and the
-// author's line of the statement. Gives the payout written.
-int32_t PayOutAuthor(TextStream& statement, TextStream& temp, JournalledChange& change, ShareMemo& shares) {
-  SkipSeparatorLine(State.recordFile);
-  WriteSeparatorLine(temp);
+// The author blocks of the new content and the authors' lines of the
+// statement, written beside the loop that reads the record
+// (operations/written_beside.h).
+struct PaidBlocks {
+  TextStream& temp;
+  TextStream& statement;
+  JournalledChange& change;
+  ShareMemo forms;
+  RecordError failure;
+};
 
-  ReadNameLine(State.recordFile, State.lineBuffer);
-  WriteNameLine(temp, State.lineBuffer);
-  WritePieces(statement, {State.lineBuffer, "      "});
-
-  // Each form is made once, for the record line and the journal alike.
-  char shareText[FormBufferSize], balanceText[FormBufferSize], wholeText[FormBufferSize], fixedText[FormBufferSize];
-  State.currentValue = ReadShareLine(State.recordFile, shares);
-  const long double share = State.currentValue.Value();
-  const std::string_view shareForm(shareText, shares.ExponentChars(State.currentValue, shareText));
-  WriteFormLine(temp, shareForm);  // the share
-  const size_t wholeDigits = IntegerChars(RoundedToInt32(share), wholeText);
-  WritePieces(statement, {Blanks(25 - (static_cast<int>(wholeDigits) + Length(State.lineBuffer))),
-                          std::string_view(fixedText, FixedChars(State.currentValue, 3, fixedText)),  // the share
-                          " %"});
-  CheckError();
-
-  State.currentValue = ReadRealLine(State.recordFile);
-  const long double balance = State.currentValue.Value();
+// An author's figures: paid when the balance is payable.
+struct PaidFigures {
+  Real6 share, balance;
   int32_t payout = 0;
   uint16_t fee = 0;
-  long double forfeited = 0;
-  const bool payable = Payable(balance);
-  std::string_view balanceForm;
-  if (payable) {
-    const int32_t whole = TruncatedToInt32(balance);
-    fee = PostageFee(RoundedToInt32(balance));
-    payout = whole - fee;
-    WriteIntegerLine(temp, 0);
-    forfeited = balance - static_cast<long double>(whole);  // the fraction of a crown
-  } else {
-    balanceForm = std::string_view(balanceText, ExponentChars(State.currentValue, balanceText));
-    WriteFormLine(temp, balanceForm);  // the balance
+  bool payable = false;
+  long double forfeited = 0;  // the fraction of a crown
+};
+
+bool WritePaidAuthors(void* context, std::string_view batch) {
+  PaidBlocks& blocks = *static_cast<PaidBlocks*>(context);
+  char wholeText[FormBufferSize], fixedText[FormBufferSize], amountText[FormBufferSize];
+  PaidFigures a;
+  while (!batch.empty()) {
+    const std::string_view name = TakeAuthor(batch, a);
+    WriteSeparator(blocks.temp);
+    WriteNameText(blocks.temp, name);
+    WritePieces(blocks.statement, {name, "      "});
+    PutExponentLine(blocks.temp, a.share, &blocks.forms);  // the share
+    const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
+    WritePieces(blocks.statement, {Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
+                                   std::string_view(fixedText, FixedChars(a.share, 3, fixedText)),  // the share
+                                   " %"});
+    if (a.payable)
+      WriteWholeText(blocks.temp, 0);
+    else
+      PutExponentLine(blocks.temp, a.balance);  // the balance, kept
+    const std::string_view amount(amountText, IntegerChars(a.payout, amountText));
+    WritePieces(blocks.statement, {Blanks(13 - static_cast<int>(amount.size())), amount, " Kc", "\r\n"});
+    if (TakeStreamFailure(blocks.failure, blocks.temp)) return false;
+    // The journal's forms are made beside this thread in turn.
+    blocks.failure = a.payable ? blocks.change.PaidAuthor(name, a.share, a.balance, a.payout, a.fee, a.forfeited)
+                               : blocks.change.UnpaidAuthor(name, a.share, a.balance);
+    if (blocks.failure) return false;
   }
-  const std::string amount = IntegerText(payout);
-  WritePieces(statement, {Blanks(13 - Length(amount)), amount, " Kc", "\r\n"});
-  CheckError();
-  // The journal's forms of a paid author's figures are made beside this loop.
-  if (payable)
-    StopOn(change.PaidAuthor(State.lineBuffer, shareForm, State.currentValue, payout, fee, forfeited));
-  else
-    StopOn(change.Author(State.lineBuffer, shareForm, balanceForm, balanceForm, "0", "0", "0"));
-  return payout;
+  return true;
+}
+
+// One author read from the record, its payout worked out and handed on.
+// Gives the payout.
+int32_t ReadPaidAuthor(BatchWorker& writer, ShareMemo& shares) {
+  SkipSeparatorLine(State.recordFile);
+  ReadNameLine(State.recordFile, State.lineBuffer);
+  PaidFigures a;
+  a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
+  a.balance = State.currentValue = ReadRealLine(State.recordFile);
+  const long double balance = State.currentValue.Value();
+  a.payable = Payable(balance);
+  if (a.payable) {
+    const int32_t whole = TruncatedToInt32(balance);
+    a.fee = PostageFee(RoundedToInt32(balance));
+    a.payout = whole - a.fee;
+    a.forfeited = balance - static_cast<long double>(whole);
+  }
+  AddAuthor(writer.Batch(), State.lineBuffer, a);
+  return a.payout;
 }
 
 }  // namespace
@@ -182,9 +202,17 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  ShareMemo shares;
-  do paidTotal += PayOutAuthor(statement, temp, change, shares);
-  while (!NoMoreBlocks(State.recordFile));
+  {
+    PaidBlocks blocks{temp, statement, change, {}, {}};
+    BatchWorker writer(WritePaidAuthors, &blocks);
+    ShareMemo shares;
+    ReadBeside(writer, blocks.failure, [&] {
+      do {
+        paidTotal += ReadPaidAuthor(writer, shares);
+        HandOnWhenFull(writer, blocks.failure);
+      } while (!NoMoreBlocks(State.recordFile));
+    });
+  }
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
 
   WriteStatementLine(statement, HyphenRule);

@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "operations/journalled_commit.h"
+#include "operations/written_beside.h"
 #include "records/journalled_change.h"
 #include "records/number_forms.h"
 #include "records/real6.h"
@@ -52,8 +53,38 @@ int32_t AskPieceCount() {
   return count;
 }
 
+// The author blocks of the new content, written beside the loop that reads
+// the record (operations/written_beside.h).
+struct SoldBlocks {
+  TextStream& temp;
+  JournalledChange& change;
+  ShareMemo forms;
+  RecordError failure;
+};
+
+struct SoldFigures {
+  Real6 share, before, after;
+};
+
+bool WriteSoldAuthors(void* context, std::string_view batch) {
+  SoldBlocks& blocks = *static_cast<SoldBlocks*>(context);
+  SoldFigures a;
+  while (!batch.empty()) {
+    const std::string_view name = TakeAuthor(batch, a);
+    WriteSeparator(blocks.temp);
+    WriteNameText(blocks.temp, name);
+    PutExponentLine(blocks.temp, a.share, &blocks.forms);
+    PutExponentLine(blocks.temp, a.after);
+    if (TakeStreamFailure(blocks.failure, blocks.temp)) return false;
+    // The journal's forms are made beside this thread in turn.
+    blocks.failure = blocks.change.SaleAuthor(name, a.share, a.before, a.after);
+    if (blocks.failure) return false;
+  }
+  return true;
+}
+
 // Reads the record and writes its new content to temp. Every line is checked
-// as it is read or written, so the first failure stops before anything more.
+// as it is read or written: the first failure stops the rewrite.
 void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) {
   State.lineBuffer = ReadNameLine(State.recordFile);
   WriteNameLine(temp, State.lineBuffer);
@@ -74,32 +105,26 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
   const int64_t net = static_cast<int64_t>(count) * (static_cast<int64_t>(price) - PieceCost);
   const long double netAmount = static_cast<long double>(net);
 
-  char shareText[FormBufferSize], afterText[FormBufferSize];
+  SoldBlocks blocks{temp, change, {}, {}};
+  BatchWorker writer(WriteSoldAuthors, &blocks);
   ShareMemo shares;
-  do {
-    SkipSeparatorLine(State.recordFile);
-    WriteSeparatorLine(temp);
-
-    ReadNameLine(State.recordFile, State.lineBuffer);
-    WriteNameLine(temp, State.lineBuffer);
-
-    // Each form is made once, for the record line and the journal alike.
-    State.currentValue = ReadShareLine(State.recordFile, shares);
-    const std::string_view share(shareText, shares.ExponentChars(State.currentValue, shareText));
-    WriteFormLine(temp, share);
-
-    const Real6 balance = ReadRealLine(State.recordFile);
-    // In exactly this order, each step rounded to extended: share / 100,
-    // times the net amount, plus the balance; rounded to Real6 once.
-    long double credit = State.currentValue.Value() / 100.0L;
-    credit = credit * netAmount;
-    const long double sum = credit + balance.Value();
-    const Real6 after = ToReal6(sum);
-    const std::string_view afterForm(afterText, ExponentChars(after, afterText));
-    WriteFormLine(temp, afterForm);
-    // The balance before in the journal: its form is made beside this loop.
-    StopOn(change.SaleAuthor(State.lineBuffer, share, balance, afterForm));
-  } while (!NoMoreBlocks(State.recordFile));
+  ReadBeside(writer, blocks.failure, [&] {
+    do {
+      SkipSeparatorLine(State.recordFile);
+      ReadNameLine(State.recordFile, State.lineBuffer);
+      SoldFigures a;
+      a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
+      a.before = ReadRealLine(State.recordFile);
+      // In exactly this order, each step rounded to extended: share / 100,
+      // times the net amount, plus the balance; rounded to Real6 once.
+      long double credit = a.share.Value() / 100.0L;
+      credit = credit * netAmount;
+      const long double sum = credit + a.before.Value();
+      a.after = ToReal6(sum);
+      AddAuthor(writer.Batch(), State.lineBuffer, a);
+      HandOnWhenFull(writer, blocks.failure);
+    } while (!NoMoreBlocks(State.recordFile));
+  });
 }
 
 }  // namespace

@@ -889,11 +889,12 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
 namespace {
 
 // The records of a batch: 'T', a 4-byte length and the text; 'A', a sale's
-// author line: the name (4-byte length), share and after (1-byte lengths)
-// and the 6 bytes of the balance before; 'P', a payout's line of an author
-// paid: the name, the share, the balance before, paid and postage (4 bytes
-// each) and the bytes of the fraction forfeited. Lengths and whole numbers
-// low byte first.
+// author line: the name (4-byte length) and the 6 bytes each of the share,
+// the balance before and the balance after; 'P', a payout's line of an
+// author paid: the name, the share, the balance before, paid and postage (4
+// bytes each) and the bytes of the fraction forfeited; 'U', a payout's line
+// of an author not paid: the name, the share and the balance. Lengths and
+// whole numbers low byte first.
 void PutLength(std::string& to, size_t n, int bytes) {
   for (int i = 0; i < bytes; ++i) to += static_cast<char>((n >> (8 * i)) & 0xFF);
 }
@@ -927,36 +928,38 @@ void PendingWriter::WriteOut() {
 }
 
 void PendingWriter::Make(std::string_view batch) {
-  char before[FormBufferSize];
+  char shareText[FormBufferSize], before[FormBufferSize], afterText[FormBufferSize];
   while (!batch.empty() && error_ == 0) {
     const char kind = batch[0];
+    if (batch.size() > 1024) __builtin_prefetch(batch.data() + 1024);
     batch.remove_prefix(1);
     const size_t had = out_.size();
     if (kind == 'T') {
       out_ += TakeBytes(batch, TakeLength(batch, 4));
-    } else if (kind == 'A') {
+    } else {
       const std::string_view name = TakeBytes(batch, TakeLength(batch, 4));
-      const std::string_view share = TakeBytes(batch, TakeLength(batch, 1));
-      const std::string_view after = TakeBytes(batch, TakeLength(batch, 1));
-      Real6 balance;
-      std::memcpy(balance.bytes.data(), batch.data(), 6);
-      batch.remove_prefix(6);
-      AppendAuthorLine(out_, name, share, std::string_view(before, ExponentChars(balance, before)), after, {}, {}, {});
-    } else {  // 'P'
-      const std::string_view name = TakeBytes(batch, TakeLength(batch, 4));
-      const std::string_view share = TakeBytes(batch, TakeLength(batch, 1));
-      Real6 balance;
-      std::memcpy(balance.bytes.data(), batch.data(), 6);
-      batch.remove_prefix(6);
-      const auto paid = static_cast<int32_t>(static_cast<uint32_t>(TakeLength(batch, 4)));
-      const auto postage = static_cast<int32_t>(static_cast<uint32_t>(TakeLength(batch, 4)));
-      long double forfeited = 0;
-      std::memcpy(&forfeited, batch.data(), sizeof forfeited);
-      batch.remove_prefix(sizeof forfeited);
-      char paidText[FormBufferSize], postageText[FormBufferSize];
-      AppendAuthorLine(out_, name, share, std::string_view(before, ExponentChars(balance, before)), "0",
-                       std::string_view(paidText, IntegerChars(paid, paidText)),
-                       std::string_view(postageText, IntegerChars(postage, postageText)), ExactDecimalForm(forfeited));
+      Real6 share, balance;
+      for (Real6* value : {&share, &balance}) std::memcpy(value->bytes.data(), TakeBytes(batch, 6).data(), 6);
+      const std::string_view shareForm(shareText, shareForms_.ExponentChars(share, shareText));
+      const std::string_view beforeForm(before, ExponentChars(balance, before));
+      if (kind == 'A') {
+        Real6 after;
+        std::memcpy(after.bytes.data(), TakeBytes(batch, 6).data(), 6);
+        AppendAuthorLine(out_, name, shareForm, beforeForm, std::string_view(afterText, ExponentChars(after, afterText)),
+                         {}, {}, {});
+      } else if (kind == 'U') {
+        AppendAuthorLine(out_, name, shareForm, beforeForm, beforeForm, "0", "0", "0");
+      } else {  // 'P'
+        const auto paid = static_cast<int32_t>(static_cast<uint32_t>(TakeLength(batch, 4)));
+        const auto postage = static_cast<int32_t>(static_cast<uint32_t>(TakeLength(batch, 4)));
+        long double forfeited = 0;
+        std::memcpy(&forfeited, batch.data(), sizeof forfeited);
+        batch.remove_prefix(sizeof forfeited);
+        char paidText[FormBufferSize], postageText[FormBufferSize];
+        AppendAuthorLine(out_, name, shareForm, beforeForm, "0", std::string_view(paidText, IntegerChars(paid, paidText)),
+                         std::string_view(postageText, IntegerChars(postage, postageText)),
+                         ExactDecimalForm(forfeited));
+      }
     }
     written_.entryLength += static_cast<int64_t>(out_.size() - had);
     if (out_.size() >= OutBlockSize) WriteOut();
@@ -1023,59 +1026,49 @@ JournalError PendingWriter::Write(std::string_view bytes) {
   return {};
 }
 
-JournalError PendingWriter::SaleAuthor(std::string_view name, std::string_view share, const Real6& before,
-                                       std::string_view after) {
-  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (share.size() > FormBufferSize || after.size() > FormBufferSize) {  // never a form of the program's: made here
-    std::string line;
-    char form[FormBufferSize];
-    AppendAuthorLine(line, name, share, std::string_view(form, ExponentChars(before, form)), after, {}, {}, {});
-    return Write(line);
-  }
-  // The record in one piece: put together on the stack, appended at once.
+namespace {
+
+// An author's record in a batch, up to its figures: its kind, the name's
+// length and the name, the share and the balance.
+void PutAuthor(std::string& batch, char kind, std::string_view name, const Real6& share, const Real6& balance) {
   char head[5];
-  head[0] = 'A';
+  head[0] = kind;
   for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<char>((name.size() >> (8 * i)) & 0xFF);
-  char tail[2 + 2 * FormBufferSize + 6];
-  size_t at = 0;
-  tail[at++] = static_cast<char>(share.size());
-  std::memcpy(tail + at, share.data(), share.size());
-  at += share.size();
-  tail[at++] = static_cast<char>(after.size());
-  std::memcpy(tail + at, after.data(), after.size());
-  at += after.size();
-  std::memcpy(tail + at, before.bytes.data(), 6);
-  at += 6;
-  batch_.append(head, 5).append(name).append(tail, at);
+  char values[12];
+  std::memcpy(values, share.bytes.data(), 6);
+  std::memcpy(values + 6, balance.bytes.data(), 6);
+  batch.append(head, 5).append(name).append(values, 12);
+}
+
+}  // namespace
+
+JournalError PendingWriter::SaleAuthor(std::string_view name, const Real6& share, const Real6& before,
+                                       const Real6& after) {
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
+  PutAuthor(batch_, 'A', name, share, before);
+  batch_.append(reinterpret_cast<const char*>(after.bytes.data()), 6);
   if (batch_.size() >= BatchSize) return HandOn();
   return {};
 }
 
-JournalError PendingWriter::PaidAuthor(std::string_view name, std::string_view share, const Real6& before,
+JournalError PendingWriter::PaidAuthor(std::string_view name, const Real6& share, const Real6& before,
                                        int32_t paid, int32_t postage, long double forfeited) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (share.size() > FormBufferSize) {  // never a form of the program's: made here
-    std::string line;
-    char form[FormBufferSize];
-    AppendAuthorLine(line, name, share, std::string_view(form, ExponentChars(before, form)), "0",
-                     IntegerForm(paid), IntegerForm(postage), ExactDecimalForm(forfeited));
-    return Write(line);
-  }
-  char head[5];
-  head[0] = 'P';
-  for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<char>((name.size() >> (8 * i)) & 0xFF);
-  char tail[1 + FormBufferSize + 6 + 8 + sizeof forfeited];
+  PutAuthor(batch_, 'P', name, share, before);
+  char tail[8 + sizeof forfeited];
   size_t at = 0;
-  tail[at++] = static_cast<char>(share.size());
-  std::memcpy(tail + at, share.data(), share.size());
-  at += share.size();
-  std::memcpy(tail + at, before.bytes.data(), 6);
-  at += 6;
   for (uint32_t n : {static_cast<uint32_t>(paid), static_cast<uint32_t>(postage)})
     for (int i = 0; i < 4; ++i) tail[at++] = static_cast<char>((n >> (8 * i)) & 0xFF);
   std::memcpy(tail + at, &forfeited, sizeof forfeited);
   at += sizeof forfeited;
-  batch_.append(head, 5).append(name).append(tail, at);
+  batch_.append(tail, at);
+  if (batch_.size() >= BatchSize) return HandOn();
+  return {};
+}
+
+JournalError PendingWriter::UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance) {
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
+  PutAuthor(batch_, 'U', name, share, balance);
   if (batch_.size() >= BatchSize) return HandOn();
   return {};
 }

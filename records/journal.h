@@ -141,6 +141,7 @@
 #include <vector>
 
 #include "records/content_digest.h"
+#include "records/number_forms.h"
 #include "records/real6.h"
 #include "records/record_error.h"
 
@@ -356,15 +357,20 @@ class PendingWriter {
   // the caller, on a second thread (on the caller's where none can be
   // started); failures show at a later call or at EntryCheck.
   JournalError Write(std::string_view bytes);
-  // A sale's author line (EntryWriter::AuthorLine of the four columns), the
-  // balance before given as the value read: its exponent form is made
-  // beside the caller too. The caller counts the line (EntryWriter::CountLine).
-  JournalError SaleAuthor(std::string_view name, std::string_view share, const Real6& before, std::string_view after);
-  // A payout's line of an author paid: the balance before as read, after
-  // "0", the payout and the postage in whole crowns and the fraction of a
-  // crown forfeited (ExactDecimalForm), its forms made beside the caller.
-  JournalError PaidAuthor(std::string_view name, std::string_view share, const Real6& before, int32_t paid,
+  // The author lines of a sale and a payout, from the values read and
+  // worked out: their forms are made beside the caller too. The caller
+  // counts each line (EntryWriter::CountLine).
+  // A sale's line (EntryWriter::AuthorLine of the four columns): the share
+  // and the balances before and after in exponent form.
+  JournalError SaleAuthor(std::string_view name, const Real6& share, const Real6& before, const Real6& after);
+  // A payout's line of an author paid: the share and the balance before in
+  // exponent form, after "0", the payout and the postage in whole crowns and
+  // the fraction of a crown forfeited (ExactDecimalForm).
+  JournalError PaidAuthor(std::string_view name, const Real6& share, const Real6& before, int32_t paid,
                           int32_t postage, long double forfeited);
+  // A payout's line of an author not paid: the balance before and after the
+  // same, paid, postage and forfeited "0".
+  JournalError UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance);
   // Every byte handed on is written; the check of the entry's bytes
   // (EntryWriter::End(check)).
   JournalError EntryCheck(uint64_t& check);
@@ -392,6 +398,7 @@ class PendingWriter {
   int error_ = 0;          // the errno of the first failed write
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   PendingMarker written_;
+  ShareMemo shareForms_;   // the worker's: the share forms made before
   // The hand-over between the caller and the worker.
   std::string inFlight_;   // the worker's batch; empty when it is idle
   bool stop_ = false;

@@ -65,13 +65,18 @@ JournalError JournalledChange::Author(std::string_view name, std::string_view sh
   return pending_.Write(writer_.AuthorLine(name, share, before, after, paid, postage, forfeited));
 }
 
-JournalError JournalledChange::SaleAuthor(std::string_view name, std::string_view share, const Real6& before,
-                                          std::string_view after) {
+JournalError JournalledChange::SaleAuthor(std::string_view name, const Real6& share, const Real6& before,
+                                          const Real6& after) {
   writer_.CountLine();
   return pending_.SaleAuthor(name, share, before, after);
 }
 
-JournalError JournalledChange::PaidAuthor(std::string_view name, std::string_view share, const Real6& before,
+JournalError JournalledChange::UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance) {
+  writer_.CountLine();
+  return pending_.UnpaidAuthor(name, share, balance);
+}
+
+JournalError JournalledChange::PaidAuthor(std::string_view name, const Real6& share, const Real6& before,
                                           int32_t paid, int32_t postage, long double forfeited) {
   writer_.CountLine();
   return pending_.PaidAuthor(name, share, before, paid, postage, forfeited);

@@ -85,15 +85,16 @@ class JournalledChange {
   // building a JournalAuthor.
   JournalError Author(std::string_view name, std::string_view share, std::string_view before, std::string_view after,
                       std::string_view paid = {}, std::string_view postage = {}, std::string_view forfeited = {});
-  // A sale's author line with the balance before as it was read: the same
-  // line as Author(name, share, ExponentForm(before), after), its form made
-  // beside the caller.
-  JournalError SaleAuthor(std::string_view name, std::string_view share, const Real6& before, std::string_view after);
-  // A payout's line of an author paid: the same line as Author(name, share,
-  // ExponentForm(before), "0", IntegerForm(paid), IntegerForm(postage),
-  // ExactDecimalForm(forfeited)), its forms made beside the caller.
-  JournalError PaidAuthor(std::string_view name, std::string_view share, const Real6& before, int32_t paid,
+  // The author lines of a sale and a payout from the values read and worked
+  // out, their forms made beside the caller: the same lines as
+  // Author(name, ExponentForm(share), ExponentForm(before), ExponentForm(after)),
+  JournalError SaleAuthor(std::string_view name, const Real6& share, const Real6& before, const Real6& after);
+  // Author(name, ExponentForm(share), ExponentForm(before), "0",
+  // IntegerForm(paid), IntegerForm(postage), ExactDecimalForm(forfeited)),
+  JournalError PaidAuthor(std::string_view name, const Real6& share, const Real6& before, int32_t paid,
                           int32_t postage, long double forfeited);
+  // Author(name, ExponentForm(share), ExponentForm(balance), ExponentForm(balance), "0", "0", "0").
+  JournalError UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance);
   // The streams the change reads the record from and writes its new content
   // to, both just opened: their digests are taken from the bytes as they go
   // (to the record's last byte, FinishTempFile sees to that), instead of

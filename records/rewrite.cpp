@@ -63,8 +63,10 @@ void ReleaseLock() {
 // The rename that replaces a record drops the old content's last name, and
 // the file system frees its blocks at once, unless the file is still open:
 // then with the last close. That close (tens of milliseconds for a record of
-// some tens of megabytes) is made beside the program, which goes on at once;
-// where no thread can be started, it is made here.
+// some tens of megabytes) is made when the rewrite ends, after its syncs
+// (the blocks freed would join them and make them wait), beside the
+// program, which goes on at once; where no thread can be started, it is
+// made here.
 void LetOldContentGo(bool beside) {
   const int fd = oldContent;
   oldContent = -1;
@@ -264,7 +266,6 @@ RecordError PutTempFileInPlace() {
     if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0)
       Fail(ErrorNumberFor(errno), "rename");
     tempCreated = false;  // the TempFile is the record now
-    LetOldContentGo(true);
     // The new name is in the target's directory; when a link led elsewhere, the
     // records directory lost the TempFile's name and is synced too.
     const std::string targetDirectory = DirectoryOf(recordTarget);
@@ -278,7 +279,7 @@ RecordError PutTempFileInPlace() {
 }
 
 void EndRecordRewrite() {
-  LetOldContentGo(false);
+  LetOldContentGo(true);
   ReleaseLock();
   recordTarget.clear();
 }

@@ -137,17 +137,25 @@ void ConnectConsoleStreams(ConsolePort port) { consolePort = port; }
 
 namespace {
 // What the streams last said about a failure, and the last number word. They
-// describe the one pending error, which is program-wide too.
-StreamFailure lastFailure, lastNumber;
-// The stream path lastNumber holds (PathVersion), and the last number word's
-// bytes, kept here as it is read and put into lastNumber when it is asked for
-// (a word has at most 64 bytes).
-uint64_t notedPath = 0;
-char lastWordBytes[64];
-size_t lastWordSize = 0;
+// describe the pending error, and like it they belong to a thread.
+thread_local StreamFailure lastFailure, lastNumber;
+// The last number word as it is read, put into lastNumber when it is asked
+// for: its line, the stream path lastNumber holds (PathVersion) and its bytes
+// (a word has at most 64 bytes). Plain values, reached directly, as every
+// number read notes them (the words above are reached through a check of
+// their first use on the thread).
+struct NotedWord {
+  int line = 0;
+  uint64_t pathVersion = 0;
+  size_t size = 0;
+  char bytes[64];
+};
+thread_local NotedWord noted;
 
 const StreamFailure& NotedNumber() {
-  lastNumber.word.assign(lastWordBytes, lastWordSize);
+  lastNumber.code = 0;
+  lastNumber.line = noted.line;
+  lastNumber.word.assign(noted.bytes, noted.size);
   return lastNumber;
 }
 }  // namespace
@@ -437,6 +445,24 @@ void TextStream::PutLine(std::string_view bytes) {
   PutBytes("\r\n");
 }
 
+char* TextStream::LineRoom(size_t most) {
+  if (kind_ != Kind::File || !IsOpen() || !writing_ || ErrorPending()) return nullptr;
+  if (out_.size() - outSize_ < most + 2) out_.resize(std::max(outSize_ + most + 2, 2 * BufferSize));
+  return out_.data() + outSize_;
+}
+
+void TextStream::LineMade(size_t n) {
+  outSize_ += n;
+  if (outSize_ < BufferSize) {  // as PutLine: only the line end can fill the buffer
+    std::memcpy(out_.data() + outSize_, "\r\n", 2);
+    outSize_ += 2;
+    if (outSize_ >= BufferSize) Flush();
+    return;
+  }
+  Flush();  // the bytes filled it, as PutBytes of them would
+  PutBytes("\r\n");
+}
+
 void TextStream::PutPieces(std::initializer_list<std::string_view> pieces) {
   size_t total = 0;
   for (std::string_view piece : pieces) total += piece.size();
@@ -557,18 +583,17 @@ void SkipLine(TextStream& s) {
 namespace {
 
 // The number word about to be parsed, for the words after a refusal: its
-// bytes copied into lastWordBytes, the path only when the stream or its path
+// bytes copied into noted, the path only when the stream or its path
 // is another than the last time, so that reading numbers allocates nothing
 // here and copies little.
 void NoteNumber(const TextStream& s, int line, std::string_view word) {
-  lastNumber.code = 0;
-  if (s.PathVersion() != notedPath) {
+  if (s.PathVersion() != noted.pathVersion) {
     lastNumber.path.assign(s.Path());
-    notedPath = s.PathVersion();
+    noted.pathVersion = s.PathVersion();
   }
-  lastNumber.line = line;
-  lastWordSize = std::min(word.size(), sizeof lastWordBytes);
-  CopyShort(lastWordBytes, word.data(), lastWordSize);
+  noted.line = line;
+  noted.size = std::min(word.size(), sizeof noted.bytes);
+  CopyShort(noted.bytes, word.data(), noted.size);
 }
 
 // The line ends among blanks skipped before a word (a CR LF is one).
@@ -809,6 +834,18 @@ void WriteExponent(TextStream& s, long double x) {
   if (ErrorPending()) return;
   char text[FormBufferSize];
   s.PutBytes(std::string_view(text, ExponentChars(x, text)));
+}
+
+size_t PutExponentLine(TextStream& s, const Real6& x, ShareMemo* memo) {
+  char* to = s.LineRoom(FormBufferSize);
+  char text[FormBufferSize];
+  const size_t n = memo != nullptr ? memo->ExponentChars(x, to != nullptr ? to : text)
+                                   : ExponentChars(x, to != nullptr ? to : text);
+  if (to != nullptr)
+    s.LineMade(n);
+  else
+    WriteLine(s, std::string_view(text, n));
+  return n;
 }
 
 void WriteExponent(TextStream& s, const Real6& x) {

@@ -69,6 +69,12 @@ class TextStream {
   void PutLine(std::string_view bytes);
   // The same for pieces of bytes, in their order.
   void PutPieces(std::initializer_list<std::string_view> pieces);
+  // For a line whose text is made in place: room for at most most bytes at
+  // the end of the bytes not yet written, or nullptr when the stream cannot
+  // give it now; LineMade(n) then takes the first n of them and CR LF, the
+  // same as PutLine of those bytes.
+  char* LineRoom(size_t most);
+  void LineMade(size_t n);
   // The bytes fetched and not yet taken, fetching more when none are left;
   // empty at the end, and when the stream cannot be read (as PeekByte).
   // Take(n) takes the first n of them: the text operations scan a whole
@@ -176,6 +182,11 @@ void WriteText(TextStream& s, std::string_view text);
 void WriteWhole(TextStream& s, int64_t n);
 void WriteExponent(TextStream& s, long double x);
 void WriteExponent(TextStream& s, const Real6& x);  // the same as for x.Value()
+// The exponent form of x and CR LF, as WriteLine of ExponentForm(x), made in
+// the stream's buffer (a form copied just after it is made waits for its
+// own bytes to be stored); with a memo, its forms made before
+// (records/number_forms.h). Gives the form's length.
+size_t PutExponentLine(TextStream& s, const Real6& x, ShareMemo* memo = nullptr);
 void WriteFixed(TextStream& s, long double x, int decimals);
 void WriteFixed(TextStream& s, const Real6& x, int decimals);  // the same as for x.Value()
 void EndLine(TextStream& s);

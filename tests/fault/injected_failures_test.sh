@@ -83,6 +83,21 @@ for case in "${cases[@]}"; do
   echo "$call: $failed failing runs"
 done
 
+# A failure writing the new content comes before a word the record refuses
+# further on: the sale stops with the write's error (disk full), whichever of
+# the two the program meets first, and the record stays as it was.
+cp OLD DISKY/R
+sed -i '$d' DISKY/R && printf 'nic\r\n' >>DISKY/R  # the last balance refused (error 106)
+cp DISKY/R BAD
+sell R 3
+expect_eq "$CODE" 106 "a refused word at the end alone: the exit code"
+sell R 3 strace -f -qq -o "$FAULT_DIR/trace" -P DISKY/tvkplaty.tmp -P "$PWD/DISKY/tvkplaty.tmp" \
+  -e trace=write -e inject=write:error=ENOSPC:when=1
+expect_eq "$CODE" 101 "a full disk before a refused word: the exit code"
+expect_same DISKY/R BAD "a full disk before a refused word: the record is unchanged"
+expect_eq "$(ls -A DISKY | grep -c '^tvkplaty.tmp$')" 0 "a full disk before a refused word: no TempFile"
+cp OLD DISKY/R
+
 # A read-only record: error 5 before anything is created, also for root.
 rm -rf DISKY/.tvkplaty.lock DISKY/.tvkplaty
 cp OLD DISKY/R

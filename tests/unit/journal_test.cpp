@@ -349,14 +349,17 @@ TEST_F(JournalFiles, AuthorLinesMadeBesideAreTheAuthorLines) {
   for (int i = 0; i < 5000; ++i) {
     const std::string name = "Autor\t" + std::to_string(i) + (i % 7 == 0 ? "\\\x01" : "");
     const Real6 before = *TryToReal6(static_cast<long double>(random() % 100000000) / 100.0L - 1000.0L);
-    const std::string share = ExponentForm(static_cast<long double>(i % 50)), after = ExponentForm(i * 3.25L);
+    const Real6 share = *TryToReal6(static_cast<long double>(i % 50)), after = *TryToReal6(i * 3.25L);
     if (i % 3 == 0) {  // a payout's line of an author paid
       const long double forfeited = before.Value() - std::trunc(before.Value());
-      text += expected.AuthorLine(name, share, ExponentForm(before), "0", IntegerForm(i * 7 - 30), IntegerForm(i % 50),
-                                  ExactDecimalForm(forfeited));
+      text += expected.AuthorLine(name, ExponentForm(share), ExponentForm(before), "0", IntegerForm(i * 7 - 30),
+                                  IntegerForm(i % 50), ExactDecimalForm(forfeited));
       ASSERT_FALSE(w.PaidAuthor(name, share, before, i * 7 - 30, i % 50, forfeited));
+    } else if (i % 3 == 1) {  // of an author not paid
+      text += expected.AuthorLine(name, ExponentForm(share), ExponentForm(before), ExponentForm(before), "0", "0", "0");
+      ASSERT_FALSE(w.UnpaidAuthor(name, share, before));
     } else {
-      text += expected.AuthorLine(name, share, ExponentForm(before), after);
+      text += expected.AuthorLine(name, ExponentForm(share), ExponentForm(before), ExponentForm(after));
       ASSERT_FALSE(w.SaleAuthor(name, share, before, after));
     }
     if (i % 1000 == 0) {

@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "records/content_digest.h"
+#include "records/number_forms.h"
+#include "records/real6.h"
 #include "records/text_stream.h"
 #include "shell/shell.h"
 #include "support/files.h"
@@ -265,6 +268,71 @@ TEST_F(TextStreamTest, WrittenTextAndNumbers) {
   s.Close();
   EXPECT_EQ(TakeError(), 0);
   EXPECT_EQ(ReadFileBytes("out.txt"), "Atlas\r\n-5\r\n 2.50000000000000E+0001\r\n25.000\r\n");
+}
+
+// A form made in the stream's buffer gives the bytes of WriteLine of the
+// form, wherever it falls: lines of other lengths in between move every form
+// across the buffer's end once in a while.
+TEST_F(TextStreamTest, AnExponentLineMadeInPlaceIsTheLineOfItsForm) {
+  TextStream made;
+  made.Bind("made.txt");
+  made.Create();
+  s.Bind("copied.txt");
+  s.Create();
+  ShareMemo memo;
+  for (int i = 0; i < 20000; ++i) {
+    const Real6 x = *TryToReal6(static_cast<long double>(i % 97) * 1.25L - 40.0L);
+    const std::string filler(static_cast<size_t>(i % 7), 'a');
+    WriteLine(made, filler);
+    WriteLine(s, filler);
+    EXPECT_EQ(PutExponentLine(made, x, i % 2 == 0 ? &memo : nullptr), 23u);
+    WriteLine(s, ExponentForm(x));
+  }
+  made.Close();
+  s.Close();
+  ASSERT_EQ(TakeError(), 0);
+  const std::string bytes = ReadFileBytes("made.txt");
+  EXPECT_GT(bytes.size(), 4u * 64 * 1024);
+  EXPECT_EQ(bytes, ReadFileBytes("copied.txt"));
+}
+
+TEST_F(TextStreamTest, AnExponentLineMadeInPlaceFailsAsAnyLine) {
+  s.Bind("/dev/full");
+  s.Create();
+  ASSERT_EQ(TakeError(), 0);
+  for (int i = 0; i < 3000; ++i) PutExponentLine(s, *TryToReal6(1.5L));  // more than the buffer holds
+  EXPECT_EQ(TakeError(), 101);
+  s.Close();
+  EXPECT_EQ(TakeError(), 0) << "the failed bytes are not written again";
+
+  TextStream reading;
+  WriteFileBytes("in.txt", "1\r\n");
+  reading.Bind("in.txt");
+  reading.OpenRead();
+  PutExponentLine(reading, *TryToReal6(2.0L));
+  EXPECT_EQ(TakeError(), 103) << "a stream open for reading";
+}
+
+// The pending error belongs to its thread: a stream failing beside the
+// program leaves the program's own streams going.
+TEST_F(TextStreamTest, AFailureOnAnotherThreadIsThatThreadsOwn) {
+  int besideError = 0;
+  std::thread([&] {
+    TextStream full;
+    full.Bind("/dev/full");
+    full.Create();
+    WriteText(full, "x");
+    full.Flush();
+    besideError = TakeError();
+  }).join();
+  EXPECT_EQ(besideError, 101);
+  EXPECT_FALSE(ErrorPending());
+  s.Bind("out.txt");
+  s.Create();
+  WriteText(s, "y");
+  s.Close();
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(ReadFileBytes("out.txt"), "y");
 }
 
 TEST_F(TextStreamTest, APendingErrorBlocksReadsUntilTaken) {

@@ -1,0 +1,84 @@
+// The new content of a record written beside the loop that reads it, shared
+// by the operations that rewrite every author (F4, F7): the loop reads each
+// author and works out its figures, and hands the name and the figures on in
+// batches (records/batch_worker.h); the work on the second thread makes the
+// lines and writes them (the TempFile, the statement) and gives the journal
+// the author's line. The first failure there ends the work; the loop stops
+// with it at its next hand-over, or when it meets a failure of its own (the
+// authors handed on before come first).
+//
+//   RecordError failure;                 // the work's, set on its thread
+//   BatchWorker writer(Work, &context);
+//   ReadBeside(writer, failure, [&] {
+//     do {
+//       ... read an author, work out the figures ...
+//       AddAuthor(writer.Batch(), name, figures);
+//       HandOnWhenFull(writer, failure);
+//     } while (!NoMoreBlocks(State.recordFile));
+//   });
+//
+// and in the work, for each author of the batch:
+//   const std::string_view name = TakeAuthor(batch, figures);
+//   ... write its lines; if (TakeStreamFailure(failure, temp)) return false;
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "base/pending_error.h"
+#include "console/ending.h"
+#include "records/batch_worker.h"
+#include "records/record_error.h"
+#include "records/text_stream.h"
+#include "shell/runtime_error.h"
+
+// An author in a batch: the name's length (2 bytes, low byte first; a name
+// has at most 255), the name, the bytes of the figures.
+template <typename Figures>
+void AddAuthor(std::string& batch, std::string_view name, const Figures& figures) {
+  static_assert(std::is_trivially_copyable_v<Figures>);
+  const char length[2] = {static_cast<char>(name.size() & 0xFF), static_cast<char>((name.size() >> 8) & 0xFF)};
+  batch.append(length, 2).append(name).append(reinterpret_cast<const char*>(&figures), sizeof figures);
+}
+
+// The first author of a non-empty batch, taken off it: its figures, and the
+// name (in the batch).
+template <typename Figures>
+std::string_view TakeAuthor(std::string_view& batch, Figures& figures) {
+  // The batch comes from another processor: its next bytes are asked for
+  // while these are worked on.
+  if (batch.size() > 1024) __builtin_prefetch(batch.data() + 1024);
+  const size_t length = static_cast<unsigned char>(batch[0]) | size_t{static_cast<unsigned char>(batch[1])} << 8;
+  const std::string_view name = batch.substr(2, length);
+  std::memcpy(static_cast<void*>(&figures), batch.data() + 2 + length, sizeof figures);
+  batch.remove_prefix(2 + length + sizeof figures);
+  return name;
+}
+
+// The error this thread's streams left pending, taken as the failure, with
+// the file and line its stream noted: false when none is pending.
+inline bool TakeStreamFailure(RecordError& failure, const TextStream& stream) {
+  if (!ErrorPending()) return false;
+  const int code = TakeError();
+  const StreamFailure& noted = LastStreamFailure();
+  failure = RecordError{code, noted.code == code ? noted.path : stream.Path(), noted.line, {}};
+  return true;
+}
+
+inline void HandOnWhenFull(BatchWorker& writer, const RecordError& failure) {
+  if (writer.Full() && !writer.HandOn()) StopOn(failure);
+}
+
+// Runs the reading loop with the writer beside it, and waits for the writer.
+template <typename Loop>
+void ReadBeside(BatchWorker& writer, const RecordError& failure, Loop loop) {
+  try {
+    loop();
+  } catch (const ProgramExit&) {
+    if (!writer.Finish()) StopOn(failure);
+    throw;
+  }
+  if (!writer.Finish()) StopOn(failure);
+}

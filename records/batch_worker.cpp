@@ -1,0 +1,69 @@
+#include "records/batch_worker.h"
+
+#include <algorithm>
+#include <system_error>
+
+BatchWorker::~BatchWorker() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+bool BatchWorker::HandOn() {
+  if (failed_) return false;
+  if (batch_.empty()) return true;
+  limit_ = std::min(2 * limit_, LargestBatch);
+  if (!thread_.joinable() && !noThread_) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      noThread_ = true;
+    }
+  }
+  if (noThread_) {
+    failed_ = !work_(context_, batch_);
+    batch_.clear();
+    return !failed_;
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return inHand_.empty(); });
+    failed_ = workFailed_;
+    if (!failed_) inHand_.swap(batch_);
+  }
+  changed_.notify_all();
+  batch_.clear();
+  return !failed_;
+}
+
+void BatchWorker::WaitIdle() {
+  if (!thread_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return inHand_.empty(); });
+  failed_ = failed_ || workFailed_;
+}
+
+bool BatchWorker::Finish() {
+  if (!HandOn()) return false;
+  WaitIdle();
+  return !failed_;
+}
+
+void BatchWorker::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || !inHand_.empty(); });
+    if (inHand_.empty()) return;  // stopped
+    // The batch is the thread's until inHand_ is empty again: made unlocked.
+    lock.unlock();
+    const bool made = work_(context_, inHand_);
+    lock.lock();
+    workFailed_ = workFailed_ || !made;
+    inHand_.clear();
+    changed_.notify_all();
+  }
+}

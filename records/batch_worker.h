@@ -1,0 +1,61 @@
+// Work made beside the caller, in batches: the caller appends items to
+// Batch() and, once it is Full(), hands it on (HandOn) to a second thread,
+// which makes it (work(context, batch)) while the caller fills the next one. At most two batches are held, so the memory
+// stays the same whatever the number of items.
+//
+// The first batch is short, so that the second thread starts early; each
+// one after it is twice as long, up to 1 MiB (every hand-over to a thread
+// that waits costs its wake-up). Where no thread can be started, each batch
+// is made on the caller's thread when it is full.
+//
+// The work says whether it went well: once it gives false for a batch, the
+// later batches are dropped unmade, and HandOn and Finish give false. What
+// the work keeps in its context is the caller's to read after Finish (or
+// after a HandOn that gave false); until then only the work touches it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+class BatchWorker {
+ public:
+  using Work = bool (*)(void* context, std::string_view batch);
+
+  BatchWorker(Work work, void* context) : work_(work), context_(context) {}
+  BatchWorker(const BatchWorker&) = delete;
+  BatchWorker& operator=(const BatchWorker&) = delete;
+  ~BatchWorker();  // the batch in hand made, the thread ended; what is not handed on is dropped
+
+  std::string& Batch() { return batch_; }
+  bool Full() const { return batch_.size() >= limit_; }
+  // Hands the batch on (waiting while the thread still makes the one
+  // before). False once the work has failed.
+  bool HandOn();
+  // Every item made: the rest handed on, and waited for. False when the
+  // work failed.
+  bool Finish();
+
+  static constexpr size_t FirstBatch = 64 * 1024;
+  static constexpr size_t LargestBatch = 256 * 1024;
+
+ private:
+  Work work_;
+  void* context_;
+  std::string batch_;     // the caller's
+  size_t limit_ = FirstBatch;
+  bool failed_ = false;   // the work gave false (the caller's copy)
+  // Shared with the thread under mutex_.
+  std::string inHand_;    // the batch being made; empty when the thread is idle
+  bool workFailed_ = false;
+  bool stop_ = false;
+  bool noThread_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+  void WaitIdle();
+  void Run();
+};

@@ -1,0 +1,85 @@
+// Work handed to a second thread in batches: every item made once, in order,
+// and the first failure stops the rest.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "records/batch_worker.h"
+
+namespace {
+
+// The items are decimal numbers ended by a blank; the work checks that they
+// come in order and counts them, and fails at failAt (when set).
+struct Counting {
+  long next = 0;
+  long failAt = -1;
+  bool outOfOrder = false;
+  std::thread::id thread;
+  size_t largestBatch = 0;
+};
+
+bool CountItems(void* context, std::string_view batch) {
+  auto& c = *static_cast<Counting*>(context);
+  c.thread = std::this_thread::get_id();
+  c.largestBatch = std::max(c.largestBatch, batch.size());
+  while (!batch.empty()) {
+    const size_t end = batch.find(' ');
+    if (std::stol(std::string(batch.substr(0, end))) != c.next) c.outOfOrder = true;
+    if (c.next == c.failAt) return false;
+    ++c.next;
+    batch.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+TEST(BatchWorker, EveryItemIsMadeOnceInOrderBesideTheCaller) {
+  Counting counting;
+  {
+    BatchWorker worker(CountItems, &counting);
+    for (long i = 0; i < 400000; ++i) {
+      worker.Batch() += std::to_string(i) + " ";
+      if (worker.Full()) ASSERT_TRUE(worker.HandOn());
+    }
+    ASSERT_TRUE(worker.Finish());
+  }
+  EXPECT_EQ(counting.next, 400000);
+  EXPECT_FALSE(counting.outOfOrder);
+  EXPECT_NE(counting.thread, std::this_thread::get_id());
+  // The batches grow from the first size to the largest and no further.
+  EXPECT_GE(counting.largestBatch, BatchWorker::LargestBatch);
+  EXPECT_LT(counting.largestBatch, BatchWorker::LargestBatch + 16);
+}
+
+TEST(BatchWorker, AFailureDropsTheLaterBatches) {
+  Counting counting;
+  counting.failAt = 5000;
+  bool refused = false;
+  {
+    BatchWorker worker(CountItems, &counting);
+    for (long i = 0; i < 300000 && !refused; ++i) {
+      worker.Batch() += std::to_string(i) + " ";
+      if (worker.Full()) refused = !worker.HandOn();
+    }
+    EXPECT_TRUE(refused) << "a hand-over after the failure says so";
+    EXPECT_FALSE(worker.Finish());
+  }
+  EXPECT_EQ(counting.next, 5000) << "nothing is made after the failing item";
+}
+
+TEST(BatchWorker, AWorkerLeftUnfinishedEndsWithTheBatchInHand) {
+  Counting counting;
+  {
+    BatchWorker worker(CountItems, &counting);
+    for (long i = 0; i < 100000; ++i) {
+      worker.Batch() += std::to_string(i) + " ";
+      if (worker.Full()) ASSERT_TRUE(worker.HandOn());
+    }
+  }  // neither finished nor handed on: the rest is dropped
+  EXPECT_GT(counting.next, 0);
+  EXPECT_LT(counting.next, 100000);
+  EXPECT_FALSE(counting.outOfOrder);
+}
+
+}  // namespace
