@@ -214,6 +214,7 @@ void WritePayoutStatement() {
     });
   }
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
+  StopOn(change.Send());  // made while the TempFile and the statement are synced
 
   WriteStatementLine(statement, HyphenRule);
   const std::string total = IntegerForm(paidTotal);

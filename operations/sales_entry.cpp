@@ -125,6 +125,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
       HandOnWhenFull(writer, blocks.failure);
     } while (!NoMoreBlocks(State.recordFile));
   });
+  StopOn(change.Send());  // made while the TempFile is synced
 }
 
 }  // namespace

@@ -371,6 +371,9 @@ class PendingWriter {
   // A payout's line of an author not paid: the balance before and after the
   // same, paid, postage and forfeited "0".
   JournalError UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance);
+  // Hands the text given so far to the worker now instead of when its batch
+  // is full, so that it is made while the caller goes on.
+  JournalError Send() { return HandOn(); }
   // Every byte handed on is written; the check of the entry's bytes
   // (EntryWriter::End(check)).
   JournalError EntryCheck(uint64_t& check);

@@ -90,6 +90,8 @@ void JournalledChange::DigestStreams(TextStream& record, TextStream& newContent)
   streamed_ = true;
 }
 
+JournalError JournalledChange::Send() { return pending_.Send(); }
+
 JournalError JournalledChange::Prepare(const std::string& newContent) {
   // A new record had no content before: it exists already when it is journalled.
   std::string before = "none", after;

@@ -95,6 +95,10 @@ class JournalledChange {
                           int32_t postage, long double forfeited);
   // Author(name, ExponentForm(share), ExponentForm(balance), ExponentForm(balance), "0", "0", "0").
   JournalError UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance);
+  // The lines given so far go to the journal's thread now, to be written
+  // while the caller goes on (a rewrite syncing its TempFile), instead of
+  // at Prepare.
+  JournalError Send();
   // The streams the change reads the record from and writes its new content
   // to, both just opened: their digests are taken from the bytes as they go
   // (to the record's last byte, FinishTempFile sees to that), instead of

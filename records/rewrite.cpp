@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <array>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -52,33 +53,36 @@ bool tempCreated = false;       // the TempFile is ours and not yet renamed
 dev_t tempDevice = 0;           // which file it is, so that only ours is removed
 ino_t tempInode = 0;
 std::string recordTarget;       // the file the record's path leads to
-int oldContent = -1;            // the record as it was, held open across the
-                                // rename: see LetOldContentGo
+// Files held open until the rewrite ends (HoldUntilRewriteEnds): the
+// record as it was, a print.txt replaced.
+std::array<int, 4> held = {-1, -1, -1, -1};
 
 void ReleaseLock() {
   if (lockFd >= 0) ::close(lockFd);  // closing the file ends its flock
   lockFd = -1;
 }
 
-// The rename that replaces a record drops the old content's last name, and
-// the file system frees its blocks at once, unless the file is still open:
-// then with the last close. That close (tens of milliseconds for a record of
-// some tens of megabytes) is made when the rewrite ends, after its syncs
-// (the blocks freed would join them and make them wait), beside the
-// program, which goes on at once; where no thread can be started, it is
-// made here.
-void LetOldContentGo(bool beside) {
-  const int fd = oldContent;
-  oldContent = -1;
-  if (fd < 0) return;
+// The rename that replaces a file drops its last name, and the file system
+// frees its blocks at once, unless the file is still open: then with the
+// last close. The files held are closed when the rewrite ends, after its
+// syncs (the blocks freed would join them and make them wait), on a thread
+// of their own (here when none can be started, or when not beside).
+void LetHeldFilesGo(bool beside) {
+  const std::array<int, 4> fds = held;
+  held.fill(-1);
+  if (fds[0] < 0) return;
+  auto closeAll = [fds] {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  };
   if (beside) {
     try {
-      std::thread([fd] { ::close(fd); }).detach();
+      std::thread(closeAll).detach();
       return;
     } catch (const std::system_error&) {
     }
   }
-  ::close(fd);
+  closeAll();
 }
 
 // A failed step, thrown inside this file only and caught by the public
@@ -234,9 +238,9 @@ RecordError FinishTempFile(TextStream& record, TextStream& temp) {
     struct stat old;
     bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;
     if (!haveOld) Fail(ErrorNumberFor(errno), "record");
-    LetOldContentGo(false);
+    LetHeldFilesGo(false);
     // Held open (should that fail, the rename frees the blocks itself).
-    if (record.IsOpen()) oldContent = ::fcntl(record.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (record.IsOpen()) HoldUntilRewriteEnds(::fcntl(record.Descriptor(), F_DUPFD_CLOEXEC, 0));
     record.Close();
     Check("record");
 
@@ -279,7 +283,7 @@ RecordError PutTempFileInPlace() {
 }
 
 void EndRecordRewrite() {
-  LetOldContentGo(true);
+  LetHeldFilesGo(true);
   ReleaseLock();
   recordTarget.clear();
 }
@@ -292,7 +296,7 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
 }
 
 void AbandonRecordRewrite() {
-  LetOldContentGo(false);
+  LetHeldFilesGo(false);
   if (tempCreated) {
     struct stat st;
     if (::lstat(TempFilePath, &st) == 0 && st.st_dev == tempDevice && st.st_ino == tempInode)
@@ -301,6 +305,18 @@ void AbandonRecordRewrite() {
   }
   ReleaseLock();
   recordTarget.clear();
+}
+
+void HoldUntilRewriteEnds(int fd) {
+  if (fd < 0) return;
+  for (int& place : held)
+    if (place < 0) {
+      place = fd;
+      if (lockFd >= 0) return;
+      LetHeldFilesGo(true);  // no rewrite to wait for
+      return;
+    }
+  ::close(fd);  // never more than a few: no place left
 }
 
 RecordError SyncRecordsDirectory() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/dos_error.h"
+#include "records/rewrite.h"
 #include "records/text_stream.h"
 
 namespace {
@@ -263,10 +264,15 @@ JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
     (void)::unlink(temp.c_str());
     return Failure(err, temp, "close");
   }
+  // The statement replaced is held open across the rename
+  // (HoldUntilRewriteEnds).
+  const int previous = exists ? Retried([&] { return ::open(target.c_str(), O_RDONLY | O_CLOEXEC); }) : -1;
   if (Retried([&] { return ::rename(temp.c_str(), target.c_str()); }) != 0) {
     int err = errno;
+    if (previous >= 0) ::close(previous);
     (void)::unlink(temp.c_str());
     return Failure(err, target, "rename");
   }
+  HoldUntilRewriteEnds(previous);
   return SyncDirectory(directory);
 }
