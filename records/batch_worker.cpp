@@ -19,7 +19,7 @@ bool BatchWorker::HandOn() {
   limit_ = std::min(2 * limit_, LargestBatch);
   if (!thread_.joinable() && !noThread_) {
     try {
-      thread_ = std::thread([this] { Run(); });
+      thread_ = BesideThread([this] { Run(); });
     } catch (const std::system_error&) {
       noThread_ = true;
     }

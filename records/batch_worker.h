@@ -19,7 +19,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "records/beside_thread.h"
 
 class BatchWorker {
  public:
@@ -55,7 +56,7 @@ class BatchWorker {
   bool noThread_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread thread_;
+  BesideThread thread_;
   void WaitIdle();
   void Run();
 };

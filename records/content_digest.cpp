@@ -49,7 +49,7 @@ void StreamDigest::Add(std::string_view bytes) {
 void StreamDigest::HandOn() {
   if (!worker_.joinable() && !noThread_) {
     try {
-      worker_ = std::thread([this] { Work(); });
+      worker_ = BesideThread([this] { Work(); });
     } catch (const std::system_error&) {
       noThread_ = true;
     }

@@ -9,7 +9,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "records/beside_thread.h"
 
 struct JournalError;
 
@@ -58,7 +59,7 @@ class StreamDigest {
   bool noThread_ = false;      // a thread could not be started
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread worker_;
+  BesideThread worker_;
   void HandOn();
   void WaitIdle();
   void Work();

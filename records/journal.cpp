@@ -985,7 +985,7 @@ JournalError PendingWriter::HandOn() {
   wrote_ = true;
   if (!worker_.joinable() && !noThread_) {
     try {
-      worker_ = std::thread([this] { Work(); });
+      worker_ = BesideThread([this] { Work(); });
     } catch (const std::system_error&) {
       noThread_ = true;
     }

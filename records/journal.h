@@ -137,9 +137,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "records/beside_thread.h"
 #include "records/content_digest.h"
 #include "records/number_forms.h"
 #include "records/real6.h"
@@ -408,7 +408,7 @@ class PendingWriter {
   bool noThread_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread worker_;
+  BesideThread worker_;
   JournalError HandOn();          // batch_ to the worker (waits while it is busy)
   JournalError Drain();           // every byte handed on is in the journal
   JournalError WaitIdle();        // everything handed on is made; the first failure

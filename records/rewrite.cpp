@@ -12,10 +12,10 @@
 #include <array>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
+#include "records/beside_thread.h"
 #include "records/record_layout.h"
 
 // The order of a rewrite, and why:
@@ -77,7 +77,7 @@ void LetHeldFilesGo(bool beside) {
   };
   if (beside) {
     try {
-      std::thread(closeAll).detach();
+      BesideThread(closeAll).detach();
       return;
     } catch (const std::system_error&) {
     }

@@ -40,7 +40,9 @@ TEST(BatchWorker, EveryItemIsMadeOnceInOrderBesideTheCaller) {
     BatchWorker worker(CountItems, &counting);
     for (long i = 0; i < 400000; ++i) {
       worker.Batch() += std::to_string(i) + " ";
-      if (worker.Full()) ASSERT_TRUE(worker.HandOn());
+      if (worker.Full()) {
+        ASSERT_TRUE(worker.HandOn());
+      }
     }
     ASSERT_TRUE(worker.Finish());
   }
@@ -74,7 +76,9 @@ TEST(BatchWorker, AWorkerLeftUnfinishedEndsWithTheBatchInHand) {
     BatchWorker worker(CountItems, &counting);
     for (long i = 0; i < 100000; ++i) {
       worker.Batch() += std::to_string(i) + " ";
-      if (worker.Full()) ASSERT_TRUE(worker.HandOn());
+      if (worker.Full()) {
+        ASSERT_TRUE(worker.HandOn());
+      }
     }
   }  // neither finished nor handed on: the rest is dropped
   EXPECT_GT(counting.next, 0);
