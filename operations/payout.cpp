@@ -75,13 +75,18 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
 }
 
 // The author blocks of the new content and the authors' lines of the
-// statement, written beside the loop that reads the record
-// (operations/written_beside.h).
+// statement, written beside the loop that reads the record, by two writers
+// (operations/written_beside.h): the record's with the journal's lines, and
+// the statement's.
 struct PaidBlocks {
   TextStream& temp;
-  TextStream& statement;
   JournalledChange& change;
   ShareMemo forms;
+  RecordError failure;
+};
+
+struct StatementLines {
+  TextStream& statement;
   RecordError failure;
 };
 
@@ -96,29 +101,38 @@ struct PaidFigures {
 
 bool WritePaidAuthors(void* context, std::string_view batch) {
   PaidBlocks& blocks = *static_cast<PaidBlocks*>(context);
-  char wholeText[FormBufferSize], fixedText[FormBufferSize], amountText[FormBufferSize];
   PaidFigures a;
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
     WriteSeparator(blocks.temp);
     WriteNameText(blocks.temp, name);
-    WritePieces(blocks.statement, {name, "      "});
     PutExponentLine(blocks.temp, a.share, &blocks.forms);  // the share
-    const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
-    WritePieces(blocks.statement, {Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
-                                   std::string_view(fixedText, FixedChars(a.share, 3, fixedText)),  // the share
-                                   " %"});
     if (a.payable)
       WriteWholeText(blocks.temp, 0);
     else
       PutExponentLine(blocks.temp, a.balance);  // the balance, kept
-    const std::string_view amount(amountText, IntegerChars(a.payout, amountText));
-    WritePieces(blocks.statement, {Blanks(13 - static_cast<int>(amount.size())), amount, " Kc", "\r\n"});
     if (TakeStreamFailure(blocks.failure, blocks.temp)) return false;
     // The journal's forms are made beside this thread in turn.
     blocks.failure = a.payable ? blocks.change.PaidAuthor(name, a.share, a.balance, a.payout, a.fee, a.forfeited)
                                : blocks.change.UnpaidAuthor(name, a.share, a.balance);
     if (blocks.failure) return false;
+  }
+  return true;
+}
+
+// An author's line of the statement: the name, the share, the payout.
+bool WriteStatementAuthors(void* context, std::string_view batch) {
+  StatementLines& lines = *static_cast<StatementLines*>(context);
+  char wholeText[FormBufferSize], fixedText[FormBufferSize], amountText[FormBufferSize];
+  PaidFigures a;
+  while (!batch.empty()) {
+    const std::string_view name = TakeAuthor(batch, a);
+    const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
+    const std::string_view amount(amountText, IntegerChars(a.payout, amountText));
+    WritePieces(lines.statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
+                                  std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
+                                  Blanks(13 - static_cast<int>(amount.size())), amount, " Kc", "\r\n"});
+    if (TakeStreamFailure(lines.failure, lines.statement)) return false;
   }
   return true;
 }
@@ -203,13 +217,15 @@ void WritePayoutStatement() {
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
   {
-    PaidBlocks blocks{temp, statement, change, {}, {}};
-    BatchWorker writer(WritePaidAuthors, &blocks);
+    PaidBlocks blocks{temp, change, {}, {}};
+    StatementLines lines{statement, {}};
+    BatchWorker writer(WritePaidAuthors, &blocks), statementWriter(WriteStatementAuthors, &lines);
+    const Writers writers = {{writer, blocks.failure}, {statementWriter, lines.failure}};
     ShareMemo shares;
-    ReadBeside(writer, blocks.failure, [&] {
+    ReadBeside(writers, [&] {
       do {
         paidTotal += ReadPaidAuthor(writer, shares);
-        HandOnWhenFull(writer, blocks.failure);
+        HandOnWhenFull(writers);
       } while (!NoMoreBlocks(State.recordFile));
     });
   }

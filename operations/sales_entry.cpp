@@ -108,7 +108,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
   SoldBlocks blocks{temp, change, {}, {}};
   BatchWorker writer(WriteSoldAuthors, &blocks);
   ShareMemo shares;
-  ReadBeside(writer, blocks.failure, [&] {
+  ReadBeside({{writer, blocks.failure}}, [&] {
     do {
       SkipSeparatorLine(State.recordFile);
       ReadNameLine(State.recordFile, State.lineBuffer);
@@ -122,7 +122,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
       const long double sum = credit + a.before.Value();
       a.after = ToReal6(sum);
       AddAuthor(writer.Batch(), State.lineBuffer, a);
-      HandOnWhenFull(writer, blocks.failure);
+      HandOnWhenFull({{writer, blocks.failure}});
     } while (!NoMoreBlocks(State.recordFile));
   });
   StopOn(change.Send());  // made while the TempFile is synced

@@ -1,28 +1,33 @@
 // The new content of a record written beside the loop that reads it, shared
 // by the operations that rewrite every author (F4, F7): the loop reads each
 // author and works out its figures, and hands the name and the figures on in
-// batches (records/batch_worker.h); the work on the second thread makes the
-// lines and writes them (the TempFile, the statement) and gives the journal
-// the author's line. The first failure there ends the work; the loop stops
-// with it at its next hand-over, or when it meets a failure of its own (the
-// authors handed on before come first).
+// batches (records/batch_worker.h) to one writer or more, each with its own
+// thread and files; the work there makes the lines and writes them (the
+// TempFile, the statement) and gives the journal the author's line. The
+// first failure there ends the work; the loop stops with it at its next
+// hand-over, or when it meets a failure of its own (the authors handed on
+// before come first).
 //
 //   RecordError failure;                 // the work's, set on its thread
 //   BatchWorker writer(Work, &context);
-//   ReadBeside(writer, failure, [&] {
+//   ReadBeside({{writer, failure}}, [&] {
 //     do {
 //       ... read an author, work out the figures ...
 //       AddAuthor(writer.Batch(), name, figures);
-//       HandOnWhenFull(writer, failure);
+//       HandOnWhenFull({{writer, failure}});
 //     } while (!NoMoreBlocks(State.recordFile));
 //   });
 //
 // and in the work, for each author of the batch:
 //   const std::string_view name = TakeAuthor(batch, figures);
 //   ... write its lines; if (TakeStreamFailure(failure, temp)) return false;
+//
+// With several writers the authors are added to the first one's batch, and
+// every writer gets the same batches; their failures count in their order.
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,18 +72,50 @@ inline bool TakeStreamFailure(RecordError& failure, const TextStream& stream) {
   return true;
 }
 
-inline void HandOnWhenFull(BatchWorker& writer, const RecordError& failure) {
-  if (writer.Full() && !writer.HandOn()) StopOn(failure);
+// A writer beside the loop and the failure its work sets.
+struct Beside {
+  BatchWorker& writer;
+  const RecordError& failure;
+};
+using Writers = std::initializer_list<Beside>;
+
+// Stops with the failure of the first writer that failed (ok[i] false).
+inline void StopOnFirstFailure(Writers writers, const bool* ok) {
+  size_t i = 0;
+  for (const Beside& w : writers)
+    if (!ok[i++]) StopOn(w.failure);
 }
 
-// Runs the reading loop with the writer beside it, and waits for the writer.
+// The first writer's batch, to every writer.
+inline void HandOnToAll(Writers writers) {
+  bool ok[4] = {true, true, true, true};
+  const std::string& batch = writers.begin()->writer.Batch();
+  for (const Beside& w : writers)
+    if (&w.writer.Batch() != &batch) w.writer.Batch() = batch;
+  size_t i = 0;
+  for (const Beside& w : writers) ok[i++] = w.writer.HandOn();
+  StopOnFirstFailure(writers, ok);
+}
+
+inline void HandOnWhenFull(Writers writers) {
+  if (writers.begin()->writer.Full()) HandOnToAll(writers);
+}
+
+// Runs the reading loop with the writers beside it, and waits for them.
 template <typename Loop>
-void ReadBeside(BatchWorker& writer, const RecordError& failure, Loop loop) {
+void ReadBeside(Writers writers, Loop loop) {
+  auto finish = [&] {
+    HandOnToAll(writers);
+    bool ok[4] = {true, true, true, true};
+    size_t i = 0;
+    for (const Beside& w : writers) ok[i++] = w.writer.Finish();
+    StopOnFirstFailure(writers, ok);
+  };
   try {
     loop();
   } catch (const ProgramExit&) {
-    if (!writer.Finish()) StopOn(failure);
+    finish();
     throw;
   }
-  if (!writer.Finish()) StopOn(failure);
+  finish();
 }

@@ -233,29 +233,60 @@ std::string EscapeText(std::string_view raw) {
   return out;
 }
 
-void AppendEscapedText(std::string& out, std::string_view raw) {
+namespace {
+
+// A byte that stands for itself in an escaped text.
+bool Plain(unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\'; }
+
+// The escaped form of a byte that is not plain, into to (at most 4 bytes);
+// gives its length.
+size_t EscapeByte(unsigned char c, char* to) {
   static const char hex[] = "0123456789ABCDEF";
-  auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\'; };
-  size_t at = 0;
-  while (at < raw.size()) {
-    // A run of bytes that stand for themselves goes in at once.
-    size_t end = at;
-    while (end < raw.size() && plain(static_cast<unsigned char>(raw[end]))) ++end;
-    out.append(raw.data() + at, end - at);
-    if (end == raw.size()) return;
-    const unsigned char c = static_cast<unsigned char>(raw[end]);
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    at = end + 1;
+  switch (c) {
+    case '\\': std::memcpy(to, "\\\\", 2); return 2;
+    case '\t': std::memcpy(to, "\\t", 2); return 2;
+    case '\n': std::memcpy(to, "\\n", 2); return 2;
+    case '\r': std::memcpy(to, "\\r", 2); return 2;
+    default:
+      to[0] = '\\';
+      to[1] = 'x';
+      to[2] = hex[c >> 4];
+      to[3] = hex[c & 15];
+      return 4;
   }
+}
+
+// The length of the escaped form of raw.
+size_t EscapedSize(std::string_view raw) {
+  size_t n = raw.size();
+  char unused[4];
+  for (unsigned char c : raw)
+    if (!Plain(c)) n += EscapeByte(c, unused) - 1;
+  return n;
+}
+
+// The escaped form of raw at to, which has room for it (EscapedSize); gives
+// the end.
+char* PutEscaped(std::string_view raw, size_t escapedSize, char* to) {
+  if (escapedSize == raw.size()) {  // as it is, in one piece
+    if (!raw.empty()) std::memcpy(to, raw.data(), raw.size());
+    return to + raw.size();
+  }
+  for (unsigned char c : raw) {
+    if (Plain(c))
+      *to++ = static_cast<char>(c);
+    else
+      to += EscapeByte(c, to);
+  }
+  return to;
+}
+
+}  // namespace
+
+void AppendEscapedText(std::string& out, std::string_view raw) {
+  const size_t at = out.size(), n = EscapedSize(raw);
+  out.resize(at + n);
+  PutEscaped(raw, n, out.data() + at);
 }
 
 bool UnescapeText(std::string_view escaped, std::string& raw) {
@@ -475,18 +506,26 @@ namespace {
 void AppendAuthorLine(std::string& line, std::string_view name, std::string_view share, std::string_view before,
                       std::string_view after, std::string_view paid, std::string_view postage,
                       std::string_view forfeited) {
-  line += "author\t";
-  AppendEscapedText(line, name);
-  for (std::string_view column : {share, before, after}) {
-    line += '\t';
-    line += column;
+  // Its length first, so that the line goes in with one step for the room
+  // and none for each column.
+  constexpr std::string_view Head = "author\t";
+  const bool sixColumns = !paid.empty() || !postage.empty() || !forfeited.empty();
+  const std::string_view columns[] = {share, before, after, paid, postage, forfeited};
+  const size_t count = sixColumns ? 6 : 3;
+  const size_t nameSize = EscapedSize(name);
+  size_t total = Head.size() + nameSize + count + 1;
+  for (size_t i = 0; i < count; ++i) total += columns[i].size();
+  const size_t at = line.size();
+  line.resize(at + total);
+  char* to = line.data() + at;
+  std::memcpy(to, Head.data(), Head.size());
+  to = PutEscaped(name, nameSize, to + Head.size());
+  for (size_t i = 0; i < count; ++i) {
+    *to++ = '\t';
+    if (!columns[i].empty()) std::memcpy(to, columns[i].data(), columns[i].size());
+    to += columns[i].size();
   }
-  if (!paid.empty() || !postage.empty() || !forfeited.empty())
-    for (std::string_view column : {paid, postage, forfeited}) {
-      line += '\t';
-      line += column;
-    }
-  line += '\n';
+  *to = '\n';
 }
 
 }  // namespace
