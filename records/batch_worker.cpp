@@ -4,28 +4,34 @@
 #include <system_error>
 
 BatchWorker::~BatchWorker() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void BatchWorker::Stop() {
+  stopped_ = true;
   if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
-  thread_.join();
 }
 
 bool BatchWorker::HandOn() {
   if (failed_) return false;
   if (batch_.empty()) return true;
   limit_ = std::min(2 * limit_, LargestBatch);
-  if (!thread_.joinable() && !noThread_) {
+  if (!thread_.joinable() && !noThread_ && !stopped_) {
     try {
       thread_ = BesideThread([this] { Run(); });
     } catch (const std::system_error&) {
       noThread_ = true;
     }
   }
-  if (noThread_) {
-    failed_ = !work_(context_, batch_);
+  if (noThread_ || stopped_) {  // made here, once the thread has made what it had
+    WaitIdle();
+    failed_ = failed_ || !work_(context_, batch_);
     batch_.clear();
     return !failed_;
   }

@@ -39,6 +39,10 @@ class BatchWorker {
   // Every item made: the rest handed on, and waited for. False when the
   // work failed.
   bool Finish();
+  // Tells the thread to end once idle, without waiting for it (the
+  // destructor waits); a batch handed on after it is made on the caller's
+  // thread.
+  void Stop();
 
   static constexpr size_t FirstBatch = 64 * 1024;
   static constexpr size_t LargestBatch = 256 * 1024;
@@ -49,6 +53,7 @@ class BatchWorker {
   std::string batch_;     // the caller's
   size_t limit_ = FirstBatch;
   bool failed_ = false;   // the work gave false (the caller's copy)
+  bool stopped_ = false;  // Stop was called: what comes after is made here
   // Shared with the thread under mutex_.
   std::string inHand_;    // the batch being made; empty when the thread is idle
   bool workFailed_ = false;

@@ -22,85 +22,14 @@ void ContentDigest::Add(std::string_view bytes) {
 
 std::string ContentDigest::Hex() const { return DigestHex(h_); }
 
-StreamDigest::~StreamDigest() {
-  if (!worker_.joinable()) return;
-  Stop();
-  worker_.join();
-}
-
-void StreamDigest::Stop() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
-}
-
-void StreamDigest::Add(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const size_t n = std::min(bytes.size(), BlockSize - block_.size());
-    block_.append(bytes.data(), n);
-    bytes.remove_prefix(n);
-    if (block_.size() == BlockSize) HandOn();
-  }
-}
-
-void StreamDigest::HandOn() {
-  if (!worker_.joinable() && !noThread_) {
-    try {
-      worker_ = BesideThread([this] { Work(); });
-    } catch (const std::system_error&) {
-      noThread_ = true;
-    }
-  }
-  if (noThread_) {
-    digest_.Add(block_);
-    block_.clear();
-    return;
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return handed_.empty(); });
-    handed_.swap(block_);
-  }
-  changed_.notify_all();
-  block_.clear();
-}
-
-void StreamDigest::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return stop_ || !handed_.empty(); });
-    if (handed_.empty()) return;  // stopped
-    // The block is the worker's until it is empty again: digested unlocked.
-    lock.unlock();
-    ContentDigest d = digest_;
-    d.Add(handed_);
-    lock.lock();
-    digest_ = d;
-    handed_.clear();
-    changed_.notify_all();
-  }
-}
-
-void StreamDigest::WaitIdle() {
-  if (!worker_.joinable()) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return handed_.empty(); });
-}
-
 uint64_t StreamDigest::Value() {
-  WaitIdle();
-  ContentDigest d = digest_;
-  d.Add(block_);
-  return d.Value();
+  worker_.Finish();
+  return digest_.Value();
 }
 
 void StreamDigest::Reset() {
-  WaitIdle();
+  worker_.Finish();
   digest_ = ContentDigest{};
-  block_.clear();
 }
 
 std::string DigestHex(uint64_t value) {
