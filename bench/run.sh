@@ -29,10 +29,22 @@ if ! bash "$root/bench/idle.sh" "$build/tvkplaty" "$idle_seconds" 2>&1 | tee "$r
   echo "bench/idle.sh failed: its figures are missing below" | tee -a "$results/idle.txt"
 fi
 
+# A CSV file takes benchmarks of one set of counters: the edit of a large
+# record (a copy's time where the others have cat's) goes to a file of its own.
+run_bench() {  # EXE NAME [ARGS...]
+  local exe=$1 name=$2
+  shift 2
+  echo "== $name"
+  "$exe" --benchmark_out="$results/$name.csv" --benchmark_out_format=csv "$@" 2>&1 | tee "$results/$name.txt"
+}
 for exe in "$build"/bench/*_bench; do
   name=$(basename "$exe")
-  echo "== $name"
-  "$exe" --benchmark_out="$results/$name.csv" --benchmark_out_format=csv 2>&1 | tee "$results/$name.txt"
+  if [[ $name == commands_bench ]]; then
+    run_bench "$exe" "$name" --benchmark_filter=-BM_EditLargeRecord
+    run_bench "$exe" commands_edit_bench --benchmark_filter=BM_EditLargeRecord
+  else
+    run_bench "$exe" "$name"
+  fi
 done
 
 echo "== bench/pty_driver"
@@ -136,6 +148,6 @@ echo "An edit (tvkplaty set-share) of a record of 100,000 authors, against one c
 echo
 echo "| Record MB | Time ms | Copy and sync ms | Ratio |"
 echo "|---|---|---|---|"
-echo "| $(num "$(csv commands_bench BM_EditLargeRecord/ bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_bench BM_EditLargeRecord/ real_time)" %.0f) | $(num "$(csv commands_bench BM_EditLargeRecord/ copy_ms)" %.1f) | $(num "$(csv commands_bench BM_EditLargeRecord/ ratio)" %.1f) |"
+echo "| $(num "$(csv commands_edit_bench BM_EditLargeRecord/ bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_edit_bench BM_EditLargeRecord/ real_time)" %.0f) | $(num "$(csv commands_edit_bench BM_EditLargeRecord/ copy_ms)" %.1f) | $(num "$(csv commands_edit_bench BM_EditLargeRecord/ ratio)" %.1f) |"
 echo
 echo "Full outputs: $results"
