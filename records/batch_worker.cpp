@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <system_error>
 
+BatchWorker::BatchWorker(Work work, void* context) : work_(work), context_(context) {
+  // The room of the largest batch and of its last item, once: a batch that
+  // grew step by step would be copied and its memory given back each time.
+  // What is never filled is never touched (it costs no memory).
+  batch_.reserve(LargestBatch + 64 * 1024);
+  inHand_.reserve(LargestBatch + 64 * 1024);
+}
+
 BatchWorker::~BatchWorker() {
   Stop();
   if (thread_.joinable()) thread_.join();

@@ -26,7 +26,7 @@ class BatchWorker {
  public:
   using Work = bool (*)(void* context, std::string_view batch);
 
-  BatchWorker(Work work, void* context) : work_(work), context_(context) {}
+  BatchWorker(Work work, void* context);
   BatchWorker(const BatchWorker&) = delete;
   BatchWorker& operator=(const BatchWorker&) = delete;
   ~BatchWorker();  // the batch in hand made, the thread ended; what is not handed on is dropped
