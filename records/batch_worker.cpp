@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-BatchWorker::BatchWorker(Work work, void* context) : work_(work), context_(context) {
-  // The room of the largest batch and of its last item, once: a batch that
-  // grew step by step would be copied and its memory given back each time.
-  // What is never filled is never touched (it costs no memory).
-  batch_.reserve(LargestBatch + 64 * 1024);
-  inHand_.reserve(LargestBatch + 64 * 1024);
-}
+BatchWorker::BatchWorker(Work work, void* context) : work_(work), context_(context) {}
 
 BatchWorker::~BatchWorker() {
   Stop();
@@ -29,8 +23,17 @@ void BatchWorker::Stop() {
 bool BatchWorker::HandOn() {
   if (failed_) return false;
   if (batch_.empty()) return true;
+  const bool more = Full();  // not the last batch: more are to come
   limit_ = std::min(2 * limit_, LargestBatch);
   if (!thread_.joinable() && !noThread_ && !stopped_) {
+    if (more) {
+      // Work of more than one batch: both batches get the room of the
+      // largest and of its last item at once, since a batch that grew step
+      // by step would be copied, and its memory given back, each time. What
+      // is never filled is never touched. Work of one batch needs none.
+      batch_.reserve(LargestBatch + 64 * 1024);
+      inHand_.reserve(LargestBatch + 64 * 1024);
+    }
     try {
       thread_ = BesideThread([this] { Run(); });
     } catch (const std::system_error&) {

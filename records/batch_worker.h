@@ -4,7 +4,7 @@
 // stays the same whatever the number of items.
 //
 // The first batch is short, so that the second thread starts early; each
-// one after it is twice as long, up to 1 MiB (every hand-over to a thread
+// one after it is twice as long, up to 256 KiB (every hand-over to a thread
 // that waits costs its wake-up). Where no thread can be started, each batch
 // is made on the caller's thread when it is full.
 //
