@@ -79,22 +79,22 @@ struct Beside {
 };
 using Writers = std::initializer_list<Beside>;
 
-// Stops with the failure of the first writer that failed (ok[i] false).
-inline void StopOnFirstFailure(Writers writers, const bool* ok) {
-  size_t i = 0;
+// Stops with the failure of the first writer for which step gave false,
+// once it has been taken for every writer.
+template <typename Step>
+void EachThenStopOnFailure(Writers writers, Step step) {
+  const RecordError* failed = nullptr;
   for (const Beside& w : writers)
-    if (!ok[i++]) StopOn(w.failure);
+    if (!step(w.writer) && failed == nullptr) failed = &w.failure;
+  if (failed != nullptr) StopOn(*failed);
 }
 
 // The first writer's batch, to every writer.
 inline void HandOnToAll(Writers writers) {
-  bool ok[4] = {true, true, true, true};
   const std::string& batch = writers.begin()->writer.Batch();
   for (const Beside& w : writers)
     if (&w.writer.Batch() != &batch) w.writer.Batch() = batch;
-  size_t i = 0;
-  for (const Beside& w : writers) ok[i++] = w.writer.HandOn();
-  StopOnFirstFailure(writers, ok);
+  EachThenStopOnFailure(writers, [](BatchWorker& writer) { return writer.HandOn(); });
 }
 
 inline void HandOnWhenFull(Writers writers) {
@@ -106,10 +106,7 @@ template <typename Loop>
 void ReadBeside(Writers writers, Loop loop) {
   auto finish = [&] {
     HandOnToAll(writers);
-    bool ok[4] = {true, true, true, true};
-    size_t i = 0;
-    for (const Beside& w : writers) ok[i++] = w.writer.Finish();
-    StopOnFirstFailure(writers, ok);
+    EachThenStopOnFailure(writers, [](BatchWorker& writer) { return writer.Finish(); });
   };
   try {
     loop();

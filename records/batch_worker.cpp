@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-BatchWorker::BatchWorker(Work work, void* context) : work_(work), context_(context) {}
+BatchWorker::BatchWorker(Work work, void* context, size_t largest)
+    : work_(work), context_(context), largest_(largest) {}
 
 BatchWorker::~BatchWorker() {
   Stop();
@@ -24,15 +25,15 @@ bool BatchWorker::HandOn() {
   if (failed_) return false;
   if (batch_.empty()) return true;
   const bool more = Full();  // not the last batch: more are to come
-  limit_ = std::min(2 * limit_, LargestBatch);
+  limit_ = std::min(2 * limit_, largest_);
   if (!thread_.joinable() && !noThread_ && !stopped_) {
     if (more) {
       // Work of more than one batch: both batches get the room of the
       // largest and of its last item at once, since a batch that grew step
       // by step would be copied, and its memory given back, each time. What
       // is never filled is never touched. Work of one batch needs none.
-      batch_.reserve(LargestBatch + 64 * 1024);
-      inHand_.reserve(LargestBatch + 64 * 1024);
+      batch_.reserve(largest_ + 64 * 1024);
+      inHand_.reserve(largest_ + 64 * 1024);
     }
     try {
       thread_ = BesideThread([this] { Run(); });
@@ -62,6 +63,15 @@ void BatchWorker::WaitIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return inHand_.empty(); });
   failed_ = failed_ || workFailed_;
+}
+
+void BatchWorker::Reset() {
+  WaitIdle();
+  batch_.clear();
+  limit_ = FirstBatch;
+  failed_ = false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  workFailed_ = false;
 }
 
 bool BatchWorker::Finish() {

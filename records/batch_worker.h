@@ -1,12 +1,15 @@
 // Work made beside the caller, in batches: the caller appends items to
 // Batch() and, once it is Full(), hands it on (HandOn) to a second thread,
-// which makes it (work(context, batch)) while the caller fills the next one. At most two batches are held, so the memory
-// stays the same whatever the number of items.
+// which makes it (work(context, batch)) while the caller fills the next
+// one. At most two batches are held, so the memory stays the same whatever
+// the number of items.
 //
 // The first batch is short, so that the second thread starts early; each
-// one after it is twice as long, up to 256 KiB (every hand-over to a thread
-// that waits costs its wake-up). Where no thread can be started, each batch
-// is made on the caller's thread when it is full.
+// one after it is twice as long, up to the largest (256 KiB unless told:
+// every hand-over to a thread that waits costs its wake-up). A caller may
+// also hand a batch on before it is full, or let it grow to a size of its
+// own. Where no thread can be started, each batch is made on the caller's
+// thread when it is handed on.
 //
 // The work says whether it went well: once it gives false for a batch, the
 // later batches are dropped unmade, and HandOn and Finish give false. What
@@ -26,7 +29,7 @@ class BatchWorker {
  public:
   using Work = bool (*)(void* context, std::string_view batch);
 
-  BatchWorker(Work work, void* context);
+  BatchWorker(Work work, void* context, size_t largest = LargestBatch);
   BatchWorker(const BatchWorker&) = delete;
   BatchWorker& operator=(const BatchWorker&) = delete;
   ~BatchWorker();  // the batch in hand made, the thread ended; what is not handed on is dropped
@@ -43,6 +46,9 @@ class BatchWorker {
   // destructor waits); a batch handed on after it is made on the caller's
   // thread.
   void Stop();
+  // For work begun anew: waits for the batch in hand, drops the one not
+  // handed on and forgets a failure.
+  void Reset();
 
   static constexpr size_t FirstBatch = 64 * 1024;
   static constexpr size_t LargestBatch = 256 * 1024;
@@ -50,15 +56,16 @@ class BatchWorker {
  private:
   Work work_;
   void* context_;
+  size_t largest_;
   std::string batch_;     // the caller's
   size_t limit_ = FirstBatch;
   bool failed_ = false;   // the work gave false (the caller's copy)
   bool stopped_ = false;  // Stop was called: what comes after is made here
+  bool noThread_ = false; // none could be started: everything is made here
   // Shared with the thread under mutex_.
   std::string inHand_;    // the batch being made; empty when the thread is idle
   bool workFailed_ = false;
   bool stop_ = false;
-  bool noThread_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   BesideThread thread_;

@@ -853,41 +853,33 @@ JournalError CheckJournalWritable(bool withStatements) {
 
 namespace {
 
-// What the caller hands to the journal's thread at once, and the blocks that
-// thread writes.
-constexpr size_t BatchSize = 1024 * 1024;
+// The blocks the journal's thread writes.
 constexpr size_t OutBlockSize = 64 * 1024;
 
 }  // namespace
 
-PendingWriter::~PendingWriter() {
-  Stop();
-  if (worker_.joinable()) worker_.join();
-}
+PendingWriter::~PendingWriter() { Stop(); }  // worker_ ends its thread
 
 void PendingWriter::Stop() {
   Abandon();
   check_.Stop();
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  worker_.Stop();
 }
 
 void PendingWriter::Close() {
-  (void)WaitIdle();
+  // What is not handed on is dropped; what is, waited for.
+  Batch().clear();
+  (void)worker_.Finish();
   if (markerFd_ >= 0) ::close(markerFd_);
   if (journalFd_ >= 0) ::close(journalFd_);
   markerFd_ = journalFd_ = -1;
-  batch_.clear();
   out_.clear();
 }
 
 void PendingWriter::Abandon() {
   const bool marker = markerFd_ >= 0;
-  (void)WaitIdle();
+  Batch().clear();
+  (void)worker_.Finish();  // the worker idle, the journal as far as it wrote
   // The marker goes only once the journal is as it was: otherwise it stays
   // for the next recovery, which cuts the journal back by it.
   const bool cut = !wrote_ || (journalFd_ >= 0 && ::ftruncate(journalFd_, written_.journalSize) == 0);
@@ -897,6 +889,7 @@ void PendingWriter::Abandon() {
 
 JournalError PendingWriter::Create(std::string_view statementTemp) {
   Abandon();
+  worker_.Reset();
   wrote_ = false;
   error_ = 0;
   unstarted_ = 0;
@@ -919,7 +912,7 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (auto e = Lead(journalFd_, out_)) return e;
   leadInOut_ = out_.size();
   // The batches keep one size, whatever the record's: handed on when full.
-  batch_.reserve(BatchSize + 64 * 1024);
+  Batch().reserve(BatchSize + 64 * 1024);
   check_.Reset();
   written_.entryOffset = written_.journalSize + static_cast<int64_t>(out_.size());
   return {};
@@ -951,7 +944,6 @@ std::string_view TakeBytes(std::string_view& from, size_t n) {
   return taken;
 }
 
-
 }  // namespace
 
 void PendingWriter::WriteOut() {
@@ -966,7 +958,7 @@ void PendingWriter::WriteOut() {
   out_.clear();
 }
 
-void PendingWriter::Make(std::string_view batch) {
+bool PendingWriter::Make(std::string_view batch) {
   char shareText[FormBufferSize], before[FormBufferSize], afterText[FormBufferSize];
   while (!batch.empty() && error_ == 0) {
     const char kind = batch[0];
@@ -1003,65 +995,25 @@ void PendingWriter::Make(std::string_view batch) {
     written_.entryLength += static_cast<int64_t>(out_.size() - had);
     if (out_.size() >= OutBlockSize) WriteOut();
   }
+  return error_ == 0;
 }
 
-void PendingWriter::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return stop_ || !inFlight_.empty(); });
-    if (inFlight_.empty()) return;  // stopped
-    // The batch and out_ are the worker's until inFlight_ is empty again.
-    lock.unlock();
-    Make(inFlight_);
-    lock.lock();
-    inFlight_.clear();
-    changed_.notify_all();
-  }
-}
+JournalError PendingWriter::WriteFailure() const { return Failure(error_, JournalPath, "write"); }
 
 JournalError PendingWriter::HandOn() {
-  if (batch_.empty()) return {};
+  if (Batch().empty()) return {};
   wrote_ = true;
-  if (!worker_.joinable() && !noThread_) {
-    try {
-      worker_ = BesideThread([this] { Work(); });
-    } catch (const std::system_error&) {
-      noThread_ = true;
-    }
-  }
-  int failed = 0;
-  if (noThread_) {
-    Make(batch_);
-    failed = error_;
-  } else {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return inFlight_.empty(); });
-      failed = error_;  // the worker is idle: what it made so far
-      if (failed == 0) inFlight_.swap(batch_);
-    }
-    changed_.notify_all();
-  }
-  batch_.clear();
-  if (failed != 0) return Failure(failed, JournalPath, "write");
-  return {};
-}
-
-JournalError PendingWriter::WaitIdle() {
-  if (worker_.joinable()) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return inFlight_.empty(); });
-  }
-  if (error_ != 0) return Failure(error_, JournalPath, "write");
+  if (!worker_.HandOn()) return WriteFailure();  // the worker is idle: error_ is its last word
   return {};
 }
 
 JournalError PendingWriter::Write(std::string_view bytes) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  batch_ += 'T';
-  PutLength(batch_, bytes.size(), 4);
-  batch_ += bytes;
-  if (batch_.size() >= BatchSize) return HandOn();
+  std::string& batch = Batch();
+  batch += 'T';
+  PutLength(batch, bytes.size(), 4);
+  batch += bytes;
+  if (batch.size() >= BatchSize) return HandOn();
   return {};
 }
 
@@ -1084,40 +1036,40 @@ void PutAuthor(std::string& batch, char kind, std::string_view name, const Real6
 JournalError PendingWriter::SaleAuthor(std::string_view name, const Real6& share, const Real6& before,
                                        const Real6& after) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  PutAuthor(batch_, 'A', name, share, before);
-  batch_.append(reinterpret_cast<const char*>(after.bytes.data()), 6);
-  if (batch_.size() >= BatchSize) return HandOn();
+  PutAuthor(Batch(), 'A', name, share, before);
+  Batch().append(reinterpret_cast<const char*>(after.bytes.data()), 6);
+  if (Batch().size() >= BatchSize) return HandOn();
   return {};
 }
 
 JournalError PendingWriter::PaidAuthor(std::string_view name, const Real6& share, const Real6& before,
                                        int32_t paid, int32_t postage, long double forfeited) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  PutAuthor(batch_, 'P', name, share, before);
+  PutAuthor(Batch(), 'P', name, share, before);
   char tail[8 + sizeof forfeited];
   size_t at = 0;
   for (uint32_t n : {static_cast<uint32_t>(paid), static_cast<uint32_t>(postage)})
     for (int i = 0; i < 4; ++i) tail[at++] = static_cast<char>((n >> (8 * i)) & 0xFF);
   std::memcpy(tail + at, &forfeited, sizeof forfeited);
   at += sizeof forfeited;
-  batch_.append(tail, at);
-  if (batch_.size() >= BatchSize) return HandOn();
+  Batch().append(tail, at);
+  if (Batch().size() >= BatchSize) return HandOn();
   return {};
 }
 
 JournalError PendingWriter::UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  PutAuthor(batch_, 'U', name, share, balance);
-  if (batch_.size() >= BatchSize) return HandOn();
+  PutAuthor(Batch(), 'U', name, share, balance);
+  if (Batch().size() >= BatchSize) return HandOn();
   return {};
 }
 
 JournalError PendingWriter::Drain() {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (auto e = HandOn()) return e;
-  if (auto e = WaitIdle()) return e;
+  if (!Batch().empty()) wrote_ = true;
+  if (!worker_.Finish()) return WriteFailure();
   WriteOut();  // the worker is idle: its last block, written here
-  if (error_ != 0) return Failure(error_, JournalPath, "write");
+  if (error_ != 0) return WriteFailure();
   return {};
 }
 

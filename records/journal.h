@@ -130,16 +130,14 @@
 // the program or touches a screen.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "records/beside_thread.h"
+#include "records/batch_worker.h"
 #include "records/content_digest.h"
 #include "records/number_forms.h"
 #include "records/real6.h"
@@ -391,8 +389,10 @@ class PendingWriter {
  private:
   int markerFd_ = -1;
   int journalFd_ = -1;
+  // What the caller hands on at once: the journal's thread (worker_) makes
+  // it into the entry's text.
+  static constexpr size_t BatchSize = 1024 * 1024;
   bool wrote_ = false;   // bytes were handed on for the journal
-  std::string batch_;    // what the caller handed on since the last hand-over
   // The worker's side: the entry's text as it is made, written in blocks.
   // The caller touches it only while the worker is idle.
   std::string out_;
@@ -402,19 +402,15 @@ class PendingWriter {
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   PendingMarker written_;
   ShareMemo shareForms_;   // the worker's: the share forms made before
-  // The hand-over between the caller and the worker.
-  std::string inFlight_;   // the worker's batch; empty when it is idle
-  bool stop_ = false;
-  bool noThread_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  BesideThread worker_;
-  JournalError HandOn();          // batch_ to the worker (waits while it is busy)
+  // Last, so that its thread has ended before what it works on goes.
+  BatchWorker worker_{[](void* self, std::string_view batch) { return static_cast<PendingWriter*>(self)->Make(batch); },
+                      this, BatchSize};
+  std::string& Batch() { return worker_.Batch(); }  // what the caller hands on next
+  JournalError HandOn();          // the batch to the worker (waits while it is busy)
   JournalError Drain();           // every byte handed on is in the journal
-  JournalError WaitIdle();        // everything handed on is made; the first failure
-  void Make(std::string_view batch);  // the worker: a batch into out_, full blocks written
+  JournalError WriteFailure() const;  // error_'s
+  bool Make(std::string_view batch);  // the worker: a batch into out_, full blocks written; false once a write failed
   void WriteOut();                // the worker: out_ into the journal
-  void Work();
   void Close();
 };
 

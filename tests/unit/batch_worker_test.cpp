@@ -70,6 +70,23 @@ TEST(BatchWorker, AFailureDropsTheLaterBatches) {
   EXPECT_EQ(counting.next, 5000) << "nothing is made after the failing item";
 }
 
+// A worker used again (the journal's writer, entry after entry) takes work
+// after a failure once it is reset, and drops what was not handed on.
+TEST(BatchWorker, AResetWorkerTakesWorkAgainAfterAFailure) {
+  Counting counting;
+  counting.failAt = 3;
+  BatchWorker worker(CountItems, &counting);
+  worker.Batch() = "0 1 2 3 4 ";
+  EXPECT_FALSE(worker.Finish());
+  worker.Batch() = "9 ";
+  worker.Reset();
+  counting = Counting{};
+  worker.Batch() = "0 1 2 ";
+  EXPECT_TRUE(worker.Finish());
+  EXPECT_EQ(counting.next, 3);
+  EXPECT_FALSE(counting.outOfOrder) << "the batch dropped by the reset is not made";
+}
+
 TEST(BatchWorker, AWorkerLeftUnfinishedEndsWithTheBatchInHand) {
   Counting counting;
   {
