@@ -4,7 +4,7 @@
 
 #include "base/pending_error.h"
 #include "console/console.h"
-#include "records/recovery.h"
+#include "journal/recovery.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
