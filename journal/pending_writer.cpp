@@ -70,11 +70,14 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (auto e = StatOpenFile(journalFd_, st, JournalPath)) return e;
   written_.journalSize = st.st_size;
   if (auto e = OpenFile(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, markerFd_, "create", 0666)) return e;
-  // The size to cut back to is on the disk before the journal grows.
+  // The size to cut back to is on the disk before the journal grows, and so
+  // is the marker's name: a marker lost with the power leaves what follows of
+  // the entry in the journal for good.
   const std::string line = "PENDING\t" + std::to_string(written_.journalSize) + "\t" +
                            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
   if (auto e = WriteAll(markerFd_, line, PendingTempPath)) return e;
   if (auto e = SyncFileData(markerFd_, PendingTempPath)) return e;
+  if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = Lead(journalFd_, out_)) return e;
   leadInOut_ = out_.size();
   // The batches keep one size, whatever the record's: handed on when full.
