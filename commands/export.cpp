@@ -68,34 +68,11 @@ std::string FirstError(const std::string& name, const RecordWalk& walk) {
   return ShownRecordPath(name) + ": cannot be read";
 }
 
-}  // namespace
-
-int ExportCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"ledger"}});
-  if (args.help) {
-    context.out.Write(ExportHelp);
-    return 0;
-  }
-  std::vector<std::string> names = RecordArguments(args.operands);
-  if (args.Has("ledger")) return LedgerExport(context, names);
-
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "export", why);
+// The CSV of the records named, or of all of them.
+int WriteRecords(CommandContext& context, std::vector<std::string> names) {
+  if (const Refusal r = NamedOrAllRecords(names)) {
+    CommandFailure(context, "export", r.message);
     return 1;
-  }
-  if (names.empty()) {
-    RecordList list = ListRecords();
-    if (!list.directoryFound || list.error != 0) {
-      CommandFailure(context, "export",
-                     std::string(RecordsDirectory) + ": " +
-                         (list.error != 0 ? FailureWords(list.error)
-                                          : "no records directory here (the program works on DISKY/ under the "
-                                            "working directory)"));
-      return 1;
-    }
-    names = std::move(list.names);
   }
 
   int status = 0;
@@ -130,3 +107,15 @@ int ExportCommand(CommandContext& context) {
   }
   return status;
 }
+
+// The CSV only reads the records; the books read the journal too and warn of
+// an operation not settled.
+CommandStart StartExport(CommandContext& context, const ParsedArguments& args) {
+  std::vector<std::string> names = RecordArguments(args.operands);
+  if (args.Has("ledger")) return CommandStart::Work([&context, names] { return LedgerExport(context, names); });
+  return CommandStart::Work([&context, names] { return WriteRecords(context, names); }, Needs::ReadsRecords);
+}
+
+}  // namespace
+
+const CommandEntry ExportCommand{"export", ExportSummary, ExportHelp, {{"ledger"}}, Needs::ReadsAndWarns, StartExport};

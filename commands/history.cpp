@@ -381,26 +381,12 @@ class SummaryRows {
 
 }  // namespace
 
-int HistoryCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
-  if (args.help) {
-    context.out.Write(HistoryHelp);
-    return 0;
-  }
-  const DateRange range = DateRangeArgument(args);
-  const std::vector<std::string> names = RecordArguments(args.operands);
+namespace {
+
+int History(CommandContext& context, const ParsedArguments& args, const DateRange& range,
+            const std::vector<std::string>& names) {
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
-
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "history", why);
-    return 1;
-  }
-  if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
-    context.err.Line("tvkplaty history: warning: " + warning);
-
   const bool csv = args.Has("csv");
   // The summary's listing (every row, or the rows a filter picks), then what
   // came since; a filtered listing keeps the summary too.
@@ -427,7 +413,7 @@ int HistoryCommand(CommandContext& context) {
         listing.Event(e, (from.empty() || e.date >= from) && (to.empty() || e.date <= to) &&
                              (names.empty() || ContainsRecord(names, e.record)));
       },
-      [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); },
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); },
       JournalPath, start, startLine);
   listing.Finish();
   // A summary only of a journal read without a problem: the warnings of a
@@ -442,3 +428,16 @@ int HistoryCommand(CommandContext& context) {
   }
   return 0;
 }
+
+CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) {
+  const DateRange range = DateRangeArgument(args);
+  return CommandStart::Work([&context, args, range, names = RecordArguments(args.operands)] {
+    return History(context, args, range, names);
+  });
+}
+
+}  // namespace
+
+const CommandEntry HistoryCommand{
+    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}}, Needs::ReadsAndWarns,
+    StartHistory};

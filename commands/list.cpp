@@ -8,7 +8,7 @@
 
 #include "commands/amounts.h"
 #include "commands/arguments.h"
-#include "commands/edits.h"
+#include "commands/command.h"
 #include "commands/record_files.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
@@ -35,30 +35,12 @@ const char* const ListHelp =
     "  --csv        write CSV instead of a table\n"
     "  -h, --help   show this help\n";
 
-int ListCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"csv"}});
-  if (args.help) {
-    context.out.Write(ListHelp);
-    return 0;
-  }
-  if (!args.operands.empty()) throw UsageError("list takes no RECORD");
-  const bool csv = args.Has("csv");
+namespace {
 
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "list", why);
-    return 1;
-  }
-  const std::string unsettled = UnsettledOperationWarning();
-  if (!unsettled.empty()) context.err.Line(context.program + " list: warning: " + unsettled);
-  RecordList list = ListRecords();
-  if (!list.directoryFound || list.error != 0) {
-    CommandFailure(context, "list",
-                   std::string(RecordsDirectory) + ": " +
-                       (list.error != 0 ? FailureWords(list.error)
-                                        : "no records directory here (the program works on DISKY/ under the "
-                                          "working directory)"));
+int List(CommandContext& context, bool csv) {
+  std::vector<std::string> names;
+  if (const Refusal r = NamedOrAllRecords(names)) {
+    CommandFailure(context, "list", r.message);
     return 1;
   }
 
@@ -74,7 +56,7 @@ int ListCommand(CommandContext& context) {
     row.Field("record").Field("product").Field("price").Field("sold").Field("authors").Field("balance");
     row.WriteTo(context.out);
   }
-  for (const std::string& name : list.names) {
+  for (const std::string& name : names) {
     RecordHeader header;
     size_t authors = 0;
     long double balance = 0;
@@ -108,3 +90,12 @@ int ListCommand(CommandContext& context) {
   if (!csv) table.WriteTo(context.out);
   return status;
 }
+
+CommandStart StartList(CommandContext& context, const ParsedArguments& args) {
+  if (!args.operands.empty()) throw UsageError("list takes no RECORD");
+  return CommandStart::Work([&context, csv = args.Has("csv")] { return List(context, csv); });
+}
+
+}  // namespace
+
+const CommandEntry ListCommand{"list", ListSummary, ListHelp, {{"csv"}}, Needs::ReadsAndWarns, StartList};

@@ -61,44 +61,12 @@ struct AuthorLine {
   int64_t paid = 0;
 };
 
-}  // namespace
-
-int OwedCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
-  if (args.help) {
-    context.out.Write(OwedHelp);
-    return 0;
-  }
-  DateRange range = DateRangeArgument(args);
-  if (!args.Has("from") && !args.Has("to")) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    range.from = CivilDate{local.tm_year + 1900, 1, 1};
-    range.to = CivilDate{local.tm_year + 1900, 12, 31};
-  }
-  std::vector<std::string> names = RecordArguments(args.operands);
+int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& range,
+         std::vector<std::string> names) {
   const bool all = names.empty();
-
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "owed", why);
+  if (const Refusal r = NamedOrAllRecords(names)) {
+    CommandFailure(context, "owed", r.message);
     return 1;
-  }
-  if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
-    context.err.Line("tvkplaty owed: warning: " + warning);
-  if (all) {
-    RecordList list = ListRecords();
-    if (!list.directoryFound || list.error != 0) {
-      CommandFailure(context, "owed",
-                     std::string("DISKY: ") +
-                         (list.error != 0 ? FailureWords(list.error)
-                                          : "no records directory here (the program works on DISKY/ under the "
-                                            "working directory)"));
-      return 1;
-    }
-    names = std::move(list.names);
   }
 
   int status = 0;
@@ -129,7 +97,7 @@ int OwedCommand(CommandContext& context) {
         if (!all && !ContainsRecord(names, e.record)) return;
         for (const JournalEventAuthor& a : e.authors) authors[a.name].paid += a.paid;
       },
-      [&](const JournalProblem& problem) { context.err.Line("tvkplaty owed: warning: " + problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
   if (scan.failed) {
     CommandFailure(context, "owed", scan.failure + "; the payouts are not listed");
     status = 1;
@@ -156,3 +124,21 @@ int OwedCommand(CommandContext& context) {
   table.WriteTo(context.out);
   return status;
 }
+
+CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
+  DateRange range = DateRangeArgument(args);
+  if (!args.Has("from") && !args.Has("to")) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    range.from = CivilDate{local.tm_year + 1900, 1, 1};
+    range.to = CivilDate{local.tm_year + 1900, 12, 31};
+  }
+  std::vector<std::string> names = RecordArguments(args.operands);
+  return CommandStart::Work([&context, args, range, names] { return Owed(context, args, range, names); });
+}
+
+}  // namespace
+
+const CommandEntry OwedCommand{
+    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}}, Needs::ReadsAndWarns, StartOwed};

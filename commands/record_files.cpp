@@ -77,6 +77,17 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
   return names;
 }
 
+Refusal NamedOrAllRecords(std::vector<std::string>& names) {
+  if (!names.empty()) return {};
+  RecordList list = ListRecords();
+  if (!list.directoryFound || list.error != 0)
+    return {std::string(RecordsDirectory) + ": " +
+            (list.error != 0 ? FailureWords(list.error)
+                             : "no records directory here (the program works on DISKY/ under the working directory)")};
+  names = std::move(list.names);
+  return {};
+}
+
 std::string ShownRecordPath(std::string_view name) {
   return std::string(RecordsDirectory) + "/" + ShownFileName(name);
 }
