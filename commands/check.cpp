@@ -296,4 +296,4 @@ CommandStart StartCheck(CommandContext& context, const ParsedArguments& args) {
 
 }  // namespace
 
-const CommandEntry CheckCommand{"check", CheckSummary, CheckHelp, {}, Needs::ReadsRecords, StartCheck};
+const CommandEntry CheckCommand{"check", CheckSummary, CheckHelp, {}, Needs::ReadsRecords, StartCheck, false};

@@ -68,6 +68,8 @@ int CommandEntry::operator()(CommandContext& context) const {
     return 1;
   };
 
+  if (needsDirectory)
+    if (const Refusal r = RecordsDirectoryHere()) return refused(r);
   switch (begun.needs.value_or(needs)) {
     case Needs::Nothing: return begun.work();
     case Needs::ReadsRecords:

@@ -9,7 +9,7 @@
 //   1. the options parsed by the entry's rules, --help answered;
 //   2. the command line read (start): UsageError for one it cannot follow, a
 //      refusal said and the status given, or the work;
-//   3. what the entry needs set up, once for every command: the records lock
+//   3. refused where there is no DISKY/; what the entry needs set up, once for every command: the records lock
 //      taken, an interrupted operation warned of or settled;
 //   4. the work, under that lock.
 //
@@ -84,6 +84,8 @@ struct CommandEntry {
   std::vector<OptionRule> options;
   Needs needs;
   CommandStart (*start)(CommandContext& context, const ParsedArguments& args);
+  // Refused where there is no DISKY/ (check reports that as a finding of its own).
+  bool needsDirectory = true;
 
   // Runs the command in the order above; UsageError for a command line it
   // cannot follow.

@@ -13,6 +13,8 @@
 // old, rounded to the haler; the event's line their sum); a payout's are what
 // it paid. The columns have fixed widths and the names come last, so that the
 // table streams: a journal of any length is listed in constant memory.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -27,6 +29,7 @@
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "journal/recovery.h"
+#include "records/record_layout.h"
 
 const char* const HistorySummary = "list the journal's sales, payouts, edits and new records";
 
@@ -383,8 +386,33 @@ class SummaryRows {
 
 namespace {
 
+// A record named that is neither in DISKY/ nor in the journal (a record
+// deleted since keeps its history): its name, or empty.
+std::string UnknownRecord(const std::vector<std::string>& names) {
+  std::vector<std::string> missing;
+  for (const std::string& name : names)
+    if (struct stat st; ::lstat(RecordPath(name).c_str(), &st) != 0) missing.push_back(name);
+  if (missing.empty()) return {};
+  std::vector<bool> seen(missing.size());
+  ScanJournal(
+      [&](const JournalEvent& e) {
+        for (size_t i = 0; i < missing.size(); ++i)
+          if (!seen[i] && (SameRecordName(missing[i], e.record) ||
+                           SameRecordName(ShownFileName(missing[i]), ShownFileName(e.record))))
+            seen[i] = true;
+      },
+      [](const JournalProblem&) {});
+  for (size_t i = 0; i < missing.size(); ++i)
+    if (!seen[i]) return missing[i];
+  return {};
+}
+
 int History(CommandContext& context, const ParsedArguments& args, const DateRange& range,
             const std::vector<std::string>& names) {
+  if (const std::string unknown = UnknownRecord(names); !unknown.empty()) {
+    CommandFailure(context, "history", ShownRecordPath(unknown) + ": no such record, and the journal knows none");
+    return 1;
+  }
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
   const bool csv = args.Has("csv");

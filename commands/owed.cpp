@@ -9,6 +9,7 @@
 // Authors are matched by their name as written. What is owed is the sum of
 // the author's balances, each rounded to the haler on its own, so that it is
 // the figure the accounting books of export --ledger give.
+#include <cerrno>
 #include <ctime>
 #include <cstdio>
 #include <map>
@@ -83,7 +84,8 @@ int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& 
       }
     });
     if (!walk.readable) {
-      CommandFailure(context, "owed", ShownRecordPath(name) + " cannot be read cleanly; left out (run tvkplaty check)");
+      CommandFailure(context, "owed",
+                     ShownRecordPath(name) + (walk.readError == ENOENT ? ": no such record" : " cannot be read cleanly; left out (run tvkplaty check)"));
       status = 1;
     }
   }

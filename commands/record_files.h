@@ -29,6 +29,10 @@ RecordList ListRecords();
 // the case of its letters, when there is one.
 std::vector<std::string> RecordArguments(const std::vector<std::string>& words);
 
+// A refusal where DISKY/ does not exist or is not a directory:
+//   DISKY: no records directory here (the program works on DISKY/ under the working directory)
+Refusal RecordsDirectoryHere();
+
 // The records a command works on: the names given (as RecordArguments gives
 // them), or, when none is given, every record of DISKY/ (ListRecords). A
 // refusal when there is no DISKY/ or it cannot be read.
