@@ -9,6 +9,7 @@
 #include "commands/amounts.h"
 #include "commands/arguments.h"
 #include "commands/command.h"
+#include "commands/haler.h"
 #include "commands/record_files.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
@@ -59,12 +60,12 @@ int List(CommandContext& context, bool csv) {
   for (const std::string& name : names) {
     RecordHeader header;
     size_t authors = 0;
-    long double balance = 0;
+    Haler balance;  // each balance rounded to the haler, summed exactly, as owed sums them
     RecordWalk walk = WalkRecordFile(
         name, [&](const RecordHeader& h) { header = h; },
         [&](const RecordAuthor& a) {
           ++authors;
-          balance += a.balance.Value();
+          balance += Haler::Rounded(a.balance);
         });
     if (!walk.readable) {
       std::string text = ShownRecordPath(name);
@@ -79,7 +80,7 @@ int List(CommandContext& context, bool csv) {
       continue;
     }
     std::vector<std::string> cells{ShownFileName(name), Utf8FromCp437(header.name), IntegerForm(*header.priceWhole),
-                                   PiecesText(header.sold), std::to_string(authors), CrownsText(balance)};
+                                   PiecesText(header.sold), std::to_string(authors), balance.Text()};
     if (csv) {
       for (const std::string& cell : cells) row.Field(cell);
       row.WriteTo(context.out);
