@@ -42,7 +42,7 @@ const char* const HistoryHelp =
     "record or of the RECORDs named (NAME or DISKY/NAME).\n"
     "For a sale it shows the pieces and what each author was credited, for a\n"
     "payout what each author was paid; the event's own line has their sum.\n"
-    "DATE is YYYY-MM-DD in local time; --to includes its day.\n"
+    "DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day.\n"
     "\n"
     "With --csv, the same as CSV (RFC 4180, UTF-8), one row per author, after\n"
     "the header line\n"

@@ -35,7 +35,7 @@ const char* const OwedHelp =
     "each rounded to 2 decimals) and, from the journal, the total paid out to\n"
     "the author in the period (by default the current calendar year), and a\n"
     "total line. An author paid in the period who is in no record now is listed\n"
-    "too. DATE is YYYY-MM-DD in local time; --to includes its day.\n"
+    "too. DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day.\n"
     "\n"
     "With --csv, one row per author (no total row) after the header line\n"
     "\n"

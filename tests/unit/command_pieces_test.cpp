@@ -246,3 +246,22 @@ TEST(CommandNumbers, CrownsRoundHalfAwayFromZeroFromTheExactValue) {
 }
 
 }  // namespace
+
+TEST(CommandDates, TheFormTheProgramPrintsIsADateToo) {
+  struct Case {
+    const char* text;
+    std::optional<CivilDate> date;
+  };
+  const Case cases[] = {
+      {"2.1.2027", CivilDate{2027, 1, 2}},   {"02.01.2027", CivilDate{2027, 1, 2}},
+      {"31.12.2026", CivilDate{2026, 12, 31}}, {"29.2.2024", CivilDate{2024, 2, 29}},
+      {"29.2.2023", std::nullopt},           {"2.1.27", std::nullopt},
+      {"2.13.2027", std::nullopt},           {"123.1.2027", std::nullopt},
+      {".1.2027", std::nullopt},             {"2..2027", std::nullopt},
+      {"2.1.2027.", std::nullopt},           {"2.1.20271", std::nullopt},
+      {"2,1.2027", std::nullopt},            {"0.1.2027", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseDate(c.text), c.date) << c.text;
+  const ParsedArguments a = ParseArguments({"--from", "2.1.2027", "--to", "2027-01-02"}, {{"from", true}, {"to", true}});
+  EXPECT_EQ(DateRangeArgument(a).from, DateRangeArgument(a).to);
+}
