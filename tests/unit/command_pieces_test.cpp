@@ -2,6 +2,10 @@
 // command line, dates, and the numbers written for people and machines.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -264,4 +268,41 @@ TEST(CommandDates, TheFormTheProgramPrintsIsADateToo) {
   for (const Case& c : cases) EXPECT_EQ(ParseDate(c.text), c.date) << c.text;
   const ParsedArguments a = ParseArguments({"--from", "2.1.2027", "--to", "2027-01-02"}, {{"from", true}, {"to", true}});
   EXPECT_EQ(DateRangeArgument(a).from, DateRangeArgument(a).to);
+}
+
+TEST(CommandColour, OnlyOnATerminalAndNeverWithNoColour) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  const std::string termBefore = term ? term : "", noColourBefore = noColour ? noColour : "";
+  setenv("TERM", "xterm", 1);
+  struct Case {
+    const char* noColour;  // nullptr: unset
+    bool colour;
+  };
+  for (const Case c : {Case{nullptr, true}, Case{"", true}, Case{"1", false}, Case{"0", false}}) {
+    if (c.noColour == nullptr)
+      unsetenv("NO_COLOR");
+    else
+      setenv("NO_COLOR", c.noColour, 1);
+    EXPECT_EQ(ColourWanted(terminal), c.colour) << (c.noColour ? c.noColour : "(unset)");
+  }
+  unsetenv("NO_COLOR");
+  setenv("TERM", "dumb", 1);
+  EXPECT_FALSE(ColourWanted(terminal));
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  setenv("TERM", "xterm", 1);
+  EXPECT_FALSE(ColourWanted(pipeFds[1])) << "not a terminal";
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  close(terminal);
+  close(master);
+  if (term) setenv("TERM", termBefore.c_str(), 1); else unsetenv("TERM");
+  if (noColour) setenv("NO_COLOR", noColourBefore.c_str(), 1); else unsetenv("NO_COLOR");
 }
