@@ -106,3 +106,9 @@ int CommandEntry::operator()(CommandContext& context) const {
 void CommandWarning(CommandContext& context, const std::string& text) {
   context.err.Line(context.program + " " + context.command + ": warning: " + text);
 }
+
+bool ByteOrderMarkAsked(const ParsedArguments& args, bool csv) {
+  if (!args.Has("bom")) return false;
+  if (!csv) throw UsageError("--bom is for CSV output");
+  return true;
+}

@@ -43,6 +43,9 @@ void CommandFailure(CommandContext& context, const char* command, const std::str
 // Prints "tvkplaty COMMAND: warning: text" as one line on standard error.
 void CommandWarning(CommandContext& context, const std::string& text);
 
+// Whether --bom was given; UsageError when it was but the output is no CSV.
+bool ByteOrderMarkAsked(const ParsedArguments& args, bool csv);
+
 // A refusal or a failure of a command, in words, as a value: said as
 // "tvkplaty COMMAND: message" and the command ends with 1. Empty: none.
 struct Refusal {

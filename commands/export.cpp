@@ -22,7 +22,7 @@
 const char* const ExportSummary = "write the records as CSV, or the journal as accounting books (--ledger)";
 
 const char* const ExportHelp =
-    "Usage: tvkplaty export [RECORD...]\n"
+    "Usage: tvkplaty export [--bom] [RECORD...]\n"
     "       tvkplaty export --ledger [RECORD...]\n"
     "\n"
     "Writes every record in DISKY/ (or the RECORDs named, each as NAME or\n"
@@ -50,6 +50,7 @@ const char* const ExportHelp =
     "record's balance rounded to 2 decimals.\n"
     "\n"
     "Options:\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  --ledger     write the accounting journal\n"
     "  -h, --help   show this help\n";
 
@@ -69,11 +70,12 @@ std::string FirstError(const std::string& name, const RecordWalk& walk) {
 }
 
 // The CSV of the records named, or of all of them.
-int WriteRecords(CommandContext& context, std::vector<std::string> names) {
+int WriteRecords(CommandContext& context, std::vector<std::string> names, bool bom) {
   if (const Refusal r = NamedOrAllRecords(names)) {
     CommandFailure(context, "export", r.message);
     return 1;
   }
+  if (bom) context.out.Write(Utf8ByteOrderMark);
 
   int status = 0;
   CsvRow row;
@@ -112,10 +114,11 @@ int WriteRecords(CommandContext& context, std::vector<std::string> names) {
 // an operation not settled.
 CommandStart StartExport(CommandContext& context, const ParsedArguments& args) {
   std::vector<std::string> names = RecordArguments(args.operands);
+  const bool bom = ByteOrderMarkAsked(args, !args.Has("ledger"));
   if (args.Has("ledger")) return CommandStart::Work([&context, names] { return LedgerExport(context, names); });
-  return CommandStart::Work([&context, names] { return WriteRecords(context, names); }, Needs::ReadsRecords);
+  return CommandStart::Work([&context, names, bom] { return WriteRecords(context, names, bom); }, Needs::ReadsRecords);
 }
 
 }  // namespace
 
-const CommandEntry ExportCommand{"export", ExportSummary, ExportHelp, {{"ledger"}}, Needs::ReadsAndWarns, StartExport};
+const CommandEntry ExportCommand{"export", ExportSummary, ExportHelp, {{"ledger"}, {"bom"}}, Needs::ReadsAndWarns, StartExport};

@@ -34,7 +34,7 @@
 const char* const HistorySummary = "list the journal's sales, payouts, edits and new records";
 
 const char* const HistoryHelp =
-    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]\n"
+    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv [--bom]]\n"
     "\n"
     "Lists the events of the journal (DISKY/.tvkplaty/journal), oldest first:\n"
     "records created, sales, payouts, edits (tvkplaty set-price and the other\n"
@@ -69,6 +69,7 @@ const char* const HistoryHelp =
     "  --from DATE  events from this day on\n"
     "  --to DATE    events up to this day, included\n"
     "  --csv        write CSV\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -146,6 +147,8 @@ class Listing {
     // they show: a name that shows a space (a space or NUL byte) or a note
     // with a line break could be read back wrongly, so none is summarised.
     if (event.record.find_first_of(std::string_view("\0 ", 2)) != std::string::npos) unfit_ = true;
+    // A record whose name begins with ' could not be told from a guarded one.
+    if (csv_ && !event.record.empty() && event.record[0] == '\'') unfit_ = true;
     if (!csv_ && (event.statement.find('\n') != std::string::npos || event.outcome.find('\n') != std::string::npos ||
                   event.settledKind.find('\n') != std::string::npos))
       unfit_ = true;
@@ -367,7 +370,12 @@ class SummaryRows {
         }
       }
       while (i < row.size() && row[i] != ',' && row[i] != '\r' && row[i] != '\n') field_.push_back(row[i++]);
-      if (field == n) return field_;
+      if (field == n) {
+        // The cell as it was before the guard (CsvGuarded) put ' in front.
+        if (field_.size() > 1 && field_[0] == '\'' && CsvGuarded(std::string_view(field_).substr(1)) == field_)
+          field_.erase(0, 1);
+        return field_;
+      }
       if (i >= row.size() || row[i] != ',') return {};
       ++i;
     }
@@ -416,6 +424,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
   const bool csv = args.Has("csv");
+  if (ByteOrderMarkAsked(args, csv)) context.out.Write(Utf8ByteOrderMark);
   // The summary's listing (every row, or the rows a filter picks), then what
   // came since; a filtered listing keeps the summary too.
   const bool whole = from.empty() && to.empty() && names.empty();
@@ -459,6 +468,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
 
 CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) {
   const DateRange range = DateRangeArgument(args);
+  ByteOrderMarkAsked(args, args.Has("csv"));
   return CommandStart::Work([&context, args, range, names = RecordArguments(args.operands)] {
     return History(context, args, range, names);
   });
@@ -467,5 +477,5 @@ CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) 
 }  // namespace
 
 const CommandEntry HistoryCommand{
-    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}}, Needs::ReadsAndWarns,
+    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}}, Needs::ReadsAndWarns,
     StartHistory};

@@ -18,7 +18,7 @@
 const char* const ListSummary = "list the records with their price, pieces sold, authors and balance";
 
 const char* const ListHelp =
-    "Usage: tvkplaty list [--csv]\n"
+    "Usage: tvkplaty list [--csv [--bom]]\n"
     "\n"
     "Lists every record in DISKY/, sorted by file name, with its product name,\n"
     "price per piece (Kc), pieces sold, number of authors and the sum of the\n"
@@ -34,16 +34,18 @@ const char* const ListHelp =
     "\n"
     "Options:\n"
     "  --csv        write CSV instead of a table\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
 namespace {
 
-int List(CommandContext& context, bool csv) {
+int List(CommandContext& context, bool csv, bool bom) {
   std::vector<std::string> names;
   if (const Refusal r = NamedOrAllRecords(names)) {
     CommandFailure(context, "list", r.message);
     return 1;
   }
+  if (bom) context.out.Write(Utf8ByteOrderMark);
 
   int status = 0;
   Table table({{"RECORD"},
@@ -94,9 +96,10 @@ int List(CommandContext& context, bool csv) {
 
 CommandStart StartList(CommandContext& context, const ParsedArguments& args) {
   if (!args.operands.empty()) throw UsageError("list takes no RECORD");
-  return CommandStart::Work([&context, csv = args.Has("csv")] { return List(context, csv); });
+  const bool csv = args.Has("csv"), bom = ByteOrderMarkAsked(args, csv);
+  return CommandStart::Work([&context, csv, bom] { return List(context, csv, bom); });
 }
 
 }  // namespace
 
-const CommandEntry ListCommand{"list", ListSummary, ListHelp, {{"csv"}}, Needs::ReadsAndWarns, StartList};
+const CommandEntry ListCommand{"list", ListSummary, ListHelp, {{"csv"}, {"bom"}}, Needs::ReadsAndWarns, StartList};

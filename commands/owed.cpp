@@ -27,7 +27,7 @@
 const char* const OwedSummary = "list what is owed to every author and what was paid out";
 
 const char* const OwedHelp =
-    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--csv]\n"
+    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--csv [--bom]]\n"
     "\n"
     "Lists every author of the records in DISKY/ (or of the RECORDs named),\n"
     "matched by the name as written, with the records the author shares in,\n"
@@ -51,6 +51,7 @@ const char* const OwedHelp =
     "  --from DATE  payouts from this day on (default: 1 January this year)\n"
     "  --to DATE    payouts up to this day, included (default: 31 December)\n"
     "  --csv        write CSV\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -106,6 +107,7 @@ int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& 
   }
 
   if (args.Has("csv")) {
+    if (args.Has("bom")) context.out.Write(Utf8ByteOrderMark);
     CsvRow row;
     row.Field("author").Field("records").Field("owed").Field("paid").WriteTo(context.out);
     for (const auto& [name, line] : authors)
@@ -137,10 +139,11 @@ CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
     range.to = CivilDate{local.tm_year + 1900, 12, 31};
   }
   std::vector<std::string> names = RecordArguments(args.operands);
+  ByteOrderMarkAsked(args, args.Has("csv"));
   return CommandStart::Work([&context, args, range, names] { return Owed(context, args, range, names); });
 }
 
 }  // namespace
 
 const CommandEntry OwedCommand{
-    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}}, Needs::ReadsAndWarns, StartOwed};
+    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}}, Needs::ReadsAndWarns, StartOwed};

@@ -25,7 +25,7 @@
 const char* const StatementsSummary = "list, show or print again the archived payout statements";
 
 const char* const StatementsHelp =
-    "Usage: tvkplaty statements [--csv]\n"
+    "Usage: tvkplaty statements [--csv [--bom]]\n"
     "       tvkplaty statements show NAME\n"
     "       tvkplaty statements reprint NAME\n"
     "\n"
@@ -50,6 +50,7 @@ const char* const StatementsHelp =
     "\n"
     "Options:\n"
     "  --csv        list as CSV\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -133,7 +134,7 @@ const Statement* Find(const std::vector<Statement>& list, const std::string& nam
   return nullptr;
 }
 
-int List(CommandContext& context, bool csv) {
+int List(CommandContext& context, bool csv, bool bom) {
   std::vector<Statement> list;
   int error = 0;
   if (!ListStatements(list, error)) {
@@ -143,6 +144,7 @@ int List(CommandContext& context, bool csv) {
   int status = 0;
   CsvRow row;
   Table table({{"NAME"}, {"TIME"}, {"RECORD"}, {"PAID", Table::Align::Right}});
+  if (bom) context.out.Write(Utf8ByteOrderMark);
   if (csv) row.Field("name").Field("time").Field("record").Field("paid").WriteTo(context.out);
   for (const Statement& s : list) {
     std::string text;
@@ -221,8 +223,10 @@ int Reprint(CommandContext& context, const std::string& name) {
 
 CommandStart StartStatements(CommandContext& context, const ParsedArguments& args) {
   const std::vector<std::string>& words = args.operands;
+  const bool bom = ByteOrderMarkAsked(args, args.Has("csv") && words.empty());
   if (words.empty())
-    return CommandStart::Work([&context, csv = args.Has("csv")] { return List(context, csv); }, Needs::Nothing);
+    return CommandStart::Work([&context, csv = args.Has("csv"), bom] { return List(context, csv, bom); },
+                              Needs::Nothing);
   const std::string& sub = words[0];
   if (sub != "show" && sub != "reprint") throw UsageError("unknown subcommand '" + sub + "'");
   if (words.size() != 2) throw UsageError(sub + " takes one NAME, as tvkplaty statements lists it");
@@ -240,4 +244,4 @@ CommandStart StartStatements(CommandContext& context, const ParsedArguments& arg
 
 // The list reads no record; show and reprint say what they need.
 const CommandEntry StatementsCommand{
-    "statements", StatementsSummary, StatementsHelp, {{"csv"}}, Needs::ChangesRecords, StartStatements};
+    "statements", StatementsSummary, StatementsHelp, {{"csv"}, {"bom"}}, Needs::ChangesRecords, StartStatements};
