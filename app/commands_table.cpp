@@ -73,9 +73,9 @@ int RunCommandLine(int argc, char** argv, Output& out, Output& err) {
     if (first == Commands[i]->name) entry = Commands[i];
   if (entry == nullptr) {
     if (!first.empty() && first[0] == '-')
-      err.Line("tvkplaty: unknown option '" + first + "' (see tvkplaty --help)");
+      err.Line("tvkplaty: unknown option '" + EscapedText(first) + "' (see tvkplaty --help)");
     else
-      err.Line("tvkplaty: unknown command '" + first + "' (see tvkplaty --help)");
+      err.Line("tvkplaty: unknown command '" + EscapedText(first) + "' (see tvkplaty --help)");
     return Finish(2, out, err);
   }
   CommandContext context{std::vector<std::string>(argv + 2, argv + argc), out, err,

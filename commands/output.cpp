@@ -191,6 +191,31 @@ bool Output::Flush() {
   return error_ == 0;
 }
 
+std::string EscapedText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      shown.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case '\x1b': shown += "\\e"; break;
+      case '\t': shown += "\\t"; break;
+      case '\r': shown += "\\r"; break;
+      case '\n': shown += "\\n"; break;
+      default: {
+        static constexpr char Hex[] = "0123456789abcdef";
+        shown += "\\x";
+        shown.push_back(Hex[u >> 4]);
+        shown.push_back(Hex[u & 15]);
+      }
+    }
+  }
+  return shown;
+}
+
 bool ColourWanted(int fd) {
   if (!isatty(fd)) return false;
   const char* noColour = std::getenv("NO_COLOR");

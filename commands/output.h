@@ -30,6 +30,12 @@ std::string Cp437FromTyped(std::string_view utf8);
 // code page glyph.
 std::string ShownFileName(std::string_view name);
 
+// Text from the command line or a file, for a message: every control
+// character shown as an escape (ESC as \e, BEL as \x07, TAB as \t, CR as
+// \r, LF as \n, any other as \xNN), so that nothing echoed acts on the
+// terminal; a backslash stays as it is.
+std::string EscapedText(std::string_view text);
+
 // The number of characters (code points) of UTF-8 text: the columns it takes
 // on a terminal, since every code page glyph takes one.
 size_t TextColumns(std::string_view utf8);

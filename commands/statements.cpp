@@ -171,7 +171,7 @@ int Show(CommandContext& context, const std::string& name) {
   ListStatements(list, error);
   const Statement* s = Find(list, name);
   if (s == nullptr) {
-    CommandFailure(context, "statements", "no statement '" + name + "' (see tvkplaty statements)");
+    CommandFailure(context, "statements", "no statement '" + EscapedText(name) + "' (see tvkplaty statements)");
     return 1;
   }
   std::string bytes;
@@ -208,7 +208,7 @@ int Reprint(CommandContext& context, const std::string& name) {
   ListStatements(list, error);
   const Statement* s = Find(list, name);
   if (s == nullptr) {
-    CommandFailure(context, "statements", "no statement '" + name + "' (see tvkplaty statements)");
+    CommandFailure(context, "statements", "no statement '" + EscapedText(name) + "' (see tvkplaty statements)");
     return 1;
   }
   if (JournalError e = ReplacePrintFile(s->name)) {
@@ -228,8 +228,8 @@ CommandStart StartStatements(CommandContext& context, const ParsedArguments& arg
     return CommandStart::Work([&context, csv = args.Has("csv"), bom] { return List(context, csv, bom); },
                               Needs::Nothing);
   const std::string& sub = words[0];
-  if (sub != "show" && sub != "reprint") throw UsageError("unknown subcommand '" + sub + "'");
-  if (words.size() != 2) throw UsageError(sub + " takes one NAME, as tvkplaty statements lists it");
+  if (sub != "show" && sub != "reprint") throw UsageError("unknown subcommand '" + EscapedText(sub) + "'");
+  if (words.size() != 2) throw UsageError(EscapedText(sub) + " takes one NAME, as tvkplaty statements lists it");
   if (args.Has("csv")) throw UsageError("--csv is for the list only");
 
   if (sub == "reprint") {

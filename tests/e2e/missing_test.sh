@@ -63,4 +63,18 @@ expect_eq "$(run set-price GONE 120)" 0 "an edit of GONE"
 rm DISKY/GONE
 expect_eq "$(run history GONE)" 0 "history of a record deleted since"
 expect_match "$(cat "$out")" "set-price 150 -> 120 Kc" "history of a record deleted since: its edit"
+# What the command line gave is echoed with its control characters as escapes.
+echoed=(
+  $'\e[31m|2|tvkplaty: unknown command \'\\e[31m\' (see tvkplaty --help)'
+  $'statements|show|\e]0;x\a|1|tvkplaty statements: no statement \'\\e]0;x\\x07\' (see tvkplaty statements)'
+  $'history|--from|\e[2J|2|tvkplaty history: --from \'\\e[2J\' is not a date: write it YYYY-MM-DD or D.M.YYYY (see tvkplaty history --help)'
+)
+for row in "${echoed[@]}"; do
+  IFS='|' read -r -a parts <<<"$row"
+  n=${#parts[@]}
+  words=("${parts[@]:0:n-2}") status=${parts[n-2]} message=${parts[n-1]}
+  expect_eq "$(run "${words[@]}")" "$status" "${words[*]@Q}: exit status"
+  expect_eq "$(cat "$err")" "$message" "${words[*]@Q}: the message"
+  expect_eq "$(tr -d '\n -~' <"$err" | wc -c)" 0 "${words[*]@Q}: no control character sent"
+done
 finish

@@ -306,3 +306,11 @@ TEST(CommandColour, OnlyOnATerminalAndNeverWithNoColour) {
   if (term) setenv("TERM", termBefore.c_str(), 1); else unsetenv("TERM");
   if (noColour) setenv("NO_COLOR", noColourBefore.c_str(), 1); else unsetenv("NO_COLOR");
 }
+
+TEST(CommandText, ControlCharactersEchoedInAMessageAreEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b]0;x\a", "\\e]0;x\\x07"}, {"\x1b[31m", "\\e[31m"}, {"a\tb\r\n", "a\\tb\\r\\n"},
+      {std::string("\0\x7f", 2), "\\x00\\x7f"}, {"Č a\\b", "Č a\\b"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedText(text), shown) << shown;
+}
