@@ -28,6 +28,7 @@
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
+#include "files/file_calls.h"
 #include "journal/recovery.h"
 #include "records/record_layout.h"
 
@@ -399,7 +400,7 @@ namespace {
 std::string UnknownRecord(const std::vector<std::string>& names) {
   std::vector<std::string> missing;
   for (const std::string& name : names)
-    if (struct stat st; ::lstat(RecordPath(name).c_str(), &st) != 0) missing.push_back(name);
+    if (struct stat st; LstatPath(RecordPath(name), st)) missing.push_back(name);
   if (missing.empty()) return {};
   std::vector<bool> seen(missing.size());
   ScanJournal(

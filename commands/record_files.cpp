@@ -86,7 +86,7 @@ constexpr const char* NoDirectoryWords =
 
 Refusal RecordsDirectoryHere() {
   struct stat st;
-  if (::stat(RecordsDirectory, &st) != 0)
+  if (StatPath(RecordsDirectory, st))
     return {std::string(RecordsDirectory) + ": " + (errno == ENOENT ? NoDirectoryWords : FailureWords(errno))};
   if (!S_ISDIR(st.st_mode)) return {std::string(RecordsDirectory) + ": " + FailureWords(ENOTDIR)};
   return {};
