@@ -84,18 +84,20 @@ std::string ReadText(TextStream& s, size_t max) {
   return text;
 }
 
-void SkipLine(TextStream& s) {
+size_t SkipRestOfLine(TextStream& s) {
   if (const std::string_view bytes = s.Buffered(); bytes.size() >= 2 && bytes[0] == '\r' && bytes[1] == '\n') {
     // Most often the line has nothing left but its CR LF, whatever the line ends.
     s.MeetLineEnd('\r');
     s.Take(2);
     s.CountLine();
-    return;
+    return 0;
   }
+  size_t passed = 0;
   for (;;) {
     const std::string_view bytes = s.Buffered();
-    if (bytes.empty()) return;
+    if (bytes.empty()) return passed;
     const size_t end = LineEndIn(bytes, s.Ends() != TextStream::LineEnds::CrLf);
+    passed += end;
     if (end == bytes.size()) {
       s.Take(end);
       continue;
@@ -103,18 +105,18 @@ void SkipLine(TextStream& s) {
     const char c = bytes[end];
     if (c == EndOfText) {
       s.Take(end);
-      return;
+      return passed;
     }
     s.MeetLineEnd(c);
     if (c == '\n') {  // an LF alone ends the line: the first line end said so
       s.Take(end + 1);
       s.CountLine();
-      return;
+      return passed;
     }
     if (end + 1 < bytes.size()) {  // the byte after the CR is in the buffer too
       s.Take(bytes[end + 1] == '\n' ? end + 2 : end + 1);
       s.CountLine();
-      return;
+      return passed;
     }
     s.Take(end + 1);
     break;
@@ -123,7 +125,10 @@ void SkipLine(TextStream& s) {
   // The console always gives CR and LF together, so this never waits for a
   // new line; a file may need one more read for its LF.
   if (s.PeekByte() == '\n') s.TakeByte();
+  return passed;
 }
+
+void SkipLine(TextStream& s) { (void)SkipRestOfLine(s); }
 
 namespace {
 
@@ -281,6 +286,17 @@ long double ReadReal(TextStream& s) {
     return 0;
   }
   return *x;
+}
+
+bool ReadRealWord(TextStream& s, std::string& word) {
+  Word<RealWordLimit> gathered;
+  std::string_view text;
+  if (!RealWord(s, gathered, text)) {
+    word.clear();
+    return false;
+  }
+  word.assign(text);
+  return true;
 }
 
 namespace {

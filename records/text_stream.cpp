@@ -133,6 +133,7 @@ void TextStream::Bind(std::string path) {
 
 // Takes an open descriptor as the stream's file, with an empty buffer.
 void TextStream::Adopt(int fd, bool writing) {
+  source_ = nullptr;
   fd_ = fd;
   writing_ = writing;
   digest_ = nullptr;
@@ -160,6 +161,13 @@ void TextStream::OpenRead() {
   }
   MakeBlocking(fd);
   Adopt(fd, false);
+}
+
+void TextStream::OpenSource(ByteSource source) {
+  if (kind_ != Kind::File) return;
+  if (IsOpen()) Close();
+  Adopt(-1, false);
+  source_ = std::move(source);
 }
 
 // A file with the read-only mark is not cut.
@@ -221,7 +229,8 @@ void TextStream::Close() {
   digest_ = nullptr;
   // After a failed close the descriptor is gone all the same; EINTR there is
   // no failure of the data.
-  if (::close(fd_) != 0 && errno != EINTR && failure == 0) failure = ErrorNumberFor(errno);
+  if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR && failure == 0) failure = ErrorNumberFor(errno);
+  source_ = nullptr;
   fd_ = -1;
   writing_ = false;
   buffer_.clear();
@@ -233,6 +242,7 @@ void TextStream::Close() {
 void TextStream::Reset() {
   if (fd_ >= 0) ::close(fd_);
   digest_ = nullptr;
+  source_ = nullptr;
   fd_ = -1;
   writing_ = false;
   buffer_.clear();
@@ -288,6 +298,13 @@ bool TextStream::Fill() {
     return true;
   }
   if (atEnd_) return false;
+  if (source_ != nullptr) {
+    position_ = 0;
+    if (source_(buffer_) && !buffer_.empty()) return true;
+    buffer_.clear();
+    atEnd_ = true;
+    return false;
+  }
   buffer_.resize(BufferSize);
   ssize_t n;
   do n = ::read(fd_, buffer_.data(), BufferSize);
@@ -308,7 +325,7 @@ bool TextStream::Fill() {
 }
 
 void TextStream::FetchToEnd() {
-  if (digest_ == nullptr || ErrorPending() || kind_ != Kind::File || !IsOpen() || writing_ || atEnd_) return;
+  if (digest_ == nullptr || ErrorPending() || kind_ != Kind::File || fd_ < 0 || writing_ || atEnd_) return;
   std::string block(BufferSize, '\0');
   for (;;) {
     ssize_t n;
@@ -338,7 +355,7 @@ int TextStream::PeekByte() {
 int TextStream::TakeByte() {
   if (ErrorPending()) return -1;
   int c = PeekByte();
-  if (c >= 0) ++position_;
+  if (c >= 0) Take(1);
   return c;
 }
 
