@@ -10,12 +10,44 @@
 namespace {
 
 constexpr size_t NameLimit = 255;
+// How much of the rest of a number's line is looked at.
+constexpr size_t RestLimit = 4096;
 
 // A text of the code page for a message, cut when long.
 std::string Quoted(std::string_view text) {
   constexpr size_t Longest = 40;
   if (text.size() <= Longest) return std::string(1, '"').append(text).append(1, '"');
   return "\"" + std::string(text.substr(0, Longest)) + "...\"";
+}
+
+// Whether the text holds a byte a person sees (not a blank or a control code).
+bool HasVisibleByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) > 32; });
+}
+
+// The length of the well-formed UTF-8 sequence of a letter or sign beyond
+// ASCII (U+00A0 on) at the front of the bytes, or 0.
+size_t Utf8LetterAt(std::string_view b) {
+  auto at = [&](size_t i) -> uint8_t { return i < b.size() ? static_cast<uint8_t>(b[i]) : uint8_t{0}; };
+  auto tail = [&](size_t i, uint8_t low = 0x80, uint8_t high = 0xBF) { return at(i) >= low && at(i) <= high; };
+  const uint8_t c = at(0);
+  if (c == 0xC2) return at(1) >= 0xA0 && tail(1) ? 2 : 0;
+  if (c >= 0xC3 && c <= 0xDF) return tail(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const bool second = c == 0xE0 ? tail(1, 0xA0) : c == 0xED ? tail(1, 0x80, 0x9F) : tail(1);
+    return second && tail(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const bool second = c == 0xF0 ? tail(1, 0x90) : c == 0xF4 ? tail(1, 0x80, 0x8F) : tail(1);
+    return second && tail(2) && tail(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+bool HasUtf8Letters(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (static_cast<uint8_t>(text[i]) >= 0xC2 && Utf8LetterAt(text.substr(i)) > 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -41,6 +73,11 @@ void RecordReader::FoundWarning(int line, std::string message) {
   findings_.push_back({RecordFinding::Kind::Warning, line, std::move(message)});
 }
 
+void RecordReader::CheckLetters(int line, std::string_view text) {
+  if (HasUtf8Letters(text))
+    FoundWarning(line, "the bytes of UTF-8 letters here are shown as code page 437 graphics: " + Quoted(text));
+}
+
 bool RecordReader::Failed(const char* item) {
   if (!ErrorPending()) return false;
   error_.code = TakeError();
@@ -64,6 +101,7 @@ RecordReader::Number RecordReader::ReadNumber() {
   n.found = ReadRealWord(stream_, n.word);
   n.line = tally_.line;
   if (!n.found) return n;  // the end: 0, and no error
+  ReadText(stream_, n.rest, RestLimit);
   SkipRestOfLine(stream_);
   if (n.line != startLine)
     FoundWarning(startLine, "no number on this line: the program reads the number on line " + std::to_string(n.line) +
@@ -86,6 +124,8 @@ std::optional<Real6> RecordReader::Value(const Number& n, std::string_view what,
     Stop(205, n.line, item);
     return std::nullopt;
   }
+  if (HasVisibleByte(n.rest))
+    FoundWarning(n.line, "only " + Quoted(n.word) + " is read; the rest of the line is ignored");
   return stored;
 }
 
@@ -108,6 +148,7 @@ std::optional<ProjectHeader> RecordReader::Header() {
   h.name = ReadText(stream_, NameLimit);
   h.nameLength = h.name.size() + SkipRestOfLine(stream_);
   if (Failed("project name")) return std::nullopt;
+  CheckLetters(h.line, h.name);
   if (h.nameLength > NameLimit)
     FoundError(h.line, "the product name has " + std::to_string(h.nameLength) +
                            " characters; a change keeps only the first 255");
@@ -193,6 +234,7 @@ std::optional<AuthorBlock> RecordReader::NextAuthor() {
   }
   if (!separator.empty())
     FoundWarning(a.line, "the line before an author is never read but holds " + Quoted(separator));
+  CheckLetters(a.nameLine, a.name);
   if (a.nameLength > NameLimit)
     FoundError(a.nameLine, "the author's name has " + std::to_string(a.nameLength) +
                                " characters; a change keeps only the first 255");

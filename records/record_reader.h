@@ -16,7 +16,9 @@
 // lines, once the walk has ended: what a change would not keep (a name over
 // 255 characters, bytes after the end-of-text mark), what the screens read
 // otherwise than an editor shows it (a number on a later line than its own,
-// LF alone in a record of CR LF lines), and where the walk stopped.
+// text after a number on its line, LF alone in a record of CR LF lines, the
+// bytes of UTF-8 letters, which they show as code page 437 graphics), and
+// where the walk stopped.
 //
 // Lines are counted as an editor shows them: CR LF, CR alone and LF alone
 // each end one. The screens read CR LF and CR alone as line ends, and LF
@@ -87,12 +89,14 @@ class RecordReader {
   struct Number {  // a number word as the screens read it
     bool found = false;  // a word stood before the end of the text
     std::string word;
+    std::string rest;    // what follows it on its line (the first bytes of it)
     int line = 0;        // where the word stands (or the end was met)
   };
   Number ReadNumber();
   std::optional<Real6> Value(const Number& n, std::string_view what, const char* item);
   void FoundError(int line, std::string message);
   void FoundWarning(int line, std::string message);
+  void CheckLetters(int line, std::string_view text);
   bool Failed(const char* item);             // takes a pending error into error_
   void Stop(int code, int line, const char* item);
   void Finish();                             // the findings of the whole text; closes the file
