@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* Format = "tvkplaty history summary 2";
+constexpr const char* Format = "tvkplaty history summary 3";  // 3: CSV cells guarded
 constexpr int64_t TailBytes = 4096;
 constexpr size_t CopyChunk = 1 << 20;
 

@@ -77,6 +77,29 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
   return names;
 }
 
+namespace {
+constexpr const char* NoDirectoryWords =
+    "no records directory here (the program works on DISKY/ under the working directory)";
+}  // namespace
+
+Refusal RecordsDirectoryHere() {
+  struct stat st;
+  if (::stat(RecordsDirectory, &st) != 0)
+    return {std::string(RecordsDirectory) + ": " + (errno == ENOENT ? NoDirectoryWords : FailureWords(errno))};
+  if (!S_ISDIR(st.st_mode)) return {std::string(RecordsDirectory) + ": " + FailureWords(ENOTDIR)};
+  return {};
+}
+
+Refusal NamedOrAllRecords(std::vector<std::string>& names) {
+  if (!names.empty()) return {};
+  RecordList list = ListRecords();
+  if (!list.directoryFound || list.error != 0)
+    return {std::string(RecordsDirectory) + ": " +
+            (list.error != 0 ? FailureWords(list.error) : NoDirectoryWords)};
+  names = std::move(list.names);
+  return {};
+}
+
 std::string ShownRecordPath(std::string_view name) {
   return std::string(RecordsDirectory) + "/" + ShownFileName(name);
 }
