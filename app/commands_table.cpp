@@ -12,6 +12,8 @@ const CommandEntry Commands[] = {
     {"check", CheckCommand, CheckSummary, CheckHelp},
     {"history", HistoryCommand, HistorySummary, HistoryHelp},
     {"owed", OwedCommand, OwedSummary, OwedHelp},
+    {"author-statement", AuthorStatementCommand, AuthorStatementSummary, AuthorStatementHelp},
+    {"authors", AuthorsCommand, AuthorsSummary, AuthorsHelp},
     {"statements", StatementsCommand, StatementsSummary, StatementsHelp},
     {"export", ExportCommand, ExportSummary, ExportHelp},
     {"list", ListCommand, ListSummary, ListHelp},

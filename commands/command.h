@@ -46,6 +46,14 @@ int OwedCommand(CommandContext& context);
 extern const char* const OwedSummary;
 extern const char* const OwedHelp;
 
+int AuthorStatementCommand(CommandContext& context);
+extern const char* const AuthorStatementSummary;
+extern const char* const AuthorStatementHelp;
+
+int AuthorsCommand(CommandContext& context);
+extern const char* const AuthorsSummary;
+extern const char* const AuthorsHelp;
+
 int StatementsCommand(CommandContext& context);
 extern const char* const StatementsSummary;
 extern const char* const StatementsHelp;

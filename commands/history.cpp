@@ -1,4 +1,4 @@
-// tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]: the
+// tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv]: the
 // journal's events, oldest first.
 //
 //   WHEN                 EVENT        PIECES          AMOUNT  RECORD / AUTHOR
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/author_reading.h"
 #include "commands/command.h"
 #include "commands/haler.h"
 #include "commands/history_summary.h"
@@ -31,7 +32,7 @@
 const char* const HistorySummary = "list the journal's sales, payouts, edits and new records";
 
 const char* const HistoryHelp =
-    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]\n"
+    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv]\n"
     "\n"
     "Lists the events of the journal (DISKY/.tvkplaty/journal), oldest first:\n"
     "records created, sales, payouts, edits (tvkplaty set-price and the other\n"
@@ -39,7 +40,11 @@ const char* const HistoryHelp =
     "record or of the RECORDs named (NAME or DISKY/NAME).\n"
     "For a sale it shows the pieces and what each author was credited, for a\n"
     "payout what each author was paid; the event's own line has their sum.\n"
-    "DATE is YYYY-MM-DD in local time; --to includes its day.\n"
+    "DATE is YYYY-MM-DD in local time; --to includes its day. With --author,\n"
+    "only the events of the author NAME finds, with that author's lines:\n"
+    "without regard to the case of letters and to their marks, a name as it is\n"
+    "written first (a name that matches two authors, or none, is refused with\n"
+    "the authors meant or nearest).\n"
     "\n"
     "With --csv, the same as CSV (RFC 4180, UTF-8), one row per author, after\n"
     "the header line\n"
@@ -65,6 +70,7 @@ const char* const HistoryHelp =
     "Options:\n"
     "  --from DATE  events from this day on\n"
     "  --to DATE    events up to this day, included\n"
+    "  --author NAME  only this author's events\n"
     "  --csv        write CSV\n"
     "  -h, --help   show this help\n";
 
@@ -379,10 +385,44 @@ class SummaryRows {
   bool header_ = true, shown_ = false;
 };
 
+// history --author NAME: the events of the one author the name finds, each
+// with that author's lines only, read from the journal itself (the summary
+// holds every author's lines).
+int AuthorHistory(CommandContext& context, const std::string& typed, const std::vector<std::string>& names,
+                  const std::string& from, const std::string& to, bool csv) {
+  const AuthorLookup lookup = LookUpAuthor(typed, names.empty() ? ListRecords().names : names, names.empty());
+  if (!lookup.found) {
+    CommandFailure(context, "history", lookup.message);
+    return 1;
+  }
+  Listing listing(context.out, csv, false, nullptr);
+  listing.Header();
+  JournalEvent mine;
+  const JournalScan scan = ScanJournal(
+      [&](const JournalEvent& e) {
+        if ((!from.empty() && e.date < from) || (!to.empty() && e.date > to)) return;
+        if (!names.empty() && !ContainsRecord(names, e.record)) return;
+        mine = e;
+        std::erase_if(mine.authors, [&](const JournalEventAuthor& a) {
+          return a.name != lookup.name &&
+                 !(e.kind == JournalEvent::Kind::Edit && NameBeforeEdit(e, a.name) == lookup.name);
+        });
+        if (!mine.authors.empty()) listing.Event(mine);
+      },
+      [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); });
+  listing.Finish();
+  if (scan.failed) {
+    CommandFailure(context, "history", scan.failure);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int HistoryCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
+  const ParsedArguments args =
+      ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}, {"author", true}});
   if (args.help) {
     context.out.Write(HistoryHelp);
     return 0;
@@ -402,6 +442,7 @@ int HistoryCommand(CommandContext& context) {
     context.err.Line("tvkplaty history: warning: " + warning);
 
   const bool csv = args.Has("csv");
+  if (const auto typed = args.Value("author")) return AuthorHistory(context, *typed, names, from, to, csv);
   // The summary's listing (every row, or the rows a filter picks), then what
   // came since; a filtered listing keeps the summary too.
   const bool whole = from.empty() && to.empty() && names.empty();

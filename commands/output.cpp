@@ -1,5 +1,6 @@
 #include "commands/output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -255,4 +256,28 @@ void Table::WriteTo(Output& out) const {
   };
   writeRow([&](size_t c) -> const std::string& { return columns_[c].header; });
   for (const auto& row : rows_) writeRow([&](size_t c) -> const std::string& { return row[c]; });
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = std::string("cannot be written: ") + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = std::string("cannot be written: ") + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    why = std::string("cannot be written: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
 }

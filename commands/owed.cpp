@@ -1,4 +1,4 @@
-// tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--csv]: what is owed to
+// tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv]: what is owed to
 // every author now, across all records, and what was paid out in a period.
 //
 //   AUTHOR       RECORDS      OWED  PAID 2026-01-01..2026-12-31
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/author_match.h"
 #include "commands/command.h"
 #include "commands/haler.h"
 #include "commands/journal_events.h"
@@ -26,7 +27,7 @@
 const char* const OwedSummary = "list what is owed to every author and what was paid out";
 
 const char* const OwedHelp =
-    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--csv]\n"
+    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv]\n"
     "\n"
     "Lists every author of the records in DISKY/ (or of the RECORDs named),\n"
     "matched by the name as written, with the records the author shares in,\n"
@@ -34,7 +35,10 @@ const char* const OwedHelp =
     "each rounded to 2 decimals) and, from the journal, the total paid out to\n"
     "the author in the period (by default the current calendar year), and a\n"
     "total line. An author paid in the period who is in no record now is listed\n"
-    "too. DATE is YYYY-MM-DD in local time; --to includes its day.\n"
+    "too. DATE is YYYY-MM-DD in local time; --to includes its day. With\n"
+    "--author, only the author NAME finds: without regard to the case of\n"
+    "letters and to their marks, a name as it is written first (a name that\n"
+    "matches two authors, or none, is refused with the authors meant or nearest).\n"
     "\n"
     "With --csv, one row per author (no total row) after the header line\n"
     "\n"
@@ -49,6 +53,7 @@ const char* const OwedHelp =
     "Options:\n"
     "  --from DATE  payouts from this day on (default: 1 January this year)\n"
     "  --to DATE    payouts up to this day, included (default: 31 December)\n"
+    "  --author NAME  only this author\n"
     "  --csv        write CSV\n"
     "  -h, --help   show this help\n";
 
@@ -64,7 +69,8 @@ struct AuthorLine {
 }  // namespace
 
 int OwedCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
+  const ParsedArguments args =
+      ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}, {"author", true}});
   if (args.help) {
     context.out.Write(OwedHelp);
     return 0;
@@ -133,6 +139,19 @@ int OwedCommand(CommandContext& context) {
   if (scan.failed) {
     CommandFailure(context, "owed", scan.failure + "; the payouts are not listed");
     status = 1;
+  }
+
+  // --author: the one author the name finds among those listed.
+  if (const auto typed = args.Value("author")) {
+    AuthorMatcher matcher(Cp437FromTyped(*typed));
+    for (const auto& [name, line] : authors) matcher.Offer(name);
+    const AuthorMatch m = matcher.Result();
+    if (m.kind != AuthorMatch::Kind::Found) {
+      CommandFailure(context, "owed",
+                     AuthorMatchRefusal(m, Cp437FromTyped(*typed), all ? "DISKY/" : "the records named"));
+      return 1;
+    }
+    std::erase_if(authors, [&](const auto& entry) { return entry.first != m.name; });
   }
 
   if (args.Has("csv")) {
