@@ -1,8 +1,8 @@
 // A document of plain parts for a person to read or to be sent: a heading,
 // lines under it, tables with a title each, and a bar chart. It knows nothing
 // of what the figures mean; the commands fill it, and it is written as text
-// (by the commands) or as a PDF (pdf/pdf_writer.h), so both show the same
-// figures. All text is UTF-8.
+// (by the commands, without the chart) or as a PDF (pdf/pdf_writer.h), so
+// both show the same figures. All text is UTF-8.
 #pragma once
 
 #include <string>
@@ -32,5 +32,5 @@ struct Document {
   std::string heading;
   std::vector<std::string> lines;  // under the heading
   std::vector<DocumentTable> tables;
-  DocumentChart chart;  // after the tables, when not empty
+  DocumentChart chart;  // under the heading, when not empty
 };

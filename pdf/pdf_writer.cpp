@@ -45,7 +45,8 @@ class Pages {
 
   void Heading(const Document& d) {
     y_ += Text(d.heading, heading_, Margin, y_) + 4;
-    for (const std::string& line : d.lines) y_ += Text(line, regular_, Margin, y_) + 1;
+    // The first line says what the document is; the others how to read it.
+    for (size_t i = 0; i < d.lines.size(); ++i) y_ += Text(d.lines[i], i == 0 ? title_ : regular_, Margin, y_) + 2;
     y_ += 10;
   }
 
@@ -88,8 +89,8 @@ class Pages {
 
   void Chart(const DocumentChart& chart) {
     if (chart.Empty()) return;
-    const double height = 190, legendHeight = 14 * std::ceil(static_cast<double>(chart.series.size()) / 4.0);
-    NeedRoom(height + legendHeight + 60);
+    const double height = 150, legendHeight = 14 * std::ceil(static_cast<double>(chart.series.size()) / 4.0);
+    NeedRoom(height + legendHeight + 44);
     y_ += Text(chart.title, title_, Margin, y_) + 6;
     const size_t months = chart.labels.size();
     std::vector<double> up(months, 0), down(months, 0);
@@ -97,15 +98,27 @@ class Pages {
       for (size_t m = 0; m < months && m < s.values.size(); ++m) (s.values[m] >= 0 ? up : down)[m] += s.values[m];
     double top = *std::max_element(up.begin(), up.end()), bottom = *std::min_element(down.begin(), down.end());
     if (top <= 0 && bottom >= 0) top = 1;
+    // Four steps of a round size (1, 2, 2.5 or 5 times a power of ten).
+    const double rough = (top - bottom) / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power * 5;
+    for (double f : {1.0, 2.0, 2.5, 5.0})
+      if (power * f >= rough) {
+        step = power * f;
+        break;
+      }
+    top = std::ceil(top / step) * step;
+    bottom = std::floor(bottom / step) * step;
+    const int steps = static_cast<int>(std::lround((top - bottom) / step));
     const double axisWidth = 56;
     const double left = Margin + axisWidth, right = PageWidth - Margin;
     const double plotTop = y_, plotBottom = y_ + height;
     const double scale = (plotBottom - plotTop) / (top - bottom);
     const double zero = plotTop + top * scale;
-    // The scale: four steps, labelled in the figures' own unit.
+    // The scale, labelled in the figures' own unit.
     cairo_set_line_width(cr_, 0.4);
-    for (int i = 0; i <= 4; ++i) {
-      const double v = bottom + (top - bottom) * i / 4.0;
+    for (int i = 0; i <= steps; ++i) {
+      const double v = bottom + step * i;
       const double yy = zero - v * scale;
       cairo_set_source_rgb(cr_, 0.8, 0.8, 0.8);
       cairo_move_to(cr_, left, yy);
@@ -259,8 +272,8 @@ bool WritePdf(const Document& document, std::string& bytes, std::string& why) {
   {
     Pages pages(cr);
     pages.Heading(document);
-    for (const DocumentTable& t : document.tables) pages.Table(t);
     pages.Chart(document.chart);
+    for (const DocumentTable& t : document.tables) pages.Table(t);
   }
   cairo_show_page(cr);
   cairo_status_t status = cairo_status(cr);

@@ -1,7 +1,7 @@
 // A document (pdf/document.h) as a PDF file's bytes: A4 landscape pages, the
 // text in DejaVu Sans laid out by pango (selectable, found by a PDF's text
-// tools), a table's header row repeated on every page it runs on, and the
-// chart as stacked bars with a legend.
+// tools), the chart under the heading as stacked bars with a legend, and a
+// table's header row repeated on every page it runs on.
 #pragma once
 
 #include <string>
