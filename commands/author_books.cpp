@@ -41,6 +41,8 @@ void AuthorBooks::Add(Sums& sums, const std::string& name, const Real6& share, c
 }
 
 RecordAccount& AuthorBooks::Account(const std::string& record, RecordState& state, const std::string& author) {
+  if (auto known = state.accounts.find(author); known != state.accounts.end())
+    return authors_.find(author)->second.records[known->second];
   AuthorStatement& statement = authors_[author];
   auto [it, added] = state.accounts.try_emplace(author, statement.records.size());
   if (added) {
