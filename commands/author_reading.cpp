@@ -61,34 +61,17 @@ StatementPeriod PeriodArgument(const ParsedArguments& args) {
   return p;
 }
 
-std::optional<std::vector<std::string>> RecordsToRead(CommandContext& context, const char* command,
-                                                      const std::vector<std::string>& named) {
-  if (!named.empty()) return named;
-  RecordList list = ListRecords();
-  if (!list.directoryFound || list.error != 0) {
-    CommandFailure(context, command,
-                   std::string("DISKY: ") +
-                       (list.error != 0 ? FailureWords(list.error)
-                                        : "no records directory here (the program works on DISKY/ under the "
-                                          "working directory)"));
-    return std::nullopt;
-  }
-  return std::move(list.names);
-}
-
-AuthorReading ReadAuthorBooks(CommandContext& context, const char* command, const std::vector<std::string>& records,
-                              bool allRecords, const StatementPeriod& period, const std::set<std::string>* wanted) {
+AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::string>& records, bool allRecords,
+                              const StatementPeriod& period, const std::set<std::string>* wanted) {
   AuthorReading reading;
   AuthorBooks books(period.from, period.to, wanted);
   const JournalScan scan = ScanJournal(
       [&](const JournalEvent& e) {
         if (allRecords || ContainsRecord(records, e.record)) books.Event(e);
       },
-      [&](const JournalProblem& problem) {
-        context.err.Line(context.program + " " + command + ": warning: " + problem.text);
-      });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
   if (scan.failed) {
-    CommandFailure(context, command, scan.failure);
+    CommandFailure(context, context.command, scan.failure);
     reading.status = 1;
   }
   if (period.ToToday()) {
@@ -101,7 +84,7 @@ AuthorReading ReadAuthorBooks(CommandContext& context, const char* command, cons
           [&](const RecordAuthor& a) { authors.push_back({a.name, a.share, a.balance}); });
       if (!walk.readable) {
         books.Unreadable(name);
-        CommandFailure(context, command,
+        CommandFailure(context, context.command,
                        ShownRecordPath(name) + " cannot be read cleanly; it is taken as the journal last saw it (run "
                                                "tvkplaty check)");
         reading.status = 1;

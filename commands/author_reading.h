@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/arguments.h"
 #include "commands/author_books.h"
 #include "commands/command.h"
 
@@ -33,20 +34,15 @@ struct StatementPeriod {
   // Whether the period runs to today: its closing balances are the records' now.
   bool ToToday() const { return to.empty() || to >= today; }
 };
-StatementPeriod PeriodArgument(const struct ParsedArguments& args);
+StatementPeriod PeriodArgument(const ParsedArguments& args);
 
 // The accounts of the wanted authors (null: every one) over the period, from
 // the journal and, for a period that runs to today, the records now. Records
-// or a journal that cannot be read are said on standard error as command's
-// warnings and failures; status is 1 then.
+// or a journal that cannot be read are said on standard error as the
+// command's warnings and failures; status is 1 then.
 struct AuthorReading {
   std::map<std::string, AuthorStatement> statements;  // by the stored name
   int status = 0;
 };
-AuthorReading ReadAuthorBooks(CommandContext& context, const char* command, const std::vector<std::string>& records,
-                              bool allRecords, const StatementPeriod& period, const std::set<std::string>* wanted);
-
-// The records of DISKY/ (RECORD words given or all of them); on a failure the
-// message is said and nullopt given.
-std::optional<std::vector<std::string>> RecordsToRead(CommandContext& context, const char* command,
-                                                      const std::vector<std::string>& named);
+AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::string>& records, bool allRecords,
+                              const StatementPeriod& period, const std::set<std::string>* wanted);

@@ -2,10 +2,9 @@
 // [--pdf FILE], and author-statement --all [--year YYYY] --dir DIR [--pdf]:
 // one author's money across every record for a period, from the journal's
 // exact values (commands/author_books.h), as text or as a PDF to be sent.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +17,8 @@
 #include "commands/output.h"
 #include "commands/amounts.h"
 #include "commands/record_files.h"
-#include "journal/recovery.h"
+#include "files/error_words.h"
+#include "files/file_calls.h"
 #include "pdf/document.h"
 #include "pdf/pdf_writer.h"
 
@@ -233,8 +233,8 @@ std::string SafeFileName(const std::string& utf8, std::set<std::string>& taken) 
 
 int WriteAll(CommandContext& context, const std::map<std::string, AuthorStatement>& statements,
              const StatementPeriod& period, const std::string& dir, bool pdf, int status) {
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    CommandFailure(context, Command, ShownFileName(dir) + ": cannot be made: " + std::strerror(errno));
+  if (const Failure f = MakeDirectory(dir, 0777); f && errno != EEXIST) {
+    CommandFailure(context, Command, ShownFileName(dir) + ": cannot be made: " + ErrorWords(f.code));
     return 1;
   }
   std::set<std::string> taken;
@@ -255,59 +255,24 @@ int WriteAll(CommandContext& context, const std::map<std::string, AuthorStatemen
   return status;
 }
 
-}  // namespace
-
-int AuthorStatementCommand(CommandContext& context) {
-  // With --all, --pdf is a switch; for one author it names the file.
-  bool all = false;
-  for (const std::string& w : context.words) {
-    if (w == "--") break;
-    if (w == "--all") all = true;
-  }
-  const ParsedArguments args = ParseArguments(
-      context.words, {{"from", true}, {"to", true}, {"year", true}, {"pdf", !all}, {"all"}, {"dir", true}});
-  if (args.help) {
-    context.out.Write(AuthorStatementHelp);
-    return 0;
-  }
-  const StatementPeriod period = PeriodArgument(args);
-  if (all) {
-    if (!args.operands.empty()) throw UsageError("--all takes no AUTHOR");
-    if (!args.Has("dir")) throw UsageError("--all needs --dir DIR, the directory for the statements");
-  } else {
-    if (args.Has("dir")) throw UsageError("--dir goes with --all");
-    if (args.operands.size() != 1)
-      throw UsageError(args.operands.empty() ? "name the AUTHOR, or give --all" : "give one AUTHOR");
-    if (args.Has("pdf") && args.Value("pdf")->empty()) throw UsageError("--pdf needs a FILE");
-  }
-
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, Command, why);
+int OneAuthor(CommandContext& context, const std::string& typed, const StatementPeriod& period,
+              const std::optional<std::string>& pdf) {
+  std::vector<std::string> records;
+  if (const Refusal r = NamedOrAllRecords(records)) {
+    CommandFailure(context, Command, r.message);
     return 1;
   }
-  if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
-    context.err.Line(context.program + " " + Command + ": warning: " + warning);
-  const std::optional<std::vector<std::string>> records = RecordsToRead(context, Command, {});
-  if (!records) return 1;
-
-  if (all) {
-    AuthorReading reading = ReadAuthorBooks(context, Command, *records, true, period, nullptr);
-    return WriteAll(context, reading.statements, period, *args.Value("dir"), args.Has("pdf"), reading.status);
-  }
-  const AuthorLookup lookup = LookUpAuthor(args.operands[0], *records, true);
+  const AuthorLookup lookup = LookUpAuthor(typed, records, true);
   if (!lookup.found) {
     CommandFailure(context, Command, lookup.message);
     return 1;
   }
   const std::set<std::string> wanted{lookup.name};
-  AuthorReading reading = ReadAuthorBooks(context, Command, *records, true, period, &wanted);
+  AuthorReading reading = ReadAuthorBooks(context, records, true, period, &wanted);
   AuthorStatement& statement = reading.statements[lookup.name];
   statement.author = lookup.name;
-  const bool pdf = args.Has("pdf");
-  std::string bytes;
-  if (!StatementBytes(statement, period, pdf, bytes, why)) {
+  std::string bytes, why;
+  if (!StatementBytes(statement, period, pdf.has_value(), bytes, why)) {
     CommandFailure(context, Command, why);
     return 1;
   }
@@ -315,10 +280,52 @@ int AuthorStatementCommand(CommandContext& context) {
     context.out.Write(bytes);
     return reading.status;
   }
-  const std::string path = *args.Value("pdf");
-  if (!WriteWholeFile(path, bytes, why)) {
-    CommandFailure(context, Command, ShownFileName(path) + ": " + why);
+  if (!WriteWholeFile(*pdf, bytes, why)) {
+    CommandFailure(context, Command, ShownFileName(*pdf) + ": " + why);
     return 1;
   }
   return reading.status;
 }
+
+int EveryAuthor(CommandContext& context, const StatementPeriod& period, const std::string& dir, bool pdf) {
+  std::vector<std::string> records;
+  if (const Refusal r = NamedOrAllRecords(records)) {
+    CommandFailure(context, Command, r.message);
+    return 1;
+  }
+  AuthorReading reading = ReadAuthorBooks(context, records, true, period, nullptr);
+  return WriteAll(context, reading.statements, period, dir, pdf, reading.status);
+}
+
+CommandStart StartAuthorStatement(CommandContext& context, const ParsedArguments& args) {
+  const StatementPeriod period = PeriodArgument(args);
+  if (args.Has("all")) {
+    if (!args.operands.empty()) throw UsageError("--all takes no AUTHOR");
+    if (!args.Has("dir")) throw UsageError("--all needs --dir DIR, the directory for the statements");
+    return CommandStart::Work([&context, period, dir = *args.Value("dir"), pdf = args.Has("pdf")] {
+      return EveryAuthor(context, period, dir, pdf);
+    });
+  }
+  if (args.Has("dir")) throw UsageError("--dir goes with --all");
+  // For one author --pdf names the file: the words read again with a value
+  // for it (the table's rule takes --pdf alone, as --all does).
+  const ParsedArguments words = ParseArguments(context.words, {{"from", true}, {"to", true}, {"year", true},
+                                                               {"pdf", true}, {"all"}, {"dir", true}});
+  if (words.operands.size() != 1)
+    throw UsageError(words.operands.empty() ? "name the AUTHOR, or give --all" : "give one AUTHOR");
+  std::optional<std::string> pdf = words.Value("pdf");
+  if (pdf && pdf->empty()) throw UsageError("--pdf needs a FILE");
+  return CommandStart::Work([&context, period, typed = words.operands[0], pdf] {
+    return OneAuthor(context, typed, period, pdf);
+  });
+}
+
+}  // namespace
+
+const CommandEntry AuthorStatementCommand{
+    "author-statement",
+    AuthorStatementSummary,
+    AuthorStatementHelp,
+    {{"from", true}, {"to", true}, {"year", true}, {"pdf"}, {"all"}, {"dir", true}},
+    Needs::ReadsAndWarns,
+    StartAuthorStatement};

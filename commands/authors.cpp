@@ -17,7 +17,6 @@
 #include "commands/command.h"
 #include "commands/output.h"
 #include "commands/record_files.h"
-#include "journal/recovery.h"
 
 const char* const AuthorsSummary = "list every author with their records, shares, what is owed and paid";
 
@@ -47,28 +46,15 @@ const char* const AuthorsHelp =
     "  --csv        write CSV\n"
     "  -h, --help   show this help\n";
 
-int AuthorsCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"csv"}});
-  if (args.help) {
-    context.out.Write(AuthorsHelp);
-    return 0;
-  }
-  if (!args.operands.empty()) throw UsageError("authors takes no RECORD");
-  const StatementPeriod period = PeriodArgument(args);
+namespace {
 
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "authors", why);
+int Authors(CommandContext& context, const StatementPeriod& period, bool csv) {
+  std::vector<std::string> records;
+  if (const Refusal r = NamedOrAllRecords(records)) {
+    CommandFailure(context, "authors", r.message);
     return 1;
   }
-  if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
-    context.err.Line("tvkplaty authors: warning: " + warning);
-  const std::optional<std::vector<std::string>> records = RecordsToRead(context, "authors", {});
-  if (!records) return 1;
-  const AuthorReading reading = ReadAuthorBooks(context, "authors", *records, true, period, nullptr);
-
-  const bool csv = args.Has("csv");
+  const AuthorReading reading = ReadAuthorBooks(context, records, true, period, nullptr);
   CsvRow row;
   if (csv) row.Field("author").Field("record").Field("share").Field("owed").Field("paid").WriteTo(context.out);
   Table table({{"AUTHOR"}, {"RECORD"}, {"SHARE", Table::Align::Right}, {"OWED", Table::Align::Right},
@@ -104,3 +90,13 @@ int AuthorsCommand(CommandContext& context) {
   }
   return reading.status;
 }
+
+CommandStart StartAuthors(CommandContext& context, const ParsedArguments& args) {
+  if (!args.operands.empty()) throw UsageError("authors takes no RECORD");
+  return CommandStart::Work(
+      [&context, period = PeriodArgument(args), csv = args.Has("csv")] { return Authors(context, period, csv); });
+}
+
+}  // namespace
+
+const CommandEntry AuthorsCommand{"authors", AuthorsSummary, AuthorsHelp, {{"csv"}}, Needs::ReadsAndWarns, StartAuthors};
