@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,7 +126,11 @@ class Listing {
  public:
   // With filtered, only the events shown go to out (the header always does).
   Listing(Output& out, bool csv, bool filtered, ListingSummary* summary)
-      : out_(out), csv_(csv), filtered_(filtered), summary_(summary) {}
+      : out_(&out), csv_(csv), filtered_(filtered), summarised_(summary != nullptr), summary_(summary) {}
+  // The listing of a part of the journal, kept whole until the listing of
+  // the journal takes it (Take); summarised: that listing keeps a summary.
+  Listing(bool csv, bool filtered, bool summarised)
+      : out_(nullptr), csv_(csv), filtered_(filtered), summarised_(summarised), summary_(nullptr) {}
 
   void Header() {
     if (csv_) {
@@ -149,7 +155,7 @@ class Listing {
   // The event listed; with shown false only into the summary (a filtered
   // listing keeps the summary of every event).
   void Event(const JournalEvent& event, bool shown = true) {
-    if (!shown && summary_ == nullptr) return;
+    if (!shown && !summarised_) return;
     // The rows of the summary are picked by the record's name and the date
     // they show: a name that shows a space (a space or NUL byte) or a note
     // with a line break could be read back wrongly, so none is summarised.
@@ -247,25 +253,33 @@ class Listing {
   }
 
   void Drain() {
-    if (text_.size() < (1 << 16)) return;
+    if (out_ == nullptr || text_.size() < (1 << 16)) return;
     Send();
   }
 
-  void Send() {
-    out_.Write(filtered_ ? shown_ : text_);
-    if (summary_ != nullptr) summary_->Add(text_);
-    text_.clear();
-    shown_.clear();
+  void Send() { Send(*this); }
+  // What listing holds, written out and summarised; listing is left empty.
+  void Send(Listing& listing) {
+    out_->Write(filtered_ ? listing.shown_ : listing.text_);
+    if (summary_ != nullptr) summary_->Add(listing.text_);
+    listing.text_.clear();
+    listing.shown_.clear();
   }
 
  public:
   void Finish() { Send(); }
+  // A part's listing, after what this one holds.
+  void Take(Listing& part) {
+    Send();
+    Send(part);
+    unfit_ = unfit_ || part.unfit_;
+  }
   // Whether an event listed cannot be summarised.
   bool Unfit() const { return unfit_; }
 
  private:
-  Output& out_;
-  bool csv_, filtered_;
+  Output* out_;  // none for a part's listing
+  bool csv_, filtered_, summarised_;
   ListingSummary* summary_;
   bool unfit_ = false;
   CsvRow row_;
@@ -452,13 +466,24 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
   const bool writing = summary.BeginWriting();
   Listing listing(context.out, csv, !whole, writing ? &summary : nullptr);
   if (!copied) listing.Header();
-  const JournalScan scan = ScanJournal(
-      [&](const JournalEvent& e) {
-        listing.Event(e, (from.empty() || e.date >= from) && (to.empty() || e.date <= to) &&
-                             (names.empty() || ContainsRecord(names, e.record)));
-      },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); },
-      JournalPath, start, startLine);
+  const std::function<bool(const JournalEvent&)> shownEvent = [&](const JournalEvent& e) {
+    return (from.empty() || e.date >= from) && (to.empty() || e.date <= to) &&
+           (names.empty() || ContainsRecord(names, e.record));
+  };
+  // The entries are checked, read and listed in parts on several threads,
+  // each part's listing written out in the journal's order.
+  struct Part : JournalPart {
+    Part(bool csvForm, bool filtered, bool summarised, const std::function<bool(const JournalEvent&)>& shown)
+        : listing(csvForm, filtered, summarised), isShown(shown) {}
+    void Event(const JournalEvent& e) override { listing.Event(e, isShown(e)); }
+    Listing listing;
+    const std::function<bool(const JournalEvent&)>& isShown;
+  };
+  const JournalScan scan = ScanJournalInParts(
+      [&] { return std::make_unique<Part>(csv, !whole, writing, shownEvent); },
+      [&](JournalPart& part) { listing.Take(static_cast<Part&>(part).listing); },
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, start,
+      startLine);
   listing.Finish();
   // A summary only of a journal read without a problem: the warnings of a
   // damaged entry come again at every listing.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,6 +68,42 @@ struct JournalScan {
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem,
                         const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0, int64_t fromLine = 1);
+
+// --- the journal read in parts, on several threads ----------------------------
+//
+// For the reading of a long journal, whose entries are checked and read on
+// several threads and taken in their order: the journal is cut into parts of
+// about partBytes, each beginning at a BEGIN line, and each part is read on
+// a thread of its own, at most threads at a time, into a JournalPart of its
+// own that makes of its events what the command wants. The parts are then
+// taken in the journal's order on the caller's thread.
+class JournalPart {
+ public:
+  virtual ~JournalPart() = default;
+  // Each whole entry's event of the part, in order, on the part's thread.
+  // Its line is counted from the part's start (the lines before it are
+  // counted only once the parts before it are read).
+  virtual void Event(const JournalEvent& event) = 0;
+};
+
+struct JournalParts {
+  int64_t partBytes = 2 << 20;
+  int threads = 0;  // 0: one for each core, at most 8
+};
+
+// The same as ScanJournal, the journal read in parts: makePart gives each
+// part its JournalPart (on the caller's thread), and onPart takes it once it
+// is read, on the caller's thread, in the journal's order; then onProblem
+// takes the part's problems, in order. A failure ends the scan after the
+// part where it happened (that part's events before it taken as usual); a
+// task that throws (std::bad_alloc) fails the scan the same way, its error
+// as the failure's, and never ends the program. The figures of the scan are
+// ScanJournal's.
+JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>()>& makePart,
+                               const std::function<void(JournalPart&)>& onPart,
+                               const std::function<void(const JournalProblem&)>& onProblem,
+                               const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0,
+                               int64_t fromLine = 1, const JournalParts& parts = {});
 
 // Whether names (record file names) holds record, in any case of its letters.
 bool ContainsRecord(const std::vector<std::string>& names, std::string_view record);

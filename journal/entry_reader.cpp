@@ -26,50 +26,101 @@ bool IsKey(std::string_view key) {
   return true;
 }
 
-// One line of an entry between BEGIN and END, parsed into entry (its field
-// or its author); false when it is neither.
-bool ParseBodyLine(std::string_view line, JournalEntry& entry, JournalAuthor* author) {
-  auto parts = SplitTabs(line);
-  if (parts[0] == "author") {
-    if (parts.size() != 5 && parts.size() != 8) return false;
-    JournalAuthor a;
-    if (!UnescapeText(parts[1], a.name)) return false;
-    a.share = parts[2];
-    a.before = parts[3];
-    a.after = parts[4];
-    if (parts.size() == 8) {
-      a.paid = parts[5];
-      a.postage = parts[6];
-      a.forfeited = parts[7];
+// The parts of a line between its TABs, at most Most of them (a line of more
+// has n == Most + 1 and its rest unsplit): no line of an entry has more.
+struct Parts {
+  static constexpr size_t Most = 8;
+  std::string_view part[Most + 1];
+  size_t n = 0;
+  explicit Parts(std::string_view line) {
+    for (;;) {
+      const size_t tab = n == Most ? std::string_view::npos : line.find('\t');
+      if (tab == std::string_view::npos) {
+        part[n++] = line;
+        return;
+      }
+      part[n++] = line.substr(0, tab);
+      line.remove_prefix(tab + 1);
     }
-    if (author != nullptr) *author = std::move(a);
-    return true;
   }
-  if (parts.size() != 2 || !IsKey(parts[0])) return false;
-  JournalField f;
-  f.key = parts[0];
-  if (!UnescapeText(parts[1], f.value)) return false;
-  entry.fields.push_back(std::move(f));
-  if (author != nullptr) author->name.clear();
-  return true;
+};
+
+enum class BodyLine { Bad, Field, Author };
+
+// One line of an entry between BEGIN and END, parsed into field or author
+// (whose strings are reused); Bad when it is neither.
+BodyLine ParseBodyLine(std::string_view line, JournalField& field, JournalAuthor& author) {
+  const Parts parts(line);
+  const std::string_view* p = parts.part;
+  if (p[0] == "author") {
+    if (parts.n != 5 && parts.n != 8) return BodyLine::Bad;
+    if (!UnescapeText(p[1], author.name)) return BodyLine::Bad;
+    author.share.assign(p[2]);
+    author.before.assign(p[3]);
+    author.after.assign(p[4]);
+    const bool payout = parts.n == 8;
+    author.paid.assign(payout ? p[5] : std::string_view());
+    author.postage.assign(payout ? p[6] : std::string_view());
+    author.forfeited.assign(payout ? p[7] : std::string_view());
+    return BodyLine::Author;
+  }
+  if (parts.n != 2 || !IsKey(p[0])) return BodyLine::Bad;
+  field.key.assign(p[0]);
+  return UnescapeText(p[1], field.value) ? BodyLine::Field : BodyLine::Bad;
 }
 
-bool ParseBegin(std::string_view line, JournalEntry& entry) {
-  auto parts = SplitTabs(line);
-  if (parts.size() != 5 || parts[0] != "BEGIN" || parts[1].empty() || parts[2].empty()) return false;
-  entry = JournalEntry{};
-  entry.kind = parts[1];
-  entry.id = parts[2];
-  entry.localTime = parts[3];
-  return UnescapeText(parts[4], entry.record);
+// An element added at the end of into: one kept in spares when there is one
+// (its strings keep their room), else a new one.
+template <class T>
+T& AddFrom(std::vector<T>& into, std::vector<T>& spares) {
+  if (spares.empty()) return into.emplace_back();
+  into.push_back(std::move(spares.back()));
+  spares.pop_back();
+  return into.back();
+}
+
+// The fields and authors of an entry handed out before, kept as spares.
+template <class T>
+void KeepAsSpares(std::vector<T>& from, std::vector<T>& spares) {
+  for (T& item : from) spares.push_back(std::move(item));
+  from.clear();
+}
+
+// The BEGIN line, into entry (made empty first); with spares, what entry
+// held before is kept in them for its room.
+bool ParseBegin(std::string_view line, JournalEntry& entry, std::vector<JournalField>* spareFields = nullptr,
+                std::vector<JournalAuthor>* spareAuthors = nullptr) {
+  const Parts parts(line);
+  const std::string_view* p = parts.part;
+  if (parts.n != 5 || p[0] != "BEGIN" || p[1].empty() || p[2].empty()) return false;
+  if (spareFields != nullptr) KeepAsSpares(entry.fields, *spareFields);
+  if (spareAuthors != nullptr) KeepAsSpares(entry.authors, *spareAuthors);
+  entry.fields.clear();
+  entry.authors.clear();
+  entry.kind.assign(p[1]);
+  entry.id.assign(p[2]);
+  entry.localTime.assign(p[3]);
+  return UnescapeText(p[4], entry.record);
 }
 
 // The END line's count and check.
-bool ParseEnd(std::string_view line, int64_t& lines, std::string& check) {
-  auto parts = SplitTabs(line);
-  if (parts.size() != 3 || parts[0] != "END" || parts[2].size() != 16) return false;
-  check = parts[2];
-  return ParseCount(parts[1], lines);
+bool ParseEnd(std::string_view line, int64_t& lines, std::string_view& check) {
+  const Parts parts(line);
+  if (parts.n != 3 || parts.part[0] != "END" || parts.part[2].size() != 16) return false;
+  check = parts.part[2];
+  return ParseCount(parts.part[1], lines);
+}
+
+// Whether written is the digest's 16 hex digits.
+bool SameCheck(std::string_view written, const ContentDigest& check) {
+  static const char digits[] = "0123456789abcdef";
+  char hex[16];
+  uint64_t value = check.Value();
+  for (int i = 15; i >= 0; --i) {
+    hex[i] = digits[value & 15];
+    value >>= 4;
+  }
+  return written == std::string_view(hex, sizeof hex);
 }
 
 }  // namespace
@@ -151,12 +202,12 @@ void JournalReader::SeekTo(int64_t offset, int64_t line) {
   }
 }
 
-bool JournalReader::GetLine(std::string& line, bool& complete) {
+bool JournalReader::GetLine(std::string_view& line, bool& complete) {
   for (;;) {
     const size_t from = static_cast<size_t>(offset_ - bufferStart_);
     size_t lf = buffer_.find('\n', from);
     if (lf != std::string::npos) {
-      line.assign(buffer_, from, lf - from);
+      line = std::string_view(buffer_).substr(from, lf - from);
       offset_ = bufferStart_ + static_cast<int64_t>(lf) + 1;
       ++line_;
       complete = true;
@@ -165,7 +216,7 @@ bool JournalReader::GetLine(std::string& line, bool& complete) {
     if (!Fetch()) {
       if (error_) return false;
       if (from >= buffer_.size()) return false;
-      line.assign(buffer_, from, std::string::npos);
+      line = std::string_view(buffer_).substr(from);
       offset_ = bufferStart_ + static_cast<int64_t>(buffer_.size());
       ++line_;
       complete = false;
@@ -176,7 +227,7 @@ bool JournalReader::GetLine(std::string& line, bool& complete) {
 
 ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(const JournalAuthor&)>& onAuthor) {
   if (error_) return ReadStatus::Failed;
-  std::string line;
+  std::string_view line;
   bool complete = true;
   // Past comments and empty lines to the next BEGIN.
   int64_t lineStart = offset_, lineNumber = line_;
@@ -217,14 +268,13 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     end_ = offset_;
     return ReadStatus::TornTail;
   }
-  if (!ParseBegin(line, entry)) return torn(false);
+  if (!ParseBegin(line, entry, &spareFields_, &spareAuthors_)) return torn(false);
   const int64_t bodyOffset = offset_, bodyLine = line_;
 
   // First pass: the check and the line count, nothing kept.
   ContentDigest check;
   AddLine(check, line);
   int64_t count = 1;
-  JournalEntry scratch;
   for (;;) {
     lineStart = offset_;
     lineNumber = line_;
@@ -238,13 +288,12 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     }
     if (line.rfind("END\t", 0) == 0) {
       int64_t lines = 0;
-      std::string written;
-      if (!ParseEnd(line, lines, written) || lines != count || written != check.Hex()) return torn(false);
+      std::string_view written;
+      if (!ParseEnd(line, lines, written) || lines != count || !SameCheck(written, check)) return torn(false);
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
-    scratch.fields.clear();
-    if (!ParseBodyLine(line, scratch, nullptr)) return torn(false);
+    if (ParseBodyLine(line, scratchField_, scratchAuthor_) == BodyLine::Bad) return torn(false);
     AddLine(check, line);
     ++count;
   }
@@ -255,14 +304,14 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   SeekTo(bodyOffset, bodyLine);
   for (int64_t i = 1; i < count; ++i) {
     if (!GetLine(line, complete)) return ReadStatus::Failed;  // the file changed under us
-    JournalAuthor a;
-    const size_t fieldsBefore = entry.fields.size();
-    ParseBodyLine(line, entry, &a);
-    if (entry.fields.size() != fieldsBefore) continue;
-    if (onAuthor)
-      onAuthor(a);
-    else
-      entry.authors.push_back(std::move(a));
+    if (line.rfind("author\t", 0) != 0) {
+      ParseBodyLine(line, AddFrom(entry.fields, spareFields_), scratchAuthor_);
+    } else if (onAuthor) {
+      ParseBodyLine(line, scratchField_, scratchAuthor_);
+      onAuthor(scratchAuthor_);
+    } else {
+      ParseBodyLine(line, scratchField_, AddFrom(entry.authors, spareAuthors_));
+    }
   }
   SeekTo(afterEnd, afterEndLine);
   return ReadStatus::Entry;
@@ -283,15 +332,18 @@ bool ParseEntry(std::string_view text, JournalEntry& entry) {
   ContentDigest check;
   for (size_t i = 0; i + 1 < lines.size(); ++i) AddLine(check, lines[i]);
   int64_t count = 0;
-  std::string written;
+  std::string_view written;
   if (!ParseEnd(lines.back(), count, written) || count != static_cast<int64_t>(lines.size()) - 1 ||
-      written != check.Hex())
+      !SameCheck(written, check))
     return false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    JournalField f;
     JournalAuthor a;
-    const size_t fieldsBefore = entry.fields.size();
-    if (!ParseBodyLine(lines[i], entry, &a)) return false;
-    if (entry.fields.size() == fieldsBefore) entry.authors.push_back(std::move(a));
+    switch (ParseBodyLine(lines[i], f, a)) {
+      case BodyLine::Bad: return false;
+      case BodyLine::Field: entry.fields.push_back(std::move(f)); break;
+      case BodyLine::Author: entry.authors.push_back(std::move(a)); break;
+    }
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "journal/journal_entry.h"
 #include "journal/journal_paths.h"
@@ -44,6 +45,8 @@ class JournalReader {
   // The line number (1 is the first) where the last entry or torn part began.
   int64_t EntryLine() const { return startLine_; }
   const JournalError& Error() const { return error_; }
+  // The number of the next line to read (the lines read so far, plus 1).
+  int64_t NextLine() const { return line_; }
 
  private:
   int fd_ = -1;
@@ -57,9 +60,15 @@ class JournalReader {
   std::string tail_;         // EndAt's tail
   int64_t start_ = 0, end_ = 0, startLine_ = 0;
   JournalError error_;
-  // The next line without its LF; false at the end or on a failure. complete
-  // is false for a last line without LF.
-  bool GetLine(std::string& line, bool& complete);
+  // The fields and authors of entries handed out before, for their room; a
+  // line parsed only to be checked.
+  std::vector<JournalField> spareFields_;
+  std::vector<JournalAuthor> spareAuthors_;
+  JournalField scratchField_;
+  JournalAuthor scratchAuthor_;
+  // The next line without its LF, in the buffer until the next call; false
+  // at the end or on a failure. complete is false for a last line without LF.
+  bool GetLine(std::string_view& line, bool& complete);
   void SeekTo(int64_t offset, int64_t line);
   bool Fetch();
 };

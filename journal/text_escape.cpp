@@ -63,6 +63,11 @@ void AppendEscapedText(std::string& out, std::string_view raw) {
 }
 
 bool UnescapeText(std::string_view escaped, std::string& raw) {
+  // Most texts hold no escape: taken in one piece.
+  if (escaped.find_first_of(std::string_view("\\\t\n", 3)) == std::string_view::npos) {
+    raw.assign(escaped);
+    return true;
+  }
   raw.clear();
   auto hexValue = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
