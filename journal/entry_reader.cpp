@@ -177,7 +177,7 @@ bool JournalReader::Fetch() {
     buffer_.append(tail_, from, std::string::npos);
     return true;
   }
-  size_t want = 64 * 1024;
+  size_t want = 256 * 1024;
   if (limit_ >= 0) want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), limit_ - at));
   buffer_.resize(have + want);
   size_t n = 0;
@@ -271,7 +271,10 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   if (!ParseBegin(line, entry, &spareFields_, &spareAuthors_)) return torn(false);
   const int64_t bodyOffset = offset_, bodyLine = line_;
 
-  // First pass: the check and the line count, nothing kept.
+  // First pass: the check and the line count. Without onAuthor the entry
+  // is gathered as it is checked (nothing of it is handed out before it is
+  // whole); with it, nothing is kept, and a second pass hands it out.
+  const bool gather = !onAuthor;
   ContentDigest check;
   AddLine(check, line);
   int64_t count = 1;
@@ -293,24 +296,26 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
-    if (ParseBodyLine(line, scratchField_, scratchAuthor_) == BodyLine::Bad) return torn(false);
+    const bool authorLine = line.rfind("author\t", 0) == 0;
+    JournalField& field = gather && !authorLine ? AddFrom(entry.fields, spareFields_) : scratchField_;
+    JournalAuthor& author = gather && authorLine ? AddFrom(entry.authors, spareAuthors_) : scratchAuthor_;
+    if (ParseBodyLine(line, field, author) == BodyLine::Bad) return torn(false);
     AddLine(check, line);
     ++count;
   }
   end_ = offset_;
+  if (gather) return ReadStatus::Entry;
   const int64_t afterEnd = offset_, afterEndLine = line_;
 
-  // Second pass: the entry handed out.
+  // Second pass: the entry handed out, its authors one by one.
   SeekTo(bodyOffset, bodyLine);
   for (int64_t i = 1; i < count; ++i) {
     if (!GetLine(line, complete)) return ReadStatus::Failed;  // the file changed under us
     if (line.rfind("author\t", 0) != 0) {
       ParseBodyLine(line, AddFrom(entry.fields, spareFields_), scratchAuthor_);
-    } else if (onAuthor) {
+    } else {
       ParseBodyLine(line, scratchField_, scratchAuthor_);
       onAuthor(scratchAuthor_);
-    } else {
-      ParseBodyLine(line, scratchField_, AddFrom(entry.authors, spareAuthors_));
     }
   }
   SeekTo(afterEnd, afterEndLine);

@@ -211,3 +211,32 @@ TEST_F(SummaryTest, ARecordNameThatShowsASpaceIsNotSummarised) {
 }
 
 }  // namespace
+
+// A journal long enough to be read in several parts (commands/journal_events.h)
+// is listed whole, each part once: entries that list alike, the listing that
+// of one of them repeated, the damaged ones warned of at their lines.
+TEST_F(SummaryTest, ALongJournalIsListedInItsOrder) {
+  for (const std::vector<std::string>& words : {std::vector<std::string>{}, std::vector<std::string>{"--csv"}}) {
+    WriteFileBytes(JournalPath, "# journal\n" + Sale(1));
+    const std::string one = Fresh(words).out;
+    const size_t header = one.find('\n') + 1;
+    std::string longJournal = "# journal\n", expected = one.substr(0, header);
+    for (int n = 0; longJournal.size() < (5u << 20); ++n) {
+      // The same event under ids of its own; every 1000th a warning.
+      std::string e = EntryText({"sale", "20260301T0Z-9-" + std::to_string(n), "2026-03-01 10:00:00 +0100", "ATLAS",
+                                 {{"pieces", "1"}, {"price", "150"}},
+                                 {{"Jan", " 1.00000000000000E+0002", " 0.00000000000000E+0000",
+                                   " 1.30000000000000E+0001", "", "", ""}}});
+      if (n % 1000 == 999) e[e.find("pieces\t1") + 7] = '2';
+      else expected += one.substr(header);
+      longJournal += e;
+    }
+    WriteFileBytes(JournalPath, longJournal);
+    const Listed fresh = Fresh(words);
+    EXPECT_EQ(fresh.out, expected);
+    EXPECT_NE(fresh.err.find("line 4997: a damaged entry is left out"), std::string::npos);
+    // The damaged entries keep the summary from being written: listed again, alike.
+    EXPECT_FALSE(FileExists(std::string(JournalDirectory) + (words.empty() ? "/history.table.at" : "/history.csv.at")));
+    EXPECT_EQ(History(words).out, expected);
+  }
+}
