@@ -5,8 +5,10 @@
 //                     one sale of each record (cat: the records and the journal)
 //   tvkplaty history  over a journal of 1,000,000 sales of 5 authors each
 //                     (cat: the journal): with the summary it keeps beside
-//                     the journal, without it, and filtered by date or record
-//                     (the rows picked from the summary)
+//                     the journal, without it (the first listing: every
+//                     entry read, on several threads, and the summary made),
+//                     and filtered by date or record (the rows picked from
+//                     the summary)
 //   tvkplaty list     over the 10,000 records (cat: the records and the journal)
 //   tvkplaty set-share on a record of 100,000 authors (against one copy of
 //                     the record written and synced: copy_ms)
@@ -270,6 +272,9 @@ void NoSummary(const std::string& directory) {
 void BM_HistoryWithoutSummary(benchmark::State& state) {
   AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history"}, NoSummary);
 }
+void BM_HistoryCsvWithoutSummary(benchmark::State& state) {
+  AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--csv"}, NoSummary);
+}
 // Filtered listings: the rows picked from the summary.
 void BM_HistoryFiltered(benchmark::State& state) {
   AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--from", "2026-06-01"});
@@ -301,7 +306,8 @@ BENCHMARK(BM_AuthorStatementAll)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_EditLargeRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_History)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
-BENCHMARK(BM_HistoryWithoutSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HistoryWithoutSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HistoryCsvWithoutSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HistoryFiltered)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryFilteredCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);

@@ -136,6 +136,7 @@ echo "|---|---|---|---|---|"
 for row in "tvkplaty check|BM_Check" "tvkplaty owed|BM_Owed" "tvkplaty export|BM_Export" \
            "tvkplaty export --ledger|BM_ExportLedger" "tvkplaty history|BM_History" "tvkplaty history --csv|BM_HistoryCsv" \
            "tvkplaty history, its summary removed before each run|BM_HistoryWithoutSummary" \
+           "tvkplaty history --csv, its summary removed before each run|BM_HistoryCsvWithoutSummary" \
            "tvkplaty history --from DATE (rows picked from the summary)|BM_HistoryFiltered" \
            "tvkplaty history --csv --from DATE (rows picked from the summary)|BM_HistoryFilteredCsv" \
            "tvkplaty history RECORD --to DATE (rows picked from the summary)|BM_HistoryRecord" \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and runs every test: the unit, scenario and end-to-end
 # tests in a normal build, the unit and scenario tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
-# short fixed time. Installs what the tests need and a fresh machine lacks.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests of work on
+# several threads under ThreadSanitizer, and the fuzz targets for a short
+# fixed time. Installs what the tests need and a fresh machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,6 +60,12 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'unit|scenario'
+
+echo "== the tests of work on several threads under ThreadSanitizer =="
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_TSAN=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L unit \
+  -R 'BesideThread|BatchWorker|JournalParts|SummaryTest'
 
 if command -v clang++ >/dev/null && [ -e tests/fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets, bounded =="
