@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::string_view JournalHeader =
-    "# tvkplaty journal, format 1: entries BEGIN..END, fields separated by TAB (see the manual)\n";
+    "# tvkplaty journal, format 2: entries BEGIN..END chained by SHA-256, fields separated by TAB (see the manual)\n";
 
 JournalError CallFailure(int err, const std::string& path, const char* item) {
   return {ErrorNumberFor(err), path, item};
