@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/ledger_books.h"
 #include "commands/output.h"
 
 struct CommandContext {
@@ -36,7 +37,12 @@ extern const char* const ExportSummary;
 extern const char* const ExportHelp;
 
 // export --ledger: the accounting journal (commands/ledger_export.cpp).
-int LedgerExport(CommandContext& context, const std::vector<std::string>& names);
+struct LedgerOptions {
+  BooksStyle style = BooksStyle::Ledger;
+  std::string since;      // --since ID: books that go on after that entry
+  bool damagedOk = false; // --damaged-ok
+};
+int LedgerExport(CommandContext& context, const std::vector<std::string>& names, const LedgerOptions& options);
 
 int HistoryCommand(CommandContext& context);
 extern const char* const HistorySummary;

@@ -19,11 +19,13 @@
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
 
-const char* const ExportSummary = "write the records as CSV, or the journal as accounting books (--ledger)";
+const char* const ExportSummary =
+    "write the records as CSV, or the journal as accounting books (--ledger, --beancount)";
 
 const char* const ExportHelp =
     "Usage: tvkplaty export [RECORD...]\n"
-    "       tvkplaty export --ledger [RECORD...]\n"
+    "       tvkplaty export --ledger [--since ID] [--damaged-ok] [RECORD...]\n"
+    "       tvkplaty export --beancount [--since ID] [--damaged-ok] [RECORD...]\n"
     "\n"
     "Writes every record in DISKY/ (or the RECORDs named, each as NAME or\n"
     "DISKY/NAME) to standard output as CSV (RFC 4180, UTF-8), one row per\n"
@@ -47,10 +49,17 @@ const char* const ExportHelp =
     "(liabilities:royalties:AUTHOR:RECORD), postage, forfeited haler and\n"
     "rounding on accounts of their own, and opening balances and adjustments\n"
     "for what the journal did not see, so that each account sums exactly to the\n"
-    "record's balance rounded to 2 decimals.\n"
+    "record's balance rounded to 2 decimals. Each transaction's code is the id\n"
+    "of the journal entry it books. With --beancount, the same books for\n"
+    "beancount. --since ID writes only what follows the entry ID, to be added to\n"
+    "the books that ended with it. A damaged journal stops the books at its\n"
+    "first error (run tvkplaty check) unless --damaged-ok is given.\n"
     "\n"
     "Options:\n"
     "  --ledger     write the accounting journal\n"
+    "  --beancount  write it for beancount\n"
+    "  --since ID   only what follows the journal entry ID\n"
+    "  --damaged-ok books of a damaged journal without what is damaged\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -71,13 +80,25 @@ std::string FirstError(const std::string& name, const RecordWalk& walk) {
 }  // namespace
 
 int ExportCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"ledger"}});
+  const ParsedArguments args =
+      ParseArguments(context.words, {{"ledger"}, {"beancount"}, {"since", true}, {"damaged-ok"}});
   if (args.help) {
     context.out.Write(ExportHelp);
     return 0;
   }
   std::vector<std::string> names = RecordArguments(args.operands);
-  if (args.Has("ledger")) return LedgerExport(context, names);
+  if (args.Has("ledger") || args.Has("beancount")) {
+    if (args.Has("ledger") && args.Has("beancount")) throw UsageError("--ledger and --beancount: one or the other");
+    LedgerOptions options;
+    if (args.Has("beancount")) options.style = BooksStyle::Beancount;
+    options.since = args.Value("since").value_or("");
+    if (args.Has("since") && options.since.empty()) throw UsageError("--since needs the id of a journal entry");
+    options.damagedOk = args.Has("damaged-ok");
+    return LedgerExport(context, names, options);
+  }
+  if (args.Has("since") || args.Has("damaged-ok"))
+    throw UsageError(std::string("--") + (args.Has("since") ? "since" : "damaged-ok") +
+                     " goes with --ledger or --beancount");
 
   RecordsReadLock lock;
   std::string why;

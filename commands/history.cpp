@@ -66,6 +66,8 @@ const char* const HistoryHelp =
     "  --from DATE  events from this day on\n"
     "  --to DATE    events up to this day, included\n"
     "  --csv        write CSV\n"
+    "  --damaged-ok list a damaged journal without what is damaged, and name it\n"
+    "               (without it, history stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -382,7 +384,7 @@ class SummaryRows {
 }  // namespace
 
 int HistoryCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
+  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}, {"damaged-ok"}});
   if (args.help) {
     context.out.Write(HistoryHelp);
     return 0;
@@ -428,7 +430,7 @@ int HistoryCommand(CommandContext& context) {
                              (names.empty() || ContainsRecord(names, e.record)));
       },
       [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); },
-      JournalPath, start, startLine);
+      JournalPath, start, startLine, args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
   listing.Finish();
   // A summary only of a journal read without a problem: the warnings of a
   // damaged entry come again at every listing.

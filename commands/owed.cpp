@@ -20,6 +20,7 @@
 #include "commands/haler.h"
 #include "commands/journal_events.h"
 #include "commands/output.h"
+#include "journal/journal_paths.h"
 #include "commands/record_files.h"
 #include "journal/recovery.h"
 
@@ -50,6 +51,8 @@ const char* const OwedHelp =
     "  --from DATE  payouts from this day on (default: 1 January this year)\n"
     "  --to DATE    payouts up to this day, included (default: 31 December)\n"
     "  --csv        write CSV\n"
+    "  --damaged-ok sum the payouts of a damaged journal without what is damaged,\n"
+    "               and name it (without it, owed stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -64,7 +67,7 @@ struct AuthorLine {
 }  // namespace
 
 int OwedCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
+  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}, {"damaged-ok"}});
   if (args.help) {
     context.out.Write(OwedHelp);
     return 0;
@@ -129,7 +132,12 @@ int OwedCommand(CommandContext& context) {
         if (!all && !ContainsRecord(names, e.record)) return;
         for (const JournalEventAuthor& a : e.authors) authors[a.name].paid += a.paid;
       },
-      [&](const JournalProblem& problem) { context.err.Line("tvkplaty owed: warning: " + problem.text); });
+      [&](const JournalProblem& problem) { context.err.Line("tvkplaty owed: warning: " + problem.text); },
+      JournalPath, 0, 1, args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
+  if (scan.damaged) {
+    CommandFailure(context, "owed", scan.failure);
+    return 1;
+  }
   if (scan.failed) {
     CommandFailure(context, "owed", scan.failure + "; the payouts are not listed");
     status = 1;

@@ -119,7 +119,8 @@ TEST_F(Commands, HistorySkipsADamagedEntryAndATornTail) {
   journal[journal.find("Autor Jedna", second)] = 'X';  // its check no longer agrees
   journal += "BEGIN\tsale\t20260306T080703Z-1-4\t2026-03-06 09:07:03 +0100\tATLAS\npieces\t9";  // torn
   WriteFileBytes(JournalPath, journal);
-  const Result run = Command(HistoryCommand, {"--csv"});
+  EXPECT_EQ(Command(HistoryCommand, {"--csv"}).status, 1);  // stopped at the damaged entry
+  const Result run = Command(HistoryCommand, {"--csv", "--damaged-ok"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find(",sale,"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(",payout,"), std::string::npos);
