@@ -73,11 +73,14 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   written_.journalSize = st.st_size;
   markerFd_ = Retried([] { return ::open(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (markerFd_ < 0) return CallFailure(errno, PendingTempPath, "create");
-  // The size to cut back to is on the disk before the journal grows.
+  // The size to cut back to is on the disk before the journal grows, and so
+  // is the marker's name: a marker lost with the power leaves what follows of
+  // the entry in the journal for good.
   const std::string line = "PENDING\t" + std::to_string(written_.journalSize) + "\t" +
                            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
   if (!WriteAll(markerFd_, line)) return CallFailure(errno, PendingTempPath, "write");
   if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return CallFailure(errno, PendingTempPath, "sync");
+  if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = Lead(journalFd_, out_)) return e;
   if (auto e = ChainLink(JournalPath, written_.journalSize, out_, chain_)) return e;
   leadInOut_ = out_.size();
