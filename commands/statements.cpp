@@ -20,6 +20,7 @@
 #include "commands/output.h"
 #include "commands/record_files.h"
 #include "records/record_layout.h"
+#include "journal/pending_marker.h"
 #include "journal/recovery.h"
 #include "journal/statement_archive.h"
 

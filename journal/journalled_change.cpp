@@ -7,6 +7,8 @@
 
 #include "base/dos_error.h"
 #include "records/content_digest.h"
+#include "journal/event_time.h"
+#include "journal/journal_file.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
 #include "journal/recovery.h"

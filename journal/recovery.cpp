@@ -8,6 +8,10 @@
 #include <cerrno>
 
 #include "records/content_digest.h"
+#include "journal/entry_writer.h"
+#include "journal/event_time.h"
+#include "journal/journal_file.h"
+#include "journal/pending_marker.h"
 #include "records/record_layout.h"
 #include "journal/statement_archive.h"
 #include "base/dos_error.h"

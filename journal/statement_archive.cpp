@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/dos_error.h"
+#include "journal/journal_file.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 
