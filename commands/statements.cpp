@@ -17,6 +17,7 @@
 
 #include "commands/arguments.h"
 #include "commands/command.h"
+#include "commands/journal_proof.h"
 #include "commands/output.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
@@ -84,39 +85,6 @@ bool ListStatements(std::vector<Statement>& list, int& error) {
   return true;
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
-  int fd = -1;
-  if (OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
-    error = errno;
-    return false;
-  }
-  char buffer[1 << 16];
-  for (;;) {
-    size_t n = 0;
-    if (ReadSome(fd, buffer, sizeof buffer, n, path)) {
-      error = errno;
-      (void)CloseFile(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, n);
-  }
-  (void)CloseFile(fd);
-  return true;
-}
-
-// The total of a statement's "Celkem vyplaceno" line, or "" when it has none.
-std::string TotalPaid(const std::string& text) {
-  static constexpr std::string_view Label = "Celkem vyplaceno [bez postovneho]";
-  const size_t at = text.rfind(Label);
-  if (at == std::string::npos) return "";
-  size_t i = at + Label.size();
-  while (i < text.size() && text[i] == ' ') ++i;
-  const size_t end = text.find(",- Kc", i);
-  if (end == std::string::npos) return "";
-  return text.substr(i, end - i);
-}
-
 std::string LocalTime(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
@@ -149,7 +117,7 @@ int List(CommandContext& context, bool csv) {
     std::string text;
     std::string paid;
     if (ReadWhole(ArchivePath(s.name), text, error)) {
-      paid = TotalPaid(text);
+      paid = StatementTotal(text);
     } else {
       CommandFailure(context, "statements", ArchivePath(ShownFileName(s.name)) + ": " + FailureWords(error));
       status = 1;
