@@ -287,26 +287,11 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
 
 }  // namespace
 
-int CheckCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"head", true}});
-  if (args.help) {
-    context.out.Write(CheckHelp);
-    return 0;
-  }
-  const std::vector<std::string> names = RecordArguments(args.operands);
+namespace {
 
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "check", why);
-    return 1;
-  }
-
+int Check(CommandContext& context, const std::vector<std::string>& names, const std::string& head) {
   Report report(context);
   size_t checked = 0;
-  const std::string head = args.Value("head").value_or("");
-  if (args.Has("head") && !IsHashText(head))
-    throw UsageError("--head takes a hash as check prints it: 64 digits 0-9 and a-f");
   const JournalKnowledge journal = ReadJournal(head);
   if (names.empty()) {
     RecordList list = ListRecords();
@@ -344,3 +329,17 @@ int CheckCommand(CommandContext& context) {
   context.out.Line(summary);
   return report.counts.errors > 0 ? 1 : 0;
 }
+
+// An unsettled operation is one of check's findings, not a warning beside them.
+CommandStart StartCheck(CommandContext& context, const ParsedArguments& args) {
+  const std::string head = args.Value("head").value_or("");
+  if (args.Has("head") && !IsHashText(head))
+    throw UsageError("--head takes a hash as check prints it: 64 digits 0-9 and a-f");
+  return CommandStart::Work(
+      [&context, names = RecordArguments(args.operands), head] { return Check(context, names, head); });
+}
+
+}  // namespace
+
+const CommandEntry CheckCommand{"check", CheckSummary, CheckHelp, {{"head", true}}, Needs::ReadsRecords, StartCheck,
+                                false};

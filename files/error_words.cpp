@@ -14,6 +14,8 @@ const char* DosErrorWords(int n) {
       return "too many open files";
     case 5:
       return "access denied";
+    case 8:
+      return "insufficient memory";
     case 29:
       return "write fault";
     case 30:
@@ -39,6 +41,7 @@ std::string ErrorWords(int code) {
     case 3: return "no such directory";
     case 4: return "too many open files";
     case 5: return "access denied";
+    case 8: return "not enough memory";
     case 29: return "write fault (the disk failed)";
     case 30: return "read fault (the disk failed)";
     case 101: return "the disk is full";

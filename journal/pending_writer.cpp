@@ -168,7 +168,10 @@ bool PendingWriter::Make(std::string_view batch) {
   return error_ == 0;
 }
 
-JournalError PendingWriter::WriteFailure() const { return {ErrorNumberFor(error_), JournalPath, "write"}; }
+JournalError PendingWriter::WriteFailure() const {
+  if (const Failure& thrown = worker_.Thrown()) return {thrown.code, JournalPath, thrown.item};
+  return {ErrorNumberFor(error_), JournalPath, "write"};
+}
 
 JournalError PendingWriter::HandOn() {
   if (Batch().empty()) return {};

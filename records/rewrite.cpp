@@ -87,37 +87,30 @@ void LetHeldFilesGo(bool beside) {
   closeAll();
 }
 
-// A failed step, thrown inside this file only and caught by the public
-// function that made it, which gives it back as a RecordError: the steps of a
-// rewrite read top to bottom without a check after each.
-struct StepFailure {
-  int code;
-  const char* item;
-};
-
-[[noreturn]] void Stop(int n, const char* item) { throw StepFailure{n, item}; }
+// A failed step: its error number and what was being done; the public
+// function that made it gives it back as a RecordError with its path. Each
+// step returns it at once, and a caller returns what its step returned.
+Failure Stop(int n, const char* item) { return {n, {}, item}; }
 
 // Stops with error n, after putting the records directory back as it was:
 // our TempFile removed, the lock released.
-[[noreturn]] void Fail(int n, const char* item) {
+Failure Fail(int n, const char* item) {
   AbandonRecordRewrite();
-  Stop(n, item);
+  return Stop(n, item);
 }
 
-// Fail when an error is pending.
-void Check(const char* item) {
-  if (ErrorPending()) Fail(TakeError(), item);
+// Fails when an error is pending.
+Failure Checked(const char* item) {
+  if (ErrorPending()) return Fail(TakeError(), item);
+  return {};
 }
 
 // Runs the steps of one public function; a failure becomes its RecordError.
 template <typename Steps>
 RecordError Guarded(const std::string& path, Steps steps) {
-  try {
-    steps();
-    return {};
-  } catch (const StepFailure& failure) {
-    return RecordError{failure.code, path, 0, failure.item};
-  }
+  const Failure failure = steps();
+  if (!failure) return {};
+  return RecordError{failure.code, path, 0, failure.item};
 }
 
 // The directory a path lies in ("." for a bare name).
@@ -141,14 +134,14 @@ int64_t NowMs() {
 }
 
 // Opens the lock file (creating it the first time) and waits for its lock.
-void TakeLock() {
+Failure TakeLock() {
   int fd = -1;
   Failure opened = OpenFile(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, fd, "lock", 0666);
   if (opened && errno == EACCES) {  // a lock file of another user; flock needs no write access
     opened = OpenFile(LockFilePath, O_RDONLY | O_CLOEXEC, fd, "lock");
     if (opened) opened.code = ErrorNumberFor(EACCES);  // a directory we may not write to: access denied, as for the record
   }
-  if (opened) Stop(opened.code, "lock");
+  if (opened) return Stop(opened.code, "lock");
   const int64_t deadline = NowMs() + LockWaitMs;
   for (;;) {
     Failure locked = LockFile(fd, LOCK_EX | LOCK_NB, LockFilePath);
@@ -156,20 +149,22 @@ void TakeLock() {
     int err = errno;
     if (err != EWOULDBLOCK && err != EINTR) {
       (void)CloseFile(fd);
-      Stop(locked.code, "lock");
+      return Stop(locked.code, "lock");
     }
     if (NowMs() >= deadline) {
       (void)CloseFile(fd);
-      Stop(5, "lock");  // another program holds the records directory
+      return Stop(5, "lock");  // another program holds the records directory
     }
     SleepMs(LockPollMs);
   }
   lockFd = fd;
+  return {};
 }
 
 // Syncs the directory that holds the record's new name.
-void SyncRecordDirectory(const std::string& directory) {
-  if (auto e = SyncDirectory(directory, "directory sync")) Fail(e.code, "directory sync");
+Failure SyncRecordDirectory(const std::string& directory) {
+  if (auto e = SyncDirectory(directory, "directory sync")) return Fail(e.code, "directory sync");
+  return {};
 }
 
 }  // namespace
@@ -184,75 +179,77 @@ bool IsTempFile(const std::string& recordPath) {
 }
 
 RecordError BeginRecordRewrite(TextStream& record) {
-  return Guarded(record.Path(), [&] {
+  return Guarded(record.Path(), [&]() -> Failure {
     AbandonRecordRewrite();  // nothing is left of an earlier run
     // The file the record's path leads to: a symbolic link stays a link, and its
     // target gets the new content.
     std::string resolved;
-    if (auto e = ResolvePath(record.Path(), resolved)) Stop(e.code, "record");
-    if (HasReadOnlyMark(resolved.c_str())) Stop(5, "read-only mark");
-    TakeLock();
+    if (auto e = ResolvePath(record.Path(), resolved)) return Stop(e.code, "record");
+    if (HasReadOnlyMark(resolved.c_str())) return Stop(5, "read-only mark");
+    if (auto failed = TakeLock()) return failed;
     recordTarget = resolved;
+    return {};
   });
 }
 
 RecordError LockRecords() {
   return Guarded(LockFilePath, [] {
     AbandonRecordRewrite();
-    TakeLock();
+    return TakeLock();
   });
 }
 
 RecordError CreateTempFile(TextStream& temp) {
-  return Guarded(TempFilePath, [&] {
+  return Guarded(TempFilePath, [&]() -> Failure {
     temp.Bind(TempFilePath);
     // A TempFile left by a program that was killed holds nothing anyone needs:
     // the record it was for is whole.
-    if (auto e = RemoveIfPresent(TempFilePath)) Fail(e.code, "temp file");
+    if (auto e = RemoveIfPresent(TempFilePath)) return Fail(e.code, "temp file");
     temp.CreateExclusive();
-    Check("temp file");
+    if (auto failed = Checked("temp file")) return failed;
     struct stat st;
     if (auto e = StatOpenFile(temp.Descriptor(), st, TempFilePath)) {
       (void)RemoveFile(TempFilePath);  // created exclusively just now: ours
-      Fail(e.code, "temp file");
+      return Fail(e.code, "temp file");
     }
     tempCreated = true;
     tempDevice = st.st_dev;
     tempInode = st.st_ino;
     // Nobody but the owner reads the new content before it has the record's mode.
-    if (auto e = ChangeMode(temp.Descriptor(), 0600, TempFilePath)) Fail(e.code, "temp file");
+    if (auto e = ChangeMode(temp.Descriptor(), 0600, TempFilePath)) return Fail(e.code, "temp file");
+    return {};
   });
 }
 
 RecordError FinishTempFile(TextStream& record, TextStream& temp) {
-  return Guarded(record.Path(), [&] {
+  return Guarded(record.Path(), [&]() -> Failure {
     // A digest taken of what was read sees the record to its last byte.
     record.FetchToEnd();
-    Check("record");
+    if (auto failed = Checked("record")) return failed;
     // The mode and owner of the file that was read, which the new content keeps.
     struct stat old;
     const Failure noOld =
         record.IsOpen() ? StatOpenFile(record.Descriptor(), old, record.Path()) : StatPath(recordTarget, old);
-    if (noOld) Fail(noOld.code, "record");
+    if (noOld) return Fail(noOld.code, "record");
     LetHeldFilesGo(false);
     // Held open (should that fail, the rename frees the blocks itself).
     if (record.IsOpen()) HoldUntilRewriteEnds(::fcntl(record.Descriptor(), F_DUPFD_CLOEXEC, 0));
     record.Close();
-    Check("record");
+    if (auto failed = Checked("record")) return failed;
 
     // The owner first: changing it clears the set-id bits that the mode then
     // sets again. Only root may give a file away; for anyone else the new file
     // is theirs, as any file they write.
     struct stat now;
-    if (auto e = StatOpenFile(temp.Descriptor(), now, TempFilePath)) Fail(e.code, "temp file");
+    if (auto e = StatOpenFile(temp.Descriptor(), now, TempFilePath)) return Fail(e.code, "temp file");
     if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
       if (auto e = ChangeOwner(temp.Descriptor(), old.st_uid, old.st_gid, TempFilePath); e && errno != EPERM)
-        Fail(e.code, "temp file");
-    if (auto e = ChangeMode(temp.Descriptor(), old.st_mode & 07777, TempFilePath)) Fail(e.code, "temp file");
+        return Fail(e.code, "temp file");
+    if (auto e = ChangeMode(temp.Descriptor(), old.st_mode & 07777, TempFilePath)) return Fail(e.code, "temp file");
     temp.Sync();
-    Check("temp file");
+    if (auto failed = Checked("temp file")) return failed;
     temp.Close();
-    Check("temp file");
+    return Checked("temp file");
   });
 }
 
@@ -262,16 +259,17 @@ RecordError PutTempFileInPlace() {
   // keeps the lock: the caller settles the change under it.
   const int heldLock = lockFd;
   lockFd = -1;
-  RecordError e = Guarded(target, [&] {
-    if (auto renamed = RenameFile(TempFilePath, recordTarget)) Fail(renamed.code, "rename");
+  RecordError e = Guarded(target, [&]() -> Failure {
+    if (auto renamed = RenameFile(TempFilePath, recordTarget)) return Fail(renamed.code, "rename");
     tempCreated = false;  // the TempFile is the record now
     // The new name is in the target's directory; when a link led elsewhere, the
     // records directory lost the TempFile's name and is synced too.
     const std::string targetDirectory = DirectoryOf(recordTarget);
-    SyncRecordDirectory(targetDirectory);
+    if (auto failed = SyncRecordDirectory(targetDirectory)) return failed;
     std::string records;
-    if (auto resolved = ResolvePath(RecordsDirectory, records)) Fail(resolved.code, "directory sync");
-    if (targetDirectory != records) SyncRecordDirectory(records);
+    if (auto resolved = ResolvePath(RecordsDirectory, records)) return Fail(resolved.code, "directory sync");
+    if (targetDirectory != records) return SyncRecordDirectory(records);
+    return {};
   });
   lockFd = heldLock;
   return e;
@@ -315,5 +313,5 @@ void HoldUntilRewriteEnds(int fd) {
 }
 
 RecordError SyncRecordsDirectory() {
-  return Guarded(RecordsDirectory, [] { SyncRecordDirectory(RecordsDirectory); });
+  return Guarded(RecordsDirectory, [] { return SyncRecordDirectory(RecordsDirectory); });
 }
