@@ -8,6 +8,7 @@
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
+#include "journal/journal_paths.h"
 
 AuthorLookup LookUpAuthor(const std::string& typed, const std::vector<std::string>& records, bool allRecords) {
   const std::string name = Cp437FromTyped(typed);
@@ -69,7 +70,8 @@ AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::st
       [&](const JournalEvent& e) {
         if (allRecords || ContainsRecord(records, e.record)) books.Event(e);
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      context.damagedOk ? Damage::ReadOn : Damage::Stop);
   if (scan.failed) {
     CommandFailure(context, context.command, scan.failure);
     reading.status = 1;

@@ -63,6 +63,7 @@ const char* const AuthorStatementHelp =
     "  --pdf FILE   write the statement as a PDF to FILE (with --all: --pdf alone)\n"
     "  --all        every author's statement, into --dir\n"
     "  --dir DIR    the directory for --all\n"
+    "  --damaged-ok read a damaged journal without what is damaged, and name it\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -326,6 +327,6 @@ const CommandEntry AuthorStatementCommand{
     "author-statement",
     AuthorStatementSummary,
     AuthorStatementHelp,
-    {{"from", true}, {"to", true}, {"year", true}, {"pdf"}, {"all"}, {"dir", true}},
+    {{"from", true}, {"to", true}, {"year", true}, {"pdf"}, {"all"}, {"dir", true}, {"damaged-ok"}},
     Needs::ReadsAndWarns,
     StartAuthorStatement};

@@ -44,6 +44,8 @@ const char* const AuthorsHelp =
     "\n"
     "Options:\n"
     "  --csv        write CSV\n"
+    "  --damaged-ok read a damaged journal without what is damaged, and name it\n"
+    "               (without it, authors stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -99,4 +101,5 @@ CommandStart StartAuthors(CommandContext& context, const ParsedArguments& args) 
 
 }  // namespace
 
-const CommandEntry AuthorsCommand{"authors", AuthorsSummary, AuthorsHelp, {{"csv"}}, Needs::ReadsAndWarns, StartAuthors};
+const CommandEntry AuthorsCommand{"authors", AuthorsSummary, AuthorsHelp, {{"csv"}, {"damaged-ok"}}, Needs::ReadsAndWarns,
+                                  StartAuthors};

@@ -58,6 +58,7 @@ Refusal SettledFirst(CommandContext& context, const char* untouched) {
 int CommandEntry::operator()(CommandContext& context) const {
   context.command = name;
   const ParsedArguments args = ParseArguments(context.words, options);
+  context.damagedOk = args.Has("damaged-ok");
   if (args.help) {
     context.out.Write(help);
     return 0;

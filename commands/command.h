@@ -36,6 +36,7 @@ struct CommandContext {
   bool colour = false;             // standard output is a terminal that takes colour
   std::string program = "tvkplaty";
   const char* command = "";        // the command's name, set when it runs
+  bool damagedOk = false;          // --damaged-ok was given (readers of the journal read on past damage)
 };
 
 // Prints "tvkplaty COMMAND: message" as one line on standard error.

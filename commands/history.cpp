@@ -504,7 +504,8 @@ int AuthorHistory(CommandContext& context, const ParsedArguments& args, const Da
         });
         if (!mine.authors.empty()) listing.Event(mine);
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
   listing.Finish();
   if (scan.failed) {
     CommandFailure(context, "history", scan.failure);

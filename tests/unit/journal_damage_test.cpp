@@ -182,7 +182,7 @@ TEST_F(JournalDamage, EveryDamageIsAnErrorAtItsLine) {
 TEST_F(JournalDamage, ReadersStopAtTheFirstError) {
   WriteFileBytes(JournalPath, header + entries[0] + entries[1] + entries[2] + entries[2] + entries[3]);
   const std::string at = "DISKY/.tvkplaty/journal:" + std::to_string(lines[3]) + ": error: a second copy";
-  for (const CommandEntry* f : {&HistoryCommand, &OwedCommand, &ExportCommand}) {
+  for (const CommandEntry* f : {&HistoryCommand, &OwedCommand, &ExportCommand, &AuthorsCommand}) {
     const Result stopped =
         Command(*f, f == &ExportCommand ? std::vector<std::string>{"--ledger"} : std::vector<std::string>{});
     EXPECT_EQ(stopped.status, 1);
