@@ -18,6 +18,7 @@
 #include "operations/journalled_commit.h"
 #include "operations/written_beside.h"
 #include "journal/journalled_change.h"
+#include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "numbers/real6.h"
 #include "records/record_layout.h"
@@ -33,9 +34,6 @@
 #include "shell/shell.h"
 
 namespace {
-
-// Kc kept back from the price of every piece sold.
-constexpr int64_t PieceCost = 20;
 
 // The box "Pocet kusu": the number typed in white, then echoed in yellow.
 int32_t AskPieceCount() {
@@ -100,10 +98,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
   StopOn(change.Field("sold-before", FixedForm(State.currentValue.Value(), 0)));
   StopOn(change.Field("sold-after", FixedForm(piecesSold.Value(), 0)));
 
-  // Exact for every 32-bit count and price: the product needs at most 63 bits,
-  // which the 64-bit mantissa of the extended format holds without rounding.
-  const int64_t net = static_cast<int64_t>(count) * (static_cast<int64_t>(price) - PieceCost);
-  const long double netAmount = static_cast<long double>(net);
+  const int64_t net = SaleNet(count, price);
 
   SoldBlocks blocks{temp, change, {}, {}};
   BatchWorker writer(WriteSoldAuthors, &blocks);
@@ -115,12 +110,7 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
       SoldFigures a;
       a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
       a.before = ReadRealLine(State.recordFile);
-      // In exactly this order, each step rounded to extended: share / 100,
-      // times the net amount, plus the balance; rounded to Real6 once.
-      long double credit = a.share.Value() / 100.0L;
-      credit = credit * netAmount;
-      const long double sum = credit + a.before.Value();
-      a.after = ToReal6(sum);
+      a.after = ToReal6(SaleBalance(a.share, net, a.before));
       AddAuthor(writer.Batch(), State.lineBuffer, a);
       HandOnWhenFull({{writer, blocks.failure}});
     } while (!NoMoreBlocks(State.recordFile));
