@@ -155,20 +155,6 @@ std::string NameArgument(const std::string& text, const char* what) {
   return name;
 }
 
-// A DOS error number in words, for the messages of a failed change.
-std::string ErrorWords(int code) {
-  switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such directory";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 29: return "write fault (the disk failed)";
-    case 30: return "read fault (the disk failed)";
-    case 101: return "the disk is full";
-    default: return "error " + std::to_string(code);
-  }
-}
-
 std::string FailureText(const RecordError& e) {
   std::string where = e.path.empty() ? std::string("the records") : ShownFileName(e.path);
   return where + ": " + e.item + " failed: " + ErrorWords(e.code) + " (error " + std::to_string(e.code) + ")";

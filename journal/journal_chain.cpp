@@ -2,34 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "base/dos_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "journal/entry_hash.h"
 #include "journal/entry_writer.h"
 #include "journal/journal_file.h"
 
 namespace {
-
-JournalError ReadFailure(int err, const std::string& path) {
-  return {err == EIO ? 30 : ErrorNumberFor(err), path, "read"};
-}
-
-// Reads up to size bytes at offset; the count read in got.
-bool ReadAt(int fd, char* to, size_t size, int64_t offset, size_t& got) {
-  got = 0;
-  while (got < size) {
-    ssize_t n = ::pread(fd, to + got, size - got, offset + static_cast<int64_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The hash of the first size bytes of fd, then of lead.
 JournalError HashOf(int fd, const std::string& path, int64_t size, std::string_view lead, std::string& hash) {
@@ -38,7 +21,7 @@ JournalError HashOf(int fd, const std::string& path, int64_t size, std::string_v
   for (int64_t at = 0; at < size;) {
     size_t got = 0;
     const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), size - at));
-    if (!ReadAt(fd, block.data(), want, at, got)) return ReadFailure(errno, path);
+    if (auto e = ReadAt(fd, block.data(), want, at, got, path)) return e;
     if (got == 0) return {30, path, "read"};  // shorter than it was a moment ago
     h.Add(std::string_view(block.data(), got));
     at += static_cast<int64_t>(got);
@@ -55,7 +38,9 @@ JournalError LastEndHash(int fd, const std::string& path, int64_t size, std::str
   char tail[96];
   const int64_t from = size > static_cast<int64_t>(sizeof tail) ? size - static_cast<int64_t>(sizeof tail) : 0;
   size_t got = 0;
-  if (!ReadAt(fd, tail, static_cast<size_t>(size - from), from, got)) return ReadFailure(errno, path);
+  for (size_t n = 1; n != 0 && got < static_cast<size_t>(size - from); got += n)
+    if (auto e = ReadAt(fd, tail + got, static_cast<size_t>(size - from) - got, from + static_cast<int64_t>(got), n, path))
+      return e;
   std::string_view text(tail, got);
   if (text.empty() || text.back() != '\n') return {};
   text.remove_suffix(1);
@@ -72,16 +57,16 @@ JournalError LastEndHash(int fd, const std::string& path, int64_t size, std::str
 }  // namespace
 
 JournalError PrefixHash(const std::string& path, int64_t size, std::string& hash) {
-  int fd = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) {
+  int fd = -1;
+  if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
     if (errno == ENOENT && size == 0) {
       hash = HashHex("");
       return {};
     }
-    return {ErrorNumberFor(errno), path, "open"};
+    return e;
   }
   JournalError e = HashOf(fd, path, size, "", hash);
-  ::close(fd);
+  (void)CloseFile(fd);
   return e;
 }
 
@@ -90,13 +75,13 @@ JournalError ChainLink(const std::string& path, int64_t size, std::string_view l
     chain = HashHex(lead);
     return {};
   }
-  int fd = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return {ErrorNumberFor(errno), path, "open"};
+  int fd = -1;
+  if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) return e;
   JournalError e;
   chain.clear();
   if (lead.empty()) e = LastEndHash(fd, path, size, chain);
   if (!e && chain.empty()) e = HashOf(fd, path, size, lead, chain);
-  ::close(fd);
+  (void)CloseFile(fd);
   return e;
 }
 
@@ -105,17 +90,17 @@ JournalError AppendEntry(const JournalEntry& entry) {
   bool created = false;
   if (auto e = OpenJournal(fd, created)) return e;
   auto fail = [&](JournalError e) {
-    ::close(fd);
+    (void)CloseFile(fd);
     return e;
   };
   std::string all;
   if (auto e = Lead(fd, all)) return fail(e);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return fail({ErrorNumberFor(errno), JournalPath, "stat"});
+  if (auto e = StatOpenFile(fd, st, JournalPath)) return fail(e);
   std::string chain;
   if (auto e = ChainLink(JournalPath, st.st_size, all, chain)) return fail(e);
   all += ChainedEntryText(entry, chain);
-  if (!WriteAll(fd, all)) return fail({ErrorNumberFor(errno), JournalPath, "write"});
+  if (auto e = WriteAll(fd, all, JournalPath)) return fail(e);
   if (auto e = SyncAndClose(fd, JournalPath)) return e;
   if (created) return SyncDirectory(JournalDirectory);
   return {};

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "base/dos_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "journal/entry_writer.h"
 #include "journal/journal_chain.h"
 #include "journal/journal_file.h"
@@ -17,10 +19,6 @@
 #include "records/text_stream.h"
 
 namespace {
-
-JournalError CallFailure(int err, const std::string& path, const char* item) {
-  return {ErrorNumberFor(err), path, item};
-}
 
 
 // The blocks the journal's thread writes.
@@ -39,8 +37,8 @@ void PendingWriter::Close() {
   // What is not handed on is dropped; what is, waited for.
   Batch().clear();
   (void)worker_.Finish();
-  if (markerFd_ >= 0) ::close(markerFd_);
-  if (journalFd_ >= 0) ::close(journalFd_);
+  if (markerFd_ >= 0) (void)CloseFile(markerFd_);
+  if (journalFd_ >= 0) (void)CloseFile(journalFd_);
   markerFd_ = journalFd_ = -1;
   out_.clear();
 }
@@ -51,9 +49,9 @@ void PendingWriter::Abandon() {
   (void)worker_.Finish();  // the worker idle, the journal as far as it wrote
   // The marker goes only once the journal is as it was: otherwise it stays
   // for the next recovery, which cuts the journal back by it.
-  const bool cut = !wrote_ || (journalFd_ >= 0 && ::ftruncate(journalFd_, written_.journalSize) == 0);
+  const bool cut = !wrote_ || (journalFd_ >= 0 && !TruncateFile(journalFd_, written_.journalSize, JournalPath));
   Close();
-  if (marker && cut) (void)::unlink(PendingTempPath);
+  if (marker && cut) (void)RemoveFile(PendingTempPath);
 }
 
 JournalError PendingWriter::Create(std::string_view statementTemp) {
@@ -65,21 +63,20 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
   written_.inJournal = true;
-  if (::unlink(PendingTempPath) != 0 && errno != ENOENT) return CallFailure(errno, PendingTempPath, "unlink");
+  if (auto e = RemoveIfPresent(PendingTempPath)) return e;
   bool created = false;
   if (auto e = OpenJournal(journalFd_, created)) return e;
   struct stat st;
-  if (::fstat(journalFd_, &st) != 0) return CallFailure(errno, JournalPath, "stat");
+  if (auto e = StatOpenFile(journalFd_, st, JournalPath)) return e;
   written_.journalSize = st.st_size;
-  markerFd_ = Retried([] { return ::open(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (markerFd_ < 0) return CallFailure(errno, PendingTempPath, "create");
+  if (auto e = OpenFile(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, markerFd_, "create", 0666)) return e;
   // The size to cut back to is on the disk before the journal grows, and so
   // is the marker's name: a marker lost with the power leaves what follows of
   // the entry in the journal for good.
   const std::string line = "PENDING\t" + std::to_string(written_.journalSize) + "\t" +
                            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
-  if (!WriteAll(markerFd_, line)) return CallFailure(errno, PendingTempPath, "write");
-  if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return CallFailure(errno, PendingTempPath, "sync");
+  if (auto e = WriteAll(markerFd_, line, PendingTempPath)) return e;
+  if (auto e = SyncFileData(markerFd_, PendingTempPath)) return e;
   if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = Lead(journalFd_, out_)) return e;
   if (auto e = ChainLink(JournalPath, written_.journalSize, out_, chain_)) return e;
@@ -121,7 +118,7 @@ std::string_view TakeBytes(std::string_view& from, size_t n) {
 
 void PendingWriter::WriteOut() {
   if (out_.empty() || error_ != 0) return;
-  if (!WriteAll(journalFd_, out_)) {
+  if (WriteAll(journalFd_, out_, JournalPath)) {
     error_ = errno;
     return;
   }
@@ -171,7 +168,10 @@ bool PendingWriter::Make(std::string_view batch) {
   return error_ == 0;
 }
 
-JournalError PendingWriter::WriteFailure() const { return CallFailure(error_, JournalPath, "write"); }
+JournalError PendingWriter::WriteFailure() const {
+  if (const Failure& thrown = worker_.Thrown()) return {thrown.code, JournalPath, thrown.item};
+  return {ErrorNumberFor(error_), JournalPath, "write"};
+}
 
 JournalError PendingWriter::HandOn() {
   if (Batch().empty()) return {};
@@ -254,17 +254,16 @@ JournalError PendingWriter::EntryCheck(std::string& check) {
 
 JournalError PendingWriter::Commit(std::string_view endLine) {
   if (auto e = Drain()) return e;
-  if (Retried([&] { return ::fsync(journalFd_); }) != 0) return CallFailure(errno, JournalPath, "sync");
+  if (auto e = SyncFile(journalFd_, JournalPath)) return e;
   // "END\t<lines>\t<check>\n": the marker keeps its two figures.
   std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));
   if (!figures.empty() && figures.back() == '\n') figures.remove_suffix(1);
   written_.endLine = endLine;
   const std::string line = "JOURNAL\t" + std::to_string(written_.entryOffset) + "\t" +
                            std::to_string(written_.entryLength) + "\t" + std::string(figures) + "\n";
-  if (!WriteAll(markerFd_, line)) return CallFailure(errno, PendingTempPath, "write");
-  if (Retried([&] { return ::fsync(markerFd_); }) != 0) return CallFailure(errno, PendingTempPath, "sync");
-  if (Retried([] { return ::rename(PendingTempPath, PendingPath); }) != 0)
-    return CallFailure(errno, PendingPath, "rename");  // Abandon cuts the journal back
+  if (auto e = WriteAll(markerFd_, line, PendingTempPath)) return e;
+  if (auto e = SyncFile(markerFd_, PendingTempPath)) return e;
+  if (auto e = RenameFile(PendingTempPath, PendingPath)) return e;  // Abandon cuts the journal back
   // In place: from here the marker and its entry are recovery's, whatever fails.
   Close();
   return SyncDirectory(JournalDirectory);
