@@ -21,6 +21,7 @@ const CommandEntry Commands[] = {
     {"add-author", AddAuthorCommand, AddAuthorSummary, AddAuthorHelp},
     {"remove-author", RemoveAuthorCommand, RemoveAuthorSummary, RemoveAuthorHelp},
     {"set-share", SetShareCommand, SetShareSummary, SetShareHelp},
+    {"sell", SellCommand, SellSummary, SellHelp},
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 

@@ -127,3 +127,13 @@ DateRange DateRangeArgument(const ParsedArguments& args) {
   if (range.from && range.to && *range.to < *range.from) throw UsageError("--from is after --to");
   return range;
 }
+
+std::string OneWord(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  size_t a = 0, b = text.size();
+  while (a < b && blank(text[a])) ++a;
+  while (b > a && blank(text[b - 1])) --b;
+  for (size_t i = a; i < b; ++i)
+    if (blank(text[i])) return {};
+  return std::string(text.substr(a, b - a));
+}

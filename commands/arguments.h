@@ -46,6 +46,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words, const std:
 // UsageError for any other path, for an empty name, and for "." and "..".
 std::string RecordArgument(std::string_view word);
 
+// The one word of a number argument, without the blanks (bytes up to
+// space) the fields skip in front of a number word and after it; empty when
+// there is none or more than one.
+std::string OneWord(std::string_view text);
+
 // --- dates -----------------------------------------------------------------------
 
 struct CivilDate {

@@ -44,6 +44,10 @@ struct LedgerOptions {
 };
 int LedgerExport(CommandContext& context, const std::vector<std::string>& names, const LedgerOptions& options);
 
+int SellCommand(CommandContext& context);
+extern const char* const SellSummary;
+extern const char* const SellHelp;
+
 int HistoryCommand(CommandContext& context);
 extern const char* const HistorySummary;
 extern const char* const HistoryHelp;

@@ -10,6 +10,7 @@
 #include "base/pending_error.h"
 #include "commands/amounts.h"
 #include "commands/arguments.h"
+#include "commands/change_words.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "numbers/field_rules.h"
@@ -114,19 +115,6 @@ struct Refused {
   std::string message;
 };
 
-// The blanks the fields skip in front of a number word and after it.
-bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// The one word of a number argument; empty when there is none or more than one.
-std::string OneWord(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && Blank(text[a])) ++a;
-  while (b > a && Blank(text[b - 1])) --b;
-  for (size_t i = a; i < b; ++i)
-    if (Blank(text[i])) return {};
-  return text.substr(a, b - a);
-}
-
 // A typed text shown back in a message: quoted, and without control
 // characters (ShownFileName shows them as the screen's glyphs).
 std::string Quoted(const std::string& utf8) { return "\"" + ShownFileName(utf8) + "\""; }
@@ -153,11 +141,6 @@ std::string NameArgument(const std::string& text, const char* what) {
     throw Refused{std::string("the ") + what + " has " + std::to_string(name.size()) +
                   " characters; a name is typed with at most " + std::to_string(TypedLineLimit)};
   return name;
-}
-
-std::string FailureText(const RecordError& e) {
-  std::string where = e.path.empty() ? std::string("the records") : ShownFileName(e.path);
-  return where + ": " + e.item + " failed: " + ErrorWords(e.code) + " (error " + std::to_string(e.code) + ")";
 }
 
 // The first error of a walk, as check reports it.
@@ -319,15 +302,7 @@ class EditRun {
   int Change() {
     TextStream record;
     record.Bind(RecordPath(record_));
-    if (RecordError e = BeginRecordRewrite(record)) {
-      if (e.item == "read-only mark")
-        throw Refused{ShownRecordPath(record_) + ": the record is marked read-only; nothing was changed"};
-      if (e.item == "lock")
-        throw Refused{"another program is changing the records and did not finish within 3 seconds; nothing was "
-                      "changed, try again"};
-      if (e.code == 2 || e.code == 3) throw Refused{ShownRecordPath(record_) + ": no such record"};
-      throw Refused{FailureText(e) + "; nothing was changed"};
-    }
+    if (RecordError e = BeginRecordRewrite(record)) throw Refused{LockFailureText(e, ShownRecordPath(record_))};
     const std::time_t now = std::time(nullptr);
     RecoveryReport recovery;
     if (JournalError e = SettleInterrupted(now, recovery)) {
@@ -366,19 +341,8 @@ class EditRun {
     // The commit point: the TempFile takes the record's place; the rest
     // follows, and the lock is released.
     if (CommitFailure f = change.Commit()) {
-      switch (f.state) {
-        case StepState::NotMade: throw Refused{FailureText(f.error) + "; nothing was changed"};
-        case StepState::Made:
-          Report(plan);
-          throw Refused{FailureText(f.error) + "; the change was made" +
-                        (f.completed ? std::string()
-                                     : std::string(", and the next tvkplaty that changes records completes its "
-                                                   "journal entry"))};
-        case StepState::Undecided:
-          throw Refused{FailureText(f.error) +
-                        "; it is not known yet whether the change happened: the next tvkplaty that changes records "
-                        "decides it (tvkplaty history then shows it); do not make the change again before"};
-      }
+      if (f.state == StepState::Made) Report(plan);
+      throw Refused{CommitFailureText(f, "the change")};
     }
     Report(plan);
     return 0;
