@@ -40,7 +40,10 @@ struct ParsedArguments {
 // Parses the words after the command's name. UsageError for an unknown option,
 // a missing value, or a value given to an option that takes none. An option
 // given twice keeps its last value.
-ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules);
+// With negativeNumbers, a word of a minus and a digit (or "$") is an operand:
+// a number below zero, not an option.
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
+                               bool negativeNumbers = false);
 
 // The file name of a record given on the command line as NAME or DISKY/NAME.
 // UsageError for any other path, for an empty name, and for "." and "..".
@@ -58,7 +61,9 @@ struct CivilDate {
   auto operator<=>(const CivilDate&) const = default;
 };
 
-// A date written YYYY-MM-DD (four digits, two, two) that the calendar has.
+// A date that the calendar has, written YYYY-MM-DD (four digits, two, two)
+// or D.M.YYYY (one or two digits, one or two, four), the form the program
+// prints.
 std::optional<CivilDate> ParseDate(std::string_view text);
 // The date written YYYY-MM-DD.
 std::string DateText(const CivilDate& date);
@@ -74,5 +79,5 @@ struct DateRange {
 };
 
 // The range of --from and --to in parsed arguments; UsageError for a date that
-// is not YYYY-MM-DD or a --from after --to.
+// is neither form or a --from after --to.
 DateRange DateRangeArgument(const ParsedArguments& args);

@@ -247,21 +247,9 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
 
 }  // namespace
 
-int CheckCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {});
-  if (args.help) {
-    context.out.Write(CheckHelp);
-    return 0;
-  }
-  const std::vector<std::string> names = RecordArguments(args.operands);
+namespace {
 
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "check", why);
-    return 1;
-  }
-
+int Check(CommandContext& context, const std::vector<std::string>& names) {
   Report report(context);
   size_t checked = 0;
   const JournalKnowledge journal = ReadJournal();
@@ -301,3 +289,12 @@ int CheckCommand(CommandContext& context) {
   context.out.Line(summary);
   return report.counts.errors > 0 ? 1 : 0;
 }
+
+// An unsettled operation is one of check's findings, not a warning beside them.
+CommandStart StartCheck(CommandContext& context, const ParsedArguments& args) {
+  return CommandStart::Work([&context, names = RecordArguments(args.operands)] { return Check(context, names); });
+}
+
+}  // namespace
+
+const CommandEntry CheckCommand{"check", CheckSummary, CheckHelp, {}, Needs::ReadsRecords, StartCheck, false};

@@ -23,7 +23,7 @@ const char* const ExportSummary =
     "write the records as CSV, or the journal as accounting books (--ledger, --beancount)";
 
 const char* const ExportHelp =
-    "Usage: tvkplaty export [RECORD...]\n"
+    "Usage: tvkplaty export [--bom] [RECORD...]\n"
     "       tvkplaty export --ledger [--since ID] [--damaged-ok] [RECORD...]\n"
     "       tvkplaty export --beancount [--since ID] [--damaged-ok] [RECORD...]\n"
     "\n"
@@ -56,6 +56,7 @@ const char* const ExportHelp =
     "first error (run tvkplaty check) unless --damaged-ok is given.\n"
     "\n"
     "Options:\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  --ledger     write the accounting journal\n"
     "  --beancount  write it for beancount\n"
     "  --since ID   only what follows the journal entry ID\n"
@@ -77,47 +78,13 @@ std::string FirstError(const std::string& name, const RecordWalk& walk) {
   return ShownRecordPath(name) + ": cannot be read";
 }
 
-}  // namespace
-
-int ExportCommand(CommandContext& context) {
-  const ParsedArguments args =
-      ParseArguments(context.words, {{"ledger"}, {"beancount"}, {"since", true}, {"damaged-ok"}});
-  if (args.help) {
-    context.out.Write(ExportHelp);
-    return 0;
-  }
-  std::vector<std::string> names = RecordArguments(args.operands);
-  if (args.Has("ledger") || args.Has("beancount")) {
-    if (args.Has("ledger") && args.Has("beancount")) throw UsageError("--ledger and --beancount: one or the other");
-    LedgerOptions options;
-    if (args.Has("beancount")) options.style = BooksStyle::Beancount;
-    options.since = args.Value("since").value_or("");
-    if (args.Has("since") && options.since.empty()) throw UsageError("--since needs the id of a journal entry");
-    options.damagedOk = args.Has("damaged-ok");
-    return LedgerExport(context, names, options);
-  }
-  if (args.Has("since") || args.Has("damaged-ok"))
-    throw UsageError(std::string("--") + (args.Has("since") ? "since" : "damaged-ok") +
-                     " goes with --ledger or --beancount");
-
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "export", why);
+// The CSV of the records named, or of all of them.
+int WriteRecords(CommandContext& context, std::vector<std::string> names, bool bom) {
+  if (const Refusal r = NamedOrAllRecords(names)) {
+    CommandFailure(context, "export", r.message);
     return 1;
   }
-  if (names.empty()) {
-    RecordList list = ListRecords();
-    if (!list.directoryFound || list.error != 0) {
-      CommandFailure(context, "export",
-                     std::string(RecordsDirectory) + ": " +
-                         (list.error != 0 ? FailureWords(list.error)
-                                          : "no records directory here (the program works on DISKY/ under the "
-                                            "working directory)"));
-      return 1;
-    }
-    names = std::move(list.names);
-  }
+  if (bom) context.out.Write(Utf8ByteOrderMark);
 
   int status = 0;
   CsvRow row;
@@ -151,3 +118,28 @@ int ExportCommand(CommandContext& context) {
   }
   return status;
 }
+
+// The CSV only reads the records; the books read the journal too and warn of
+// an operation not settled.
+CommandStart StartExport(CommandContext& context, const ParsedArguments& args) {
+  std::vector<std::string> names = RecordArguments(args.operands);
+  const bool books = args.Has("ledger") || args.Has("beancount");
+  const bool bom = ByteOrderMarkAsked(args, !books);
+  if (books) {
+    if (args.Has("ledger") && args.Has("beancount")) throw UsageError("--ledger and --beancount: one or the other");
+    LedgerOptions options;
+    if (args.Has("beancount")) options.style = BooksStyle::Beancount;
+    options.since = args.Value("since").value_or("");
+    if (args.Has("since") && options.since.empty()) throw UsageError("--since needs the id of a journal entry");
+    options.damagedOk = args.Has("damaged-ok");
+    return CommandStart::Work([&context, names, options] { return LedgerExport(context, names, options); });
+  }
+  if (args.Has("since") || args.Has("damaged-ok"))
+    throw UsageError(std::string("--") + (args.Has("since") ? "since" : "damaged-ok") +
+                     " goes with --ledger or --beancount");
+  return CommandStart::Work([&context, names, bom] { return WriteRecords(context, names, bom); }, Needs::ReadsRecords);
+}
+
+}  // namespace
+
+const CommandEntry ExportCommand{"export", ExportSummary, ExportHelp, {{"ledger"}, {"beancount"}, {"since", true}, {"damaged-ok"}, {"bom"}}, Needs::ReadsAndWarns, StartExport};

@@ -79,6 +79,29 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
   return names;
 }
 
+namespace {
+constexpr const char* NoDirectoryWords =
+    "no records directory here (the program works on DISKY/ under the working directory)";
+}  // namespace
+
+Refusal RecordsDirectoryHere() {
+  struct stat st;
+  if (StatPath(RecordsDirectory, st))
+    return {std::string(RecordsDirectory) + ": " + (errno == ENOENT ? NoDirectoryWords : FailureWords(errno))};
+  if (!S_ISDIR(st.st_mode)) return {std::string(RecordsDirectory) + ": " + FailureWords(ENOTDIR)};
+  return {};
+}
+
+Refusal NamedOrAllRecords(std::vector<std::string>& names) {
+  if (!names.empty()) return {};
+  RecordList list = ListRecords();
+  if (!list.directoryFound || list.error != 0)
+    return {std::string(RecordsDirectory) + ": " +
+            (list.error != 0 ? FailureWords(list.error) : NoDirectoryWords)};
+  names = std::move(list.names);
+  return {};
+}
+
 std::string ShownRecordPath(std::string_view name) {
   return std::string(RecordsDirectory) + "/" + ShownFileName(name);
 }
@@ -100,29 +123,27 @@ int64_t NowMs() {
 }  // namespace
 
 RecordsReadLock::~RecordsReadLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_, LockFilePath);
 }
 
 bool RecordsReadLock::Take(std::string& why) {
-  int fd;
-  do fd = ::open(LockFilePath, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenFile(LockFilePath, O_RDONLY | O_CLOEXEC, fd, "lock")) {
     if (errno == ENOENT || errno == ENOTDIR) return true;  // no change ever ran here
     why = std::string(LockFilePath) + ": " + FailureWords(errno);
     return false;
   }
   const int64_t deadline = NowMs() + LockWaitMs;
   for (;;) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
+    if (!LockFile(fd, LOCK_SH | LOCK_NB, LockFilePath)) break;
+    if (errno != EWOULDBLOCK) {
       why = std::string(LockFilePath) + ": " + FailureWords(errno);
-      ::close(fd);
+      (void)CloseFile(fd, LockFilePath);
       return false;
     }
     if (NowMs() >= deadline) {
       why = "another program is changing the records and did not finish within 3 seconds; try again";
-      ::close(fd);
+      (void)CloseFile(fd, LockFilePath);
       return false;
     }
     timespec pause{0, LockPollMs * 1000000L};

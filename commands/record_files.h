@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command.h"
 #include "commands/record_walk.h"
 #include "files/error_words.h"
 
@@ -28,6 +29,15 @@ RecordList ListRecords();
 // that is no file is taken as the record whose name differs from it only in
 // the case of its letters, when there is one.
 std::vector<std::string> RecordArguments(const std::vector<std::string>& words);
+
+// A refusal where DISKY/ does not exist or is not a directory:
+//   DISKY: no records directory here (the program works on DISKY/ under the working directory)
+Refusal RecordsDirectoryHere();
+
+// The records a command works on: the names given (as RecordArguments gives
+// them), or, when none is given, every record of DISKY/ (ListRecords). A
+// refusal when there is no DISKY/ or it cannot be read.
+Refusal NamedOrAllRecords(std::vector<std::string>& names);
 
 // Whether two record names are one: equal but for the case of the letters A-Z.
 bool SameRecordName(std::string_view a, std::string_view b);

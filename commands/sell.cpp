@@ -1,7 +1,7 @@
 // tvkplaty sell: the sale F4 makes (sales/sale_change.h), from the command
 // line.
-#include <cctype>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,95 +42,93 @@ const char* const SellHelp =
 
 namespace {
 
-constexpr const char* Command = "sell";
+// A sale's command line read, then its dry run (which only reads) or the
+// sale under the rewrite's lock.
+class SellRun {
+ public:
+  SellRun(CommandContext& c, std::string record, int32_t pieces) : c_(c), record_(std::move(record)), pieces_(pieces) {}
 
-int Refuse(CommandContext& c, const std::string& message) {
-  CommandFailure(c, Command, message);
-  return 1;
-}
-
-int DryRun(CommandContext& c, const std::string& record, int32_t pieces) {
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) return Refuse(c, why);
-  const std::string unsettled = UnsettledOperationWarning();
-  if (!unsettled.empty()) c.err.Line(c.program + " " + Command + ": warning: " + unsettled);
-  TextStream stream;
-  stream.Bind(RecordPath(record));
-  stream.OpenRead();
-  SaleWords words(record, pieces);
-  Failure f;
-  if (!TakeLineFailure(f)) f = MakeSale(stream, nullptr, pieces, words);
-  if (f) {
-    if (f.code == 2 || f.code == 3) return Refuse(c, ShownRecordPath(record) + ": no such record");
-    return Refuse(c, FailureText(f) + "; the record cannot be sold from while it does not read cleanly (run "
-                                      "tvkplaty check)");
+  Refusal Begin() {
+    stream_.Bind(RecordPath(record_));
+    if (Failure e = BeginRecordRewrite(stream_)) return {LockFailureText(e, ShownRecordPath(record_))};
+    return {};
   }
-  for (const std::string& line : words.Lines()) c.out.Line(line);
-  c.out.Line("(dry run: nothing was changed)");
-  return 0;
-}
 
-int Sell(CommandContext& c, const std::string& record, int32_t pieces) {
-  TextStream stream;
-  stream.Bind(RecordPath(record));
-  if (Failure e = BeginRecordRewrite(stream)) return Refuse(c, LockFailureText(e, ShownRecordPath(record)));
-  const std::time_t now = std::time(nullptr);
-  RecoveryReport recovery;
-  if (JournalError e = SettleInterrupted(now, recovery)) {
-    AbandonRecordRewrite();
-    c.err.Write(RecoveryFailureAdvice(e));
-    return 1;
-  }
-  c.out.Write(RecoveryMessage(recovery));
-  SaleWords words(record, pieces);
-  JournalledChange change;
-  if (Failure f = PrepareSale(stream, record, pieces, now, change, &words)) {
-    change.Abandon();
-    AbandonRecordRewrite();
-    if (f.code == 2 || f.code == 3) return Refuse(c, ShownRecordPath(record) + ": no such record");
-    return Refuse(c, FailureText(f) + "; nothing was changed");
-  }
-  // The commit point: the TempFile takes the record's place; the rest
-  // follows, and the lock is released.
-  if (CommitFailure f = change.Commit()) {
-    if (f.state == StepState::Made)
-      for (const std::string& line : words.Lines()) c.out.Line(line);
-    return Refuse(c, CommitFailureText(f, "the sale"));
-  }
-  for (const std::string& line : words.Lines()) c.out.Line(line);
-  return 0;
-}
-
-}  // namespace
-
-int SellCommand(CommandContext& c) {
-  // A negative count (pieces returned) is a number, not an option.
-  std::vector<std::string> words = c.words;
-  std::vector<std::string> negative;
-  for (std::string& w : words)
-    if (w.size() > 1 && w[0] == '-' && (std::isdigit(static_cast<unsigned char>(w[1])) || w[1] == '$')) {
-      negative.push_back(w);
-      w = std::string(1, '\x01') + std::to_string(negative.size() - 1);
+  int DryRun() {
+    stream_.Bind(RecordPath(record_));
+    stream_.OpenRead();
+    SaleWords words(record_, pieces_);
+    Failure f;
+    if (!TakeLineFailure(f)) f = MakeSale(stream_, nullptr, pieces_, words);
+    if (f) {
+      if (f.code == 2 || f.code == 3) return Refuse(ShownRecordPath(record_) + ": no such record");
+      return Refuse(FailureText(f) + "; the record cannot be sold from while it does not read cleanly (run "
+                                     "tvkplaty check)");
     }
-  ParsedArguments args = ParseArguments(words, {{"dry-run"}});
-  for (std::string& w : args.operands)
-    if (!w.empty() && w[0] == '\x01') w = negative[std::stoul(w.substr(1))];
-  if (args.help) {
-    c.out.Write(SellHelp);
+    Print(words);
+    c_.out.Line("(dry run: nothing was changed)");
     return 0;
   }
+
+  // Under the lock, an interrupted operation settled: the sale.
+  int Sell() {
+    SaleWords words(record_, pieces_);
+    JournalledChange change;
+    if (Failure f = PrepareSale(stream_, record_, pieces_, std::time(nullptr), change, &words)) {
+      change.Abandon();
+      AbandonRecordRewrite();
+      if (f.code == 2 || f.code == 3) return Refuse(ShownRecordPath(record_) + ": no such record");
+      return Refuse(FailureText(f) + "; nothing was changed");
+    }
+    // The commit point: the TempFile takes the record's place; the rest
+    // follows, and the lock is released.
+    if (CommitFailure f = change.Commit()) {
+      if (f.state == StepState::Made) Print(words);
+      return Refuse(CommitFailureText(f, "the sale"));
+    }
+    Print(words);
+    return 0;
+  }
+
+ private:
+  CommandContext& c_;
+  std::string record_;
+  int32_t pieces_;
+  TextStream stream_;
+
+  int Refuse(const std::string& message) {
+    CommandFailure(c_, c_.command, message);
+    return 1;
+  }
+  void Print(const SaleWords& words) {
+    for (const std::string& line : words.Lines()) c_.out.Line(line);
+  }
+};
+
+CommandStart StartSell(CommandContext& c, const ParsedArguments& args) {
   if (args.operands.size() != 2)
     throw UsageError(std::string(args.operands.size() < 2 ? "too few" : "too many") +
                      " arguments: tvkplaty sell [--dry-run] RECORD PIECES");
   const std::string record = RecordArguments({args.operands[0]}).front();
-  if (record[0] == '.') return Refuse(c, ShownRecordPath(record) + ": a hidden file is no record");
+  auto refused = [&](const std::string& message) {
+    CommandFailure(c, c.command, message);
+    return CommandStart::Done(1);
+  };
+  if (record[0] == '.') return refused(ShownRecordPath(record) + ": a hidden file is no record");
   if (IsTempFile(RecordPath(record)))
-    return Refuse(c, ShownRecordPath(record) + ": the temporary file of a change is no record");
+    return refused(ShownRecordPath(record) + ": the temporary file of a change is no record");
   const std::optional<int32_t> pieces = PiecesFromWord(OneWord(args.operands[1]));
   if (!pieces)
-    return Refuse(c, "\"" + ShownFileName(args.operands[1]) +
-                         "\" is not a number of pieces: give a whole number (negative for pieces returned), as F4 "
-                         "takes it");
-  return args.Has("dry-run") ? DryRun(c, record, *pieces) : Sell(c, record, *pieces);
+    return refused("\"" + ShownFileName(args.operands[1]) +
+                   "\" is not a number of pieces: give a whole number (negative for pieces returned), as F4 takes it");
+  auto run = std::make_shared<SellRun>(c, record, *pieces);
+  if (args.Has("dry-run")) return CommandStart::Work([run] { return run->DryRun(); }, Needs::ReadsAndWarns);
+  CommandStart start = CommandStart::Work([run] { return run->Sell(); });
+  start.lock = [run] { return run->Begin(); };
+  return start;
 }
+
+}  // namespace
+
+const CommandEntry SellCommand{"sell",         SellSummary, SellHelp, {{"dry-run"}}, Needs::RewritesRecord, StartSell,
+                               true,           true};
