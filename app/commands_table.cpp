@@ -12,7 +12,7 @@ const CommandEntry* const Commands[] = {
     &CheckCommand,       &HistoryCommand,      &OwedCommand,     &StatementsCommand,
     &ExportCommand,      &ListCommand,         &RenameCommand,   &RenameAuthorCommand,
     &SetPriceCommand,    &AddAuthorCommand,    &RemoveAuthorCommand, &SetShareCommand,
-    &SellCommand,
+    &SellCommand,        &ImportCommand,
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 

@@ -110,6 +110,7 @@ extern const CommandEntry StatementsCommand;
 extern const CommandEntry ListCommand;
 
 extern const CommandEntry SellCommand;
+extern const CommandEntry ImportCommand;
 
 // export --ledger and --beancount: the accounting journal
 // (commands/ledger_export.cpp), under the lock export --ledger needs.

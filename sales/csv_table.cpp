@@ -16,7 +16,7 @@ char SeparatorOf(std::string_view text) {
   return semicolons > commas ? ';' : ',';
 }
 
-bool Empty(const CsvRow& row) {
+bool Empty(const CsvTableRow& row) {
   for (const std::string& f : row.fields)
     if (!f.empty()) return false;
   return true;
@@ -32,7 +32,7 @@ std::optional<CsvError> ReadCsv(std::string_view text, CsvTable& table) {
   bool first = true;
   size_t i = 0;
   while (i < text.size()) {
-    CsvRow row;
+    CsvTableRow row;
     row.line = line;
     bool ended = false;
     while (!ended) {

@@ -16,15 +16,15 @@
 #include <string_view>
 #include <vector>
 
-struct CsvRow {
+struct CsvTableRow {
   int line = 0;
   std::vector<std::string> fields;
 };
 
 struct CsvTable {
   char separator = ',';
-  CsvRow header;
-  std::vector<CsvRow> rows;
+  CsvTableRow header;
+  std::vector<CsvTableRow> rows;
 };
 
 struct CsvError {

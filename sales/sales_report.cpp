@@ -21,7 +21,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // The index of the column named, or -1.
-int ColumnOf(const CsvRow& header, std::string_view name) {
+int ColumnOf(const CsvTableRow& header, std::string_view name) {
   for (size_t i = 0; i < header.fields.size(); ++i)
     if (SameName(header.fields[i], name)) return static_cast<int>(i);
   return -1;
@@ -115,10 +115,10 @@ void ReadReport(const CsvTable& table, const ReportColumns& columns, std::vector
     problems.push_back({line, "the header has no column \"" + columns.pieces +
                                   "\" (name the column of the pieces with --columns pieces=NAME)"});
   if (!problems.empty()) return;
-  auto field = [](const CsvRow& row, int i) -> std::string {
+  auto field = [](const CsvTableRow& row, int i) -> std::string {
     return i >= 0 && static_cast<size_t>(i) < row.fields.size() ? row.fields[static_cast<size_t>(i)] : std::string();
   };
-  for (const CsvRow& r : table.rows) {
+  for (const CsvTableRow& r : table.rows) {
     ReportRow row;
     row.line = r.line;
     row.record = std::string(Trimmed(field(r, record)));

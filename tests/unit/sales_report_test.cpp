@@ -47,7 +47,7 @@ TEST(CsvTable, ReadsTheFormsSpreadsheetsWrite) {
     EXPECT_EQ(t.separator, c.separator) << c.what;
     std::vector<std::vector<std::string>> rows{t.header.fields};
     std::vector<int> lines;
-    for (const CsvRow& r : t.rows) {
+    for (const CsvTableRow& r : t.rows) {
       rows.push_back(r.fields);
       lines.push_back(r.line);
     }
