@@ -22,6 +22,7 @@
 #include "commands/command.h"
 #include "commands/journal_events.h"
 #include "commands/record_files.h"
+#include "records/file_system_kind.h"
 #include "records/journal.h"
 #include "records/number_forms.h"
 #include "records/record_layout.h"
@@ -48,7 +49,9 @@ const char* const CheckHelp =
     "that do not sum to 100 %, a price under 20 Kc (every sale then makes a\n"
     "debt), a name longer than the record view shows, an empty line in front of\n"
     "a number, a TempFile left behind, a missing DISKY/ directory, a record\n"
-    "changed outside the program since the journal last saw it.\n"
+    "changed outside the program since the journal last saw it, DISKY/ on a\n"
+    "network file system or a FUSE mount (the records lock may not reach the\n"
+    "programs of other hosts).\n"
     "\n"
     "With no RECORD named it also checks the journal and the statement\n"
     "archive in DISKY/.tvkplaty/. Errors: an entry torn in the middle of the\n"
@@ -263,6 +266,8 @@ int CheckCommand(CommandContext& context) {
 
   Report report(context);
   size_t checked = 0;
+  const std::string shared = SharedFileSystemWarning(FileSystemKindAt(RecordsDirectory));
+  if (!shared.empty()) report.Finding(RecordsDirectory, 0, RecordFinding::Kind::Warning, shared);
   const JournalKnowledge journal = ReadJournal();
   if (names.empty()) {
     RecordList list = ListRecords();
