@@ -72,12 +72,15 @@ build_beside() {
     cmake --build build-fuzz -j "$jobs" --target fuzz_targets
   fi
 }
-# In a session of its own, so that an interrupted test command ends it too.
+# In a session of its own, so that an interrupted test command ends it as a
+# whole; where the kernel groups the processes of a session for the scheduler
+# (autogroup), that group is given the lowest priority as well.
 export -f build_beside
 export jobs fuzz
-setsid --wait nice -n 19 bash -euo pipefail -c build_beside >"$beside_log" 2>&1 &
+setsid --wait nice -n 19 bash -euo pipefail -c \
+  '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true; build_beside' >"$beside_log" 2>&1 &
 beside=$!
-trap 'kill -TERM -- -"$beside" 2>/dev/null; rm -f "$beside_log"' EXIT
+trap 'kill -TERM -- -"$beside" 2>/dev/null || true; rm -f "$beside_log"' EXIT
 
 echo "== tests =="
 status=0
