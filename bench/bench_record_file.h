@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 // Writes the record to path; false when the file cannot be made.
 inline bool WriteBenchRecord(const std::string& path, int64_t n) {

@@ -33,7 +33,7 @@
 
 #include "bench/bench_record_file.h"
 #include "console/device.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 #include "operations/function_keys.h"
 #include "shell/shell.h"
 

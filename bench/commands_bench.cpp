@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "records/journal.h"
+#include "journal/journal.h"
 
 #ifndef TVK_PROGRAM
 #error "TVK_PROGRAM must name the tvkplaty binary"

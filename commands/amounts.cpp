@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 namespace {
 

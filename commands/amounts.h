@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 // The shortest plain decimal (no exponent) that the record reader reads back
 // as exactly this value: read as a number word and stored, it gives the same

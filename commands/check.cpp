@@ -22,12 +22,12 @@
 #include "commands/command.h"
 #include "commands/journal_events.h"
 #include "commands/record_files.h"
+#include "journal/journal.h"
+#include "numbers/number_forms.h"
 #include "records/file_system_kind.h"
-#include "records/journal.h"
-#include "records/number_forms.h"
 #include "records/record_layout.h"
-#include "records/recovery.h"
-#include "records/statement_archive.h"
+#include "journal/recovery.h"
+#include "journal/statement_archive.h"
 
 const char* const CheckSummary = "read every record as the screens do and report its problems";
 

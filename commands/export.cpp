@@ -16,7 +16,7 @@
 #include "commands/arguments.h"
 #include "commands/command.h"
 #include "commands/record_files.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 #include "records/record_layout.h"
 
 const char* const ExportSummary = "write the records as CSV, or the journal as accounting books (--ledger)";

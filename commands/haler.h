@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 class Haler {
  public:

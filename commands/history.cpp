@@ -26,7 +26,7 @@
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
-#include "records/recovery.h"
+#include "journal/recovery.h"
 
 const char* const HistorySummary = "list the journal's sales, payouts, edits and new records";
 

@@ -12,7 +12,7 @@
 
 #include "base/dos_error.h"
 #include "records/content_digest.h"
-#include "records/journal.h"
+#include "journal/journal.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "commands/record_files.h"
-#include "records/journal.h"
-#include "records/number_forms.h"
+#include "journal/journal.h"
+#include "numbers/number_forms.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The journal's events as the commands read them: each entry checked whole
-// (records/journal.h), its numbers read back into the stored values, oldest
+// (journal/journal.h), its numbers read back into the stored values, oldest
 // first, up to the last complete entry.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 struct JournalEventAuthor {
   std::string name;  // the record's bytes (code page 437)

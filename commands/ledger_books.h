@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "commands/haler.h"
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 // A name from a record (code page 437 bytes) as one part of an account name,
 // in UTF-8. The glyphs are those the screens show, except where the journal

@@ -15,8 +15,8 @@
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
-#include "records/number_forms.h"
-#include "records/recovery.h"
+#include "numbers/number_forms.h"
+#include "journal/recovery.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "commands/arguments.h"
 #include "commands/edits.h"
 #include "commands/record_files.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 #include "records/record_layout.h"
-#include "records/recovery.h"
+#include "journal/recovery.h"
 
 const char* const ListSummary = "list the records with their price, pieces sold, authors and balance";
 

@@ -21,7 +21,7 @@
 #include "commands/journal_events.h"
 #include "commands/output.h"
 #include "commands/record_files.h"
-#include "records/recovery.h"
+#include "journal/recovery.h"
 
 const char* const OwedSummary = "list what is owed to every author and what was paid out";
 

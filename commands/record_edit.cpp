@@ -2,7 +2,7 @@
 
 #include "commands/amounts.h"
 #include "commands/output.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 const char* EditCommandName(EditKind kind) {
   switch (kind) {

@@ -7,7 +7,7 @@
 // so that a record of any size is changed in constant memory. Texts are in the
 // code page, as the record holds them.
 //
-// The journal entry of an edit (kind "edit", records/journal.h) holds, besides
+// The journal entry of an edit (kind "edit", journal/journal.h) holds, besides
 // digest-before and digest-after:
 //   edit            the command: rename, rename-author, set-price,
 //                   add-author, remove-author, set-share
@@ -34,8 +34,8 @@
 
 #include "commands/journal_events.h"
 #include "commands/record_walk.h"
-#include "records/journal.h"
-#include "records/real6.h"
+#include "journal/journal.h"
+#include "numbers/real6.h"
 
 enum class EditKind { Rename, RenameAuthor, SetPrice, AddAuthor, RemoveAuthor, SetShare };
 

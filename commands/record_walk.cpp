@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 // --- bytes ---------------------------------------------------------------------
 

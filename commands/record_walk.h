@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 // The bytes of one record, a buffer at a time, counting lines as they are taken.
 class RecordBytes {

@@ -20,8 +20,8 @@
 #include "commands/output.h"
 #include "commands/record_files.h"
 #include "records/record_layout.h"
-#include "records/recovery.h"
-#include "records/statement_archive.h"
+#include "journal/recovery.h"
+#include "journal/statement_archive.h"
 
 const char* const StatementsSummary = "list, show or print again the archived payout statements";
 

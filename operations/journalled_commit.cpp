@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "records/recovery.h"
+#include "journal/recovery.h"
 #include "shell/runtime_error.h"
 
 namespace {

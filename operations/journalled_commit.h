@@ -1,4 +1,4 @@
-// The screens' side of a journalled change (records/journalled_change.h),
+// The screens' side of a journalled change (journal/journalled_change.h),
 // shared by the operations that move money (F4, F7) and by F2: recovery under
 // the rewrite's lock first, then the one commit point, and after it only the
 // truth.
@@ -21,7 +21,7 @@
 #include <source_location>
 #include <string>
 
-#include "records/journalled_change.h"
+#include "journal/journalled_change.h"
 
 // The record's file name in DISKY/ for its path ("DISKY/HRA" -> "HRA").
 std::string RecordFileName(const std::string& path);

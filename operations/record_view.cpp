@@ -12,7 +12,7 @@
 #include "shell/runtime_error.h"
 
 #include "operations/payout.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 #include "records/record_layout.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "records/journal.h"
 #include "base/dos_error.h"
 #include "records/text_stream.h"
 
@@ -42,7 +41,7 @@ std::string DigestHex(uint64_t value) {
   return hex;
 }
 
-JournalError DigestOfFile(const std::string& path, std::string& hex) {
+Failure DigestOfFile(const std::string& path, std::string& hex) {
   int fd = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) {
     if (errno == ENOENT) {

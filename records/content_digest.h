@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "records/batch_worker.h"
 
-struct JournalError;
 
 class ContentDigest {
  public:
@@ -59,4 +59,4 @@ class StreamDigest {
 
 // The digest of the file at path, read in blocks; "none" when there is no
 // such file.
-JournalError DigestOfFile(const std::string& path, std::string& hex);
+Failure DigestOfFile(const std::string& path, std::string& hex);

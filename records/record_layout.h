@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "records/record_error.h"
 #include "records/text_stream.h"
 

@@ -38,13 +38,13 @@ bool IsTempFile(const std::string& recordPath);
 [[nodiscard]] RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp);
 
 // The same in three steps, for an operation that journals its change
-// (records/journalled_change.h) between them:
+// (journal/journalled_change.h) between them:
 //   FinishTempFile: closes the record; the TempFile takes the record's mode
 //     and owner, is written out, synced and closed;
 //   PutTempFileInPlace: the rename over the record (the commit point) and the
 //     sync of the directory; a failure removes the TempFile when the rename
 //     did not take it, and keeps the lock, so that the caller can settle
-//     the change under it (records/journalled_change.h does);
+//     the change under it (journal/journalled_change.h does);
 //   EndRecordRewrite: releases the lock.
 [[nodiscard]] RecordError FinishTempFile(TextStream& record, TextStream& temp);
 [[nodiscard]] RecordError PutTempFileInPlace();

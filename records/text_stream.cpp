@@ -12,7 +12,7 @@
 #include "base/dos_error.h"
 #include "base/pending_error.h"
 #include "records/content_digest.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 TextStream ConsoleInput(TextStream::Kind::ConsoleInput);
 TextStream ConsoleOutput(TextStream::Kind::ConsoleOutput);

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "base/dos_error.h"
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 class ShareMemo;
 class StreamDigest;
@@ -174,7 +174,7 @@ bool AtEnd(TextStream& s);
 // SkipLine. Where the line lies in the buffer and ends in CR LF (the blanks
 // before a number word spaces alone), it is found by one scan; any other
 // line is read by those steps. A memo, if given, holds the readings of the
-// words met before (records/number_forms.h).
+// words met before (numbers/number_forms.h).
 void ReadTextLine(TextStream& s, std::string& into, size_t max = 255);
 bool ReadReal6Line(TextStream& s, Real6& into, ShareMemo* memo = nullptr);
 
@@ -185,7 +185,7 @@ void WriteExponent(TextStream& s, const Real6& x);  // the same as for x.Value()
 // The exponent form of x and CR LF, as WriteLine of ExponentForm(x), made in
 // the stream's buffer (a form copied just after it is made waits for its
 // own bytes to be stored); with a memo, its forms made before
-// (records/number_forms.h). Gives the form's length.
+// (numbers/number_forms.h). Gives the form's length.
 size_t PutExponentLine(TextStream& s, const Real6& x, ShareMemo* memo = nullptr);
 void WriteFixed(TextStream& s, long double x, int decimals);
 void WriteFixed(TextStream& s, const Real6& x, int decimals);  // the same as for x.Value()

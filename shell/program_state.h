@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/device.h"
-#include "records/real6.h"
+#include "numbers/real6.h"
 #include "records/text_stream.h"
 
 // The clock fields (hour, minute, second, hundredths, year, month, day, day

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "records/text_stream.h"
 
 using Where = std::source_location;

@@ -11,7 +11,7 @@
 #include "base/dos_error.h"
 #include "base/pending_error.h"
 #include "console/ending.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 #include "records/record_layout.h"
 #include "records/text_stream.h"
 
@@ -65,7 +65,7 @@ bool IsRecord(const std::string& path) {
 // What failed and where, and what to do, as one line:
 //   tvkplaty: DISKY/HRA line 3: "12x" is not a number (run tvkplaty check DISKY/HRA)
 //   tvkplaty: DISKY/ATLAS: access denied (read-only; chmod u+w DISKY/ATLAS allows changes)
-struct Failure {
+struct StopCause {
   int code = 0;
   std::string path;
   int line = 0;
@@ -74,7 +74,7 @@ struct Failure {
   bool wordRead = false; // word holds what was read (it may be empty)
 };
 
-std::string Words(const Failure& f) {
+std::string Words(const StopCause& f) {
   std::string where = "tvkplaty: ";
   if (!f.path.empty()) {
     where += Shown(f.path);
@@ -115,7 +115,7 @@ std::string Words(const Failure& f) {
 // The stop itself: the error line for standard output; for standard error
 // the words of the failure, and after them the note of a step made before it
 // (RunProgram adds every other note to ProgramExit::said).
-[[noreturn]] void Stop(int n, const std::source_location& where, const Failure& failure) {
+[[noreturn]] void Stop(int n, const std::source_location& where, const StopCause& failure) {
   errorNotes += stepNote;
   stepNote.clear();
   char number[8];
@@ -125,7 +125,7 @@ std::string Words(const Failure& f) {
 
 }  // namespace
 
-void ErrorStop(int n, const std::source_location& where) { Stop(n, where, Failure{n, {}, 0, {}, {}, false}); }
+void ErrorStop(int n, const std::source_location& where) { Stop(n, where, StopCause{n, {}, 0, {}, {}, false}); }
 
 void CheckError(const std::source_location& where) {
   if (!ErrorPending()) return;
@@ -133,13 +133,13 @@ void CheckError(const std::source_location& where) {
   // Every pending error is set by a stream, which notes where: the note is
   // the pending error's when their numbers agree.
   const StreamFailure& noted = LastStreamFailure();
-  if (noted.code == n) Stop(n, where, Failure{n, noted.path, noted.line, {}, noted.word, n == 106});
-  Stop(n, where, Failure{n, {}, 0, {}, {}, false});
+  if (noted.code == n) Stop(n, where, StopCause{n, noted.path, noted.line, {}, noted.word, n == 106});
+  Stop(n, where, StopCause{n, {}, 0, {}, {}, false});
 }
 
 void StopOn(const RecordError& error, const std::source_location& where) {
   if (!error) return;
-  Failure failure{error.code, error.path, error.line, error.item, {}, false};
+  StopCause failure{error.code, error.path, error.line, error.item, {}, false};
   const StreamFailure& noted = LastStreamFailure();
   if (error.code == 106 && noted.code == 106 && noted.path == error.path) {
     failure.word = noted.word;
@@ -155,8 +155,8 @@ Real6 ToReal6(long double x, const std::source_location& where) {
   // operation, in the file that number came from.
   const StreamFailure& word = LastNumberWord();
   const std::optional<long double> read = ParseRealWord(word.word);
-  if (!word.word.empty() && read && *read == x) Stop(205, where, Failure{205, word.path, word.line, {}, word.word, true});
-  Stop(205, where, Failure{205, word.path, 0, {}, {}, false});
+  if (!word.word.empty() && read && *read == x) Stop(205, where, StopCause{205, word.path, word.line, {}, word.word, true});
+  Stop(205, where, StopCause{205, word.path, 0, {}, {}, false});
 }
 
 void SetStepNote(const std::string& text) { stepNote = text; }
@@ -179,6 +179,6 @@ std::string TakeErrorNotes() {
 
 void StopTooLargeWord(const std::source_location& where) {
   const StreamFailure& word = LastNumberWord();
-  if (!word.word.empty()) Stop(205, where, Failure{205, word.path, word.line, {}, word.word, true});
-  Stop(205, where, Failure{205, word.path, 0, {}, {}, false});
+  if (!word.word.empty()) Stop(205, where, StopCause{205, word.path, word.line, {}, word.word, true});
+  Stop(205, where, StopCause{205, word.path, 0, {}, {}, false});
 }

@@ -7,7 +7,7 @@
 #include <source_location>
 #include <string>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 #include "records/record_error.h"
 
 // The location of a place in the program as ErrorStop prints it: two groups

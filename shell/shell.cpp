@@ -4,9 +4,9 @@
 
 #include "base/pending_error.h"
 #include "console/console.h"
+#include "journal/recovery.h"
 #include "records/file_system_kind.h"
 #include "records/record_layout.h"
-#include "records/recovery.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"

@@ -35,7 +35,7 @@ ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys);
 std::string SharedRecordsWarning();
 
 // Before the main screen: an operation that an earlier run left unsettled
-// (records/recovery.h) is settled; when that cannot be written the program
+// (journal/recovery.h) is settled; when that cannot be written the program
 // ends with the failure's runtime error (and advice on standard error), and
 // a payout it completed is told on standard output at exit.
 void RecoverAtStart();

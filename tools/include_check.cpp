@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Include {
-  std::string target;  // "records/real6.h"
+  std::string target;  // "numbers/real6.h"
   int line;
 };
 

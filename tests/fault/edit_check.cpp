@@ -28,9 +28,9 @@
 #include <string>
 
 #include "records/content_digest.h"
-#include "records/journal.h"
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "journal/journal.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "records/record_layout.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "commands/arguments.h"
 #include "commands/command.h"
 #include "records/content_digest.h"
-#include "records/journal.h"
-#include "records/statement_archive.h"
+#include "journal/journal.h"
+#include "journal/statement_archive.h"
 #include "support/files.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "commands/edits.h"
 #include "records/content_digest.h"
-#include "records/journal.h"
-#include "records/journalled_change.h"
+#include "journal/journal.h"
+#include "journal/journalled_change.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "support/files.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "records/content_digest.h"
-#include "records/journal.h"
-#include "records/journalled_change.h"
+#include "journal/journal.h"
+#include "journal/journalled_change.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
-#include "records/statement_archive.h"
+#include "journal/statement_archive.h"
 #include "shell/runtime_error.h"
 #include "support/scenario.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "shell/runtime_error.h"
 #include "support/scenario.h"
 

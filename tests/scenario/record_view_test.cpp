@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "shell/palette.h"
 #include "shell/program_state.h"
 #include "support/scenario.h"

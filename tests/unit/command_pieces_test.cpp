@@ -11,8 +11,8 @@
 #include "commands/amounts.h"
 #include "commands/arguments.h"
 #include "commands/output.h"
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "commands/command.h"
 #include "commands/output.h"
-#include "records/journal.h"
+#include "journal/journal.h"
 #include "support/files.h"
 
 namespace {

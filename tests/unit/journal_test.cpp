@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "records/content_digest.h"
-#include "records/journal.h"
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "journal/journal.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "support/files.h"
 
 namespace {

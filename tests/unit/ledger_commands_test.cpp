@@ -13,9 +13,9 @@
 #include "commands/command.h"
 #include "commands/haler.h"
 #include "commands/output.h"
-#include "records/journal.h"
-#include "records/number_forms.h"
-#include "records/statement_archive.h"
+#include "journal/journal.h"
+#include "numbers/number_forms.h"
+#include "journal/statement_archive.h"
 #include "support/files.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // paths, run side by side with today's over a large seeded sample and over
 // whole classes of inputs: every word the program writes must come out and
 // read back the same, byte for byte and bit for bit.
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 // --- the reference: the earlier code, unchanged -------------------------------
 

@@ -1,4 +1,4 @@
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 #include "shell/runtime_error.h"
 
 namespace {

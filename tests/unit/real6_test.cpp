@@ -1,4 +1,4 @@
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 #include <gtest/gtest.h>
 

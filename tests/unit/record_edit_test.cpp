@@ -9,8 +9,8 @@
 #include "commands/amounts.h"
 #include "commands/record_edit.h"
 #include "commands/record_walk.h"
-#include "records/field_rules.h"
-#include "records/number_forms.h"
+#include "numbers/field_rules.h"
+#include "numbers/number_forms.h"
 #include "support/files.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "commands/record_walk.h"
 #include "base/pending_error.h"
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "records/text_stream.h"
 #include "support/files.h"
 

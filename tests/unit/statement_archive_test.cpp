@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "records/content_digest.h"
-#include "records/journal.h"
+#include "journal/journal.h"
 #include "records/record_layout.h"
-#include "records/recovery.h"
-#include "records/statement_archive.h"
+#include "journal/recovery.h"
+#include "journal/statement_archive.h"
 #include "support/files.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/pending_error.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 #include "support/files.h"
 
 // --- the reference: the earlier code, a byte at a time -------------------------------

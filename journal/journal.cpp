@@ -1,4 +1,4 @@
-#include "records/journal.h"
+#include "journal/journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 
 #include "base/dos_error.h"
 #include "records/content_digest.h"
-#include "records/number_forms.h"
-#include "records/statement_archive.h"
+#include "numbers/number_forms.h"
+#include "journal/statement_archive.h"
 #include "records/text_stream.h"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view JournalHeader =
     "# tvkplaty journal, format 1: entries BEGIN..END, fields separated by TAB (see the manual)\n";
 
-JournalError Failure(int err, const std::string& path, const char* item) {
+JournalError CallFailure(int err, const std::string& path, const char* item) {
   return {ErrorNumberFor(err), path, item};
 }
 
@@ -128,7 +128,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // the read-only mark of a file.
 JournalError CheckWritableDirectory(const std::string& dir) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return Failure(errno, dir, "directory");
+  if (::stat(dir.c_str(), &st) != 0) return CallFailure(errno, dir, "directory");
   if (!S_ISDIR(st.st_mode)) return {3, dir, "directory"};
   if ((st.st_mode & S_IWUSR) == 0) return {5, dir, "directory"};
   return {};
@@ -152,11 +152,11 @@ JournalError OpenJournal(int& fd, bool& created) {
     created = true;
     return {};
   }
-  if (errno != EEXIST) return Failure(errno, JournalPath, "open");
+  if (errno != EEXIST) return CallFailure(errno, JournalPath, "open");
   if (HasReadOnlyMark(JournalPath)) return {5, JournalPath, "open"};
   fd = Retried([] { return ::open(JournalPath, O_RDWR | O_APPEND | O_CLOEXEC); });
   if (fd < 0 && errno == EACCES) fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_APPEND | O_CLOEXEC); });
-  if (fd < 0) return Failure(errno, JournalPath, "open");
+  if (fd < 0) return CallFailure(errno, JournalPath, "open");
   return {};
 }
 
@@ -165,7 +165,7 @@ JournalError OpenJournal(int& fd, bool& created) {
 JournalError Lead(int fd, std::string& lead) {
   lead.clear();
   struct stat st;
-  if (::fstat(fd, &st) != 0) return Failure(errno, JournalPath, "stat");
+  if (::fstat(fd, &st) != 0) return CallFailure(errno, JournalPath, "stat");
   if (st.st_size == 0) {
     lead = JournalHeader;
     return {};
@@ -175,7 +175,7 @@ JournalError Lead(int fd, std::string& lead) {
   if (n < 0) {
     // The journal is open for writing only: look with a second descriptor.
     int rfd = Retried([] { return ::open(JournalPath, O_RDONLY | O_CLOEXEC); });
-    if (rfd < 0) return Failure(errno, JournalPath, "open");
+    if (rfd < 0) return CallFailure(errno, JournalPath, "open");
     n = ::pread(rfd, &last, 1, st.st_size - 1);
     int err = errno;
     ::close(rfd);
@@ -189,9 +189,9 @@ JournalError SyncAndClose(int fd, const std::string& path) {
   if (Retried([&] { return ::fsync(fd); }) != 0) {
     int err = errno;
     ::close(fd);
-    return Failure(err, path, "sync");
+    return CallFailure(err, path, "sync");
   }
-  if (::close(fd) != 0) return Failure(errno, path, "close");
+  if (::close(fd) != 0) return CallFailure(errno, path, "close");
   return {};
 }
 
@@ -586,7 +586,7 @@ JournalError JournalReader::Open(const std::string& path, int64_t from) {
       eof_ = true;
       return {};
     }
-    error_ = Failure(errno, path, "open");
+    error_ = CallFailure(errno, path, "open");
     return error_;
   }
   return {};
@@ -792,12 +792,12 @@ bool ParseEntry(std::string_view text, JournalEntry& entry) {
 
 JournalError SyncDirectory(const std::string& dir) {
   int fd = Retried([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return Failure(errno, dir, "open");
+  if (fd < 0) return CallFailure(errno, dir, "open");
   // EINVAL: a file system that has nothing to sync for a directory.
   if (Retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
     int err = errno;
     ::close(fd);
-    return Failure(err, dir, "sync");
+    return CallFailure(err, dir, "sync");
   }
   ::close(fd);
   return {};
@@ -806,14 +806,14 @@ JournalError SyncDirectory(const std::string& dir) {
 JournalError EnsureDirectory(const std::string& dir) {
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) return CheckWritableDirectory(dir);
-  if (errno != ENOENT) return Failure(errno, dir, "directory");
+  if (errno != ENOENT) return CallFailure(errno, dir, "directory");
   const std::string parent = ParentOf(dir);
   if (parent != std::string(dir) && parent != "." && parent != "/" && dir != JournalDirectory) {
     if (auto e = EnsureDirectory(parent)) return e;
   } else if (auto e = CheckWritableDirectory(parent)) {
     return e;
   }
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return Failure(errno, dir, "mkdir");
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return CallFailure(errno, dir, "mkdir");
   if (auto e = SyncDirectory(dir)) return e;
   return SyncDirectory(parent);
 }
@@ -832,7 +832,7 @@ JournalError AppendToJournal(std::string_view bytes) {
   if (!WriteAll(fd, all)) {
     int err = errno;
     ::close(fd);
-    return Failure(err, JournalPath, "write");
+    return CallFailure(err, JournalPath, "write");
   }
   if (auto e = SyncAndClose(fd, JournalPath)) return e;
   if (created) return SyncDirectory(JournalDirectory);
@@ -844,7 +844,7 @@ JournalError CheckJournalWritable(bool withStatements) {
     struct stat st;
     if (*path == '\0' || ::stat(path, &st) != 0) continue;
     if (HasReadOnlyMark(path)) return {5, path, "open"};
-    if (::access(path, W_OK) != 0) return Failure(errno, path, "open");
+    if (::access(path, W_OK) != 0) return CallFailure(errno, path, "open");
   }
   return {};
 }
@@ -896,19 +896,22 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
   written_.inJournal = true;
-  if (::unlink(PendingTempPath) != 0 && errno != ENOENT) return Failure(errno, PendingTempPath, "unlink");
+  if (::unlink(PendingTempPath) != 0 && errno != ENOENT) return CallFailure(errno, PendingTempPath, "unlink");
   bool created = false;
   if (auto e = OpenJournal(journalFd_, created)) return e;
   struct stat st;
-  if (::fstat(journalFd_, &st) != 0) return Failure(errno, JournalPath, "stat");
+  if (::fstat(journalFd_, &st) != 0) return CallFailure(errno, JournalPath, "stat");
   written_.journalSize = st.st_size;
   markerFd_ = Retried([] { return ::open(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (markerFd_ < 0) return Failure(errno, PendingTempPath, "create");
-  // The size to cut back to is on the disk before the journal grows.
+  if (markerFd_ < 0) return CallFailure(errno, PendingTempPath, "create");
+  // The size to cut back to is on the disk before the journal grows, and so
+  // is the marker's name: a marker lost with the power leaves what follows of
+  // the entry in the journal for good.
   const std::string line = "PENDING\t" + std::to_string(written_.journalSize) + "\t" +
                            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
-  if (!WriteAll(markerFd_, line)) return Failure(errno, PendingTempPath, "write");
-  if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return Failure(errno, PendingTempPath, "sync");
+  if (!WriteAll(markerFd_, line)) return CallFailure(errno, PendingTempPath, "write");
+  if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return CallFailure(errno, PendingTempPath, "sync");
+  if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = Lead(journalFd_, out_)) return e;
   leadInOut_ = out_.size();
   // The batches keep one size, whatever the record's: handed on when full.
@@ -998,7 +1001,7 @@ bool PendingWriter::Make(std::string_view batch) {
   return error_ == 0;
 }
 
-JournalError PendingWriter::WriteFailure() const { return Failure(error_, JournalPath, "write"); }
+JournalError PendingWriter::WriteFailure() const { return CallFailure(error_, JournalPath, "write"); }
 
 JournalError PendingWriter::HandOn() {
   if (Batch().empty()) return {};
@@ -1081,17 +1084,17 @@ JournalError PendingWriter::EntryCheck(uint64_t& check) {
 
 JournalError PendingWriter::Commit(std::string_view endLine) {
   if (auto e = Drain()) return e;
-  if (Retried([&] { return ::fsync(journalFd_); }) != 0) return Failure(errno, JournalPath, "sync");
+  if (Retried([&] { return ::fsync(journalFd_); }) != 0) return CallFailure(errno, JournalPath, "sync");
   // "END\t<lines>\t<check>\n": the marker keeps its two figures.
   std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));
   if (!figures.empty() && figures.back() == '\n') figures.remove_suffix(1);
   written_.endLine = endLine;
   const std::string line = "JOURNAL\t" + std::to_string(written_.entryOffset) + "\t" +
                            std::to_string(written_.entryLength) + "\t" + std::string(figures) + "\n";
-  if (!WriteAll(markerFd_, line)) return Failure(errno, PendingTempPath, "write");
-  if (Retried([&] { return ::fsync(markerFd_); }) != 0) return Failure(errno, PendingTempPath, "sync");
+  if (!WriteAll(markerFd_, line)) return CallFailure(errno, PendingTempPath, "write");
+  if (Retried([&] { return ::fsync(markerFd_); }) != 0) return CallFailure(errno, PendingTempPath, "sync");
   if (Retried([] { return ::rename(PendingTempPath, PendingPath); }) != 0)
-    return Failure(errno, PendingPath, "rename");  // Abandon cuts the journal back
+    return CallFailure(errno, PendingPath, "rename");  // Abandon cuts the journal back
   // In place: from here the marker and its entry are recovery's, whatever fails.
   Close();
   return SyncDirectory(JournalDirectory);
@@ -1128,7 +1131,7 @@ bool ParseJournalLine(std::string_view line, PendingMarker& marker) {
 // version's entry).
 JournalError ReadMarkerHead(const char* path, std::string& head) {
   int fd = Retried([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return Failure(errno, path, "open");
+  if (fd < 0) return CallFailure(errno, path, "open");
   head.assign(4096, '\0');
   ssize_t n;
   do n = ::pread(fd, head.data(), head.size(), 0);
@@ -1181,7 +1184,7 @@ JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::strin
   if (auto e = OpenJournal(fd, created)) return e;
   auto fail = [&](int err, const char* path, const char* item) {
     ::close(fd);
-    return Failure(err, path, item);
+    return CallFailure(err, path, item);
   };
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail(errno, JournalPath, "stat");
@@ -1231,7 +1234,7 @@ JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::strin
   if (auto e = SyncAndClose(fd, JournalPath)) return e;
   if (created)
     if (auto e = SyncDirectory(JournalDirectory)) return e;
-  if (::unlink(PendingPath) != 0 && errno != ENOENT) return Failure(errno, PendingPath, "unlink");
+  if (::unlink(PendingPath) != 0 && errno != ENOENT) return CallFailure(errno, PendingPath, "unlink");
   return SyncDirectory(JournalDirectory);
 }
 
@@ -1253,12 +1256,12 @@ JournalError CutBackUnfinishedEntry() {
   // A first line not whole was never synced: no byte of the entry followed it.
   if (lf == std::string::npos || !ParsePendingLine(std::string_view(head).substr(0, lf), marker)) return {};
   int fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_CLOEXEC); });
-  if (fd < 0) return errno == ENOENT ? JournalError{} : Failure(errno, JournalPath, "open");
+  if (fd < 0) return errno == ENOENT ? JournalError{} : CallFailure(errno, JournalPath, "open");
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    return Failure(err, JournalPath, "stat");
+    return CallFailure(err, JournalPath, "stat");
   }
   if (st.st_size <= marker.journalSize) {
     ::close(fd);
@@ -1267,7 +1270,7 @@ JournalError CutBackUnfinishedEntry() {
   if (::ftruncate(fd, marker.journalSize) != 0) {
     int err = errno;
     ::close(fd);
-    return Failure(err, JournalPath, "truncate");
+    return CallFailure(err, JournalPath, "truncate");
   }
   return SyncAndClose(fd, JournalPath);
 }

@@ -19,7 +19,7 @@
 //   if (CommitFailure f = change.Commit()) ... f.state says what the failure means
 //
 // The entry goes into the journal as the record is read, once, still
-// without its END line (records/journal.h). Commit renames the TempFile over
+// without its END line (journal/journal.h). Commit renames the TempFile over
 // the record (the commit point), then archives the statement, replaces
 // print.txt, ends the entry in the journal and removes the marker, and
 // releases the records lock whatever happened.
@@ -30,7 +30,7 @@
 // Before the commit point nothing visible has changed: a failure there
 // (Abandon, or the destructor) cuts the journal back and removes the marker
 // and the temporary statement,
-// and a program killed there leaves what recovery (records/recovery.h) finds
+// and a program killed there leaves what recovery (journal/recovery.h) finds
 // to be "not made". After it, everything follows: Commit completes the rest,
 // and when that fails or the program is killed, the next recovery completes
 // it. When the commit rename itself fails (or the sync after it), the
@@ -45,7 +45,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/journal.h"
+#include "journal/journal.h"
 #include "records/record_error.h"
 #include "records/text_stream.h"
 

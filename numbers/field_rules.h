@@ -1,7 +1,7 @@
 // The rules by which the screens' fields take a value, for everyone who takes
 // the same values another way (the command line): one rule, one place.
 //
-//   price   a whole-number word (records/number_forms.h) from 0 to 65535; the
+//   price   a whole-number word (numbers/number_forms.h) from 0 to 65535; the
 //           price is kept in 16 bits, and a number outside them is refused
 //           like a word that is no number
 //   share   a real word whose value a Real6 can hold; it is kept as ToReal6
@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "base/typed_line.h"
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 // Whether a whole number read in the price field is a price.
 bool PriceInRange(int32_t whole);

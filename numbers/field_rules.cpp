@@ -1,6 +1,6 @@
-#include "records/field_rules.h"
+#include "numbers/field_rules.h"
 
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 bool PriceInRange(int32_t whole) { return whole >= 0 && whole <= 65535; }
 

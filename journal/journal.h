@@ -49,7 +49,7 @@
 // "\xHH" (two uppercase hex digits) for every other byte below 20h and 7Fh.
 // Every other byte stands for itself.
 //
-// Numbers are written in the record's own text forms (records/number_forms.h),
+// Numbers are written in the record's own text forms (numbers/number_forms.h),
 // so that an "after" column and the record line it produced are the same
 // characters:
 //   share                 ExponentForm, as the record holds it
@@ -120,7 +120,7 @@
 // end, so that an append interrupted and made again never leaves it twice)
 // and the marker is removed. Whoever is about to change records looks for the
 // marker (one stat, no journal read) under the records lock and settles it
-// (recovery, records/recovery.h).
+// (recovery, journal/recovery.h).
 //
 // Markers left by an earlier version hold the whole entry after their
 // PENDING line instead of the JOURNAL line, with nothing of it in the
@@ -139,8 +139,8 @@
 
 #include "records/batch_worker.h"
 #include "records/content_digest.h"
-#include "records/number_forms.h"
-#include "records/real6.h"
+#include "numbers/number_forms.h"
+#include "numbers/real6.h"
 #include "records/record_error.h"
 
 // --- paths ---------------------------------------------------------------------
@@ -149,16 +149,8 @@ inline constexpr const char* JournalPath = "DISKY/.tvkplaty/journal";
 inline constexpr const char* PendingPath = "DISKY/.tvkplaty/pending";
 inline constexpr const char* PendingTempPath = "DISKY/.tvkplaty/pending.tmp";
 
-// A failed file call as a value.
-struct JournalError {
-  int code = 0;       // the DOS error number of the failure, 0 when nothing failed
-  std::string path;   // the file or directory that failed
-  std::string item;   // what was being done: "append", "sync", "rename", ...
-
-  explicit operator bool() const { return code != 0; }
-  // The same failure as the rest of the records layer gives it.
-  operator RecordError() const { return {code, path, 0, item}; }
-};
+// A failure of the journal: the one failure value (base/failure.h).
+using JournalError = Failure;
 
 // --- texts -----------------------------------------------------------------
 // The escaped form of a text (see above) and back. UnescapeText gives false

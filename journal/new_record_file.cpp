@@ -1,4 +1,4 @@
-#include "records/new_record_file.h"
+#include "journal/new_record_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "records/journalled_change.h"
+#include "journal/journalled_change.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,11 +7,11 @@
 
 #include "base/dos_error.h"
 #include "records/content_digest.h"
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 #include "records/record_layout.h"
-#include "records/recovery.h"
+#include "journal/recovery.h"
 #include "records/rewrite.h"
-#include "records/statement_archive.h"
+#include "journal/statement_archive.h"
 #include "records/text_stream.h"
 
 JournalledChange::~JournalledChange() {

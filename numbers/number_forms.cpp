@@ -1,4 +1,4 @@
-#include "records/number_forms.h"
+#include "numbers/number_forms.h"
 
 #include <algorithm>
 #include <array>

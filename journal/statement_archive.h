@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/journal.h"
+#include "journal/journal.h"
 
 inline constexpr const char* StatementsDirectory = "DISKY/.tvkplaty/statements";
 inline constexpr const char* StatementTempPath = "DISKY/.tvkplaty/statement.tmp";

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/real6.h"
+#include "numbers/real6.h"
 
 // The characters of the forms below can also be written into a buffer of
 // FormBufferSize bytes, without a string: the count of characters is

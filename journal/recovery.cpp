@@ -1,4 +1,4 @@
-#include "records/recovery.h"
+#include "journal/recovery.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 
 #include "records/content_digest.h"
 #include "records/record_layout.h"
-#include "records/statement_archive.h"
+#include "journal/statement_archive.h"
 #include "base/dos_error.h"
 #include "records/text_stream.h"
 

@@ -1,4 +1,4 @@
-#include "records/statement_archive.h"
+#include "journal/statement_archive.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-JournalError Failure(int err, const std::string& path, const char* item) { return {ErrorNumberFor(err), path, item}; }
+JournalError CallFailure(int err, const std::string& path, const char* item) { return {ErrorNumberFor(err), path, item}; }
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -46,18 +46,18 @@ JournalError FollowLinks(const std::string& path, std::string& target) {
     if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
     char buffer[PATH_MAX];
     ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer - 1);
-    if (n < 0) return Failure(errno, target, "readlink");
+    if (n < 0) return CallFailure(errno, target, "readlink");
     std::string next(buffer, static_cast<size_t>(n));
     if (next.empty() || next[0] != '/') next = DirectoryOf(target) + "/" + next;
     target = next;
   }
-  return Failure(ELOOP, path, "open");
+  return CallFailure(ELOOP, path, "open");
 }
 
 // Copies the whole file at from into fd.
 JournalError CopyInto(const std::string& from, int fd, const std::string& to) {
   int in = Retried([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (in < 0) return Failure(errno, from, "open");
+  if (in < 0) return CallFailure(errno, from, "open");
   std::string block(64 * 1024, '\0');
   int64_t unstarted = 0;  // bytes written since the disk was last told to start (NoteWritten)
   for (;;) {
@@ -76,7 +76,7 @@ JournalError CopyInto(const std::string& from, int fd, const std::string& to) {
         if (errno == EINTR) continue;
         int err = errno;
         ::close(in);
-        return Failure(err, to, "write");
+        return CallFailure(err, to, "write");
       }
       left.remove_prefix(static_cast<size_t>(w));
     }
@@ -144,7 +144,7 @@ JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::s
     name = ArchiveName(when, sequence, record);
     int err = 0;
     if (Exists(ArchivePath(name), err)) continue;
-    if (err != 0) return Failure(err, ArchivePath(name), "stat");
+    if (err != 0) return CallFailure(err, ArchivePath(name), "stat");
     return {};
   }
   return {5, StatementsDirectory, "name"};
@@ -162,21 +162,21 @@ JournalError ArchiveStatement(std::string_view name) {
       } else {
         err = 0;
       }
-      if (err == 0 && ::unlink(temp.c_str()) != 0) return Failure(errno, temp, "unlink");
+      if (err == 0 && ::unlink(temp.c_str()) != 0) return CallFailure(errno, temp, "unlink");
     }
     if (err == ENOENT) {
       // Done already by an interrupted run: the name is there, the temporary gone.
       int statErr = 0;
-      if (!Exists(final, statErr)) return Failure(statErr != 0 ? statErr : ENOENT, temp, "rename");
+      if (!Exists(final, statErr)) return CallFailure(statErr != 0 ? statErr : ENOENT, temp, "rename");
     } else if (err == EEXIST) {
       // Linked already, the temporary name not yet removed: the same file.
       struct stat a, b;
       if (::lstat(temp.c_str(), &a) != 0 || ::lstat(final.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
           a.st_ino != b.st_ino)
         return {5, final, "rename"};  // another file has the name: never replaced
-      if (::unlink(temp.c_str()) != 0) return Failure(errno, temp, "unlink");
+      if (::unlink(temp.c_str()) != 0) return CallFailure(errno, temp, "unlink");
     } else if (err != 0) {
-      return Failure(err, final, "rename");
+      return CallFailure(err, final, "rename");
     }
   }
   return SyncDirectory(StatementsDirectory);
@@ -191,9 +191,9 @@ JournalError CheckPrintFile(const char* printPath) {
     if (S_ISDIR(st.st_mode)) return {5, target, "open"};
     return {};
   }
-  if (errno != ENOENT) return Failure(errno, target, "open");
+  if (errno != ENOENT) return CallFailure(errno, target, "open");
   // A new print.txt needs a directory it can be created in.
-  if (::access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) return Failure(errno, target, "create");
+  if (::access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) return CallFailure(errno, target, "create");
   return {};
 }
 
@@ -203,31 +203,31 @@ JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
   if (auto e = FollowLinks(printPath, target)) return e;
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return Failure(errno, target, "stat");
+  if (!exists && errno != ENOENT) return CallFailure(errno, target, "stat");
 
   if (exists && !S_ISREG(old.st_mode)) {
     // A FIFO or a device that a printer reads: written in place, as always.
     if (S_ISDIR(old.st_mode)) return {5, target, "open"};
     int fd = Retried([&] { return ::open(target.c_str(), O_WRONLY | O_CLOEXEC); });
-    if (fd < 0) return Failure(errno, target, "open");
+    if (fd < 0) return CallFailure(errno, target, "open");
     if (auto e = CopyInto(source, fd, target)) {
       ::close(fd);
       return e;
     }
-    if (::close(fd) != 0) return Failure(errno, target, "close");
+    if (::close(fd) != 0) return CallFailure(errno, target, "close");
     return {};
   }
   if (exists && (old.st_mode & S_IWUSR) == 0) return {5, target, "open"};
 
   const std::string directory = DirectoryOf(target);
   const std::string temp = directory + "/." + BaseOf(target) + ".tvkplaty-new";
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return Failure(errno, temp, "unlink");
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return CallFailure(errno, temp, "unlink");
   int fd = Retried([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // A directory that takes no new name, with a print.txt that may be
     // written: written in place, as before (the archive holds the statement).
     fd = Retried([&] { return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC); });
-    if (fd < 0) return Failure(errno, target, "open");
+    if (fd < 0) return CallFailure(errno, target, "open");
     if (auto e = CopyInto(source, fd, target)) {
       ::close(fd);
       return e;
@@ -235,12 +235,12 @@ JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
     if (Retried([&] { return ::fsync(fd); }) != 0) {
       const int err = errno;
       ::close(fd);
-      return Failure(err, target, "sync");
+      return CallFailure(err, target, "sync");
     }
-    if (::close(fd) != 0) return Failure(errno, target, "close");
+    if (::close(fd) != 0) return CallFailure(errno, target, "close");
     return {};
   }
-  if (fd < 0) return Failure(errno, temp, "create");
+  if (fd < 0) return CallFailure(errno, temp, "create");
   auto fail = [&](JournalError e) {
     ::close(fd);
     (void)::unlink(temp.c_str());
@@ -248,21 +248,21 @@ JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
   };
   if (exists) {
     struct stat now;
-    if (::fstat(fd, &now) != 0) return fail(Failure(errno, temp, "stat"));
+    if (::fstat(fd, &now) != 0) return fail(CallFailure(errno, temp, "stat"));
     // The owner first: changing it clears the set-id bits the mode sets again.
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
         errno != EPERM)
-      return fail(Failure(errno, temp, "chown"));
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(Failure(errno, temp, "chmod"));
+      return fail(CallFailure(errno, temp, "chown"));
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(CallFailure(errno, temp, "chmod"));
   }
   if (auto e = CopyInto(source, fd, temp)) return fail(e);
-  if (Retried([&] { return ::fsync(fd); }) != 0) return fail(Failure(errno, temp, "sync"));
+  if (Retried([&] { return ::fsync(fd); }) != 0) return fail(CallFailure(errno, temp, "sync"));
   const int closing = ::close(fd);
   fd = -1;
   if (closing != 0) {
     int err = errno;
     (void)::unlink(temp.c_str());
-    return Failure(err, temp, "close");
+    return CallFailure(err, temp, "close");
   }
   // The statement replaced is held open across the rename
   // (HoldUntilRewriteEnds).
@@ -271,7 +271,7 @@ JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
     int err = errno;
     if (previous >= 0) ::close(previous);
     (void)::unlink(temp.c_str());
-    return Failure(err, target, "rename");
+    return CallFailure(err, target, "rename");
   }
   HoldUntilRewriteEnds(previous);
   return SyncDirectory(directory);
