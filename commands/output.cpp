@@ -191,6 +191,31 @@ bool Output::Flush() {
   return error_ == 0;
 }
 
+std::string EscapedText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      shown.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case '\x1b': shown += "\\e"; break;
+      case '\t': shown += "\\t"; break;
+      case '\r': shown += "\\r"; break;
+      case '\n': shown += "\\n"; break;
+      default: {
+        static constexpr char Hex[] = "0123456789abcdef";
+        shown += "\\x";
+        shown.push_back(Hex[u >> 4]);
+        shown.push_back(Hex[u & 15]);
+      }
+    }
+  }
+  return shown;
+}
+
 bool ColourWanted(int fd) {
   if (!isatty(fd)) return false;
   const char* noColour = std::getenv("NO_COLOR");
@@ -201,9 +226,32 @@ bool ColourWanted(int fd) {
 
 // --- CSV -----------------------------------------------------------------------
 
-CsvRow& CsvRow::Field(std::string_view text) {
+bool CsvNumber(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t digits = 0, point = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
+      ++digits;
+    else if (text[i] == '.' && point++ == 0)
+      continue;
+    else
+      return false;
+  }
+  return digits > 0;
+}
+
+std::string CsvGuarded(std::string_view text) {
+  if (text.empty() || std::string_view("=+-@\t\r").find(text[0]) == std::string_view::npos || CsvNumber(text))
+    return std::string(text);
+  return "'" + std::string(text);
+}
+
+CsvRow& CsvRow::Field(std::string_view cell) {
   if (!first_) text_.push_back(',');
   first_ = false;
+  const std::string guarded = CsvGuarded(cell);
+  const std::string_view text = guarded;
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
     text_.append(text);
     return *this;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "files/file_io.h"
 #include "numbers/number_forms.h"
 
 // --- bytes ---------------------------------------------------------------------
@@ -28,15 +29,13 @@ RecordBytes RecordBytes::FromString(std::string_view bytes) {
 RecordBytes RecordBytes::FromDescriptor(int fd) {
   return RecordBytes([fd](std::string& buffer, int& error) {
     buffer.resize(ChunkSize);
-    ssize_t n;
-    do n = ::read(fd, buffer.data(), ChunkSize);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) error = errno;
-    if (n <= 0) {
+    size_t n = 0;
+    if (ReadSome(fd, buffer.data(), ChunkSize, n, {})) error = errno;
+    if (n == 0) {
       buffer.clear();
       return false;
     }
-    buffer.resize(static_cast<size_t>(n));
+    buffer.resize(n);
     return true;
   });
 }

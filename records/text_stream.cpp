@@ -11,6 +11,8 @@
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/content_digest.h"
 #include "numbers/number_forms.h"
 
@@ -48,13 +50,12 @@ int OpenErrorNumber(int err, const std::string& path) {
     if (slash != std::string::npos && slash > 0) {
       struct stat st;
       std::string parent = path.substr(0, slash);
-      if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+      if (StatPath(parent, st) || !S_ISDIR(st.st_mode)) return 3;
     }
   }
   return ErrorNumberFor(err);
 }
 
-int ReadErrorNumber(int err) { return err == EIO ? 30 : ErrorNumberFor(err); }
 
 // A write beyond the file size limit must come back as EFBIG (error 101), not
 // end the program by the signal. Done before the first file is opened for
@@ -71,7 +72,7 @@ void IgnoreFileSizeSignal() {
 // a directory, a pipe or a socket is refused as "access denied".
 bool UsableFile(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+  if (StatOpenFile(fd, st, {})) return false;
   return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode);
 }
 
@@ -80,20 +81,6 @@ bool UsableFile(int fd) {
 void MakeBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
-// Writes all the bytes, retrying a short write; 0 or the error number.
-int WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n;
-    do n = ::write(fd, data, size);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) return ErrorNumberFor(errno);
-    if (n == 0) return 101;  // the device took nothing more
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 // Copies n <= 64 bytes as two overlapping pieces of a fixed size, without a
@@ -177,7 +164,7 @@ void TextStream::Failed(int n, bool replacing) {
 // ---------------------------------------------------------------------------
 
 TextStream::~TextStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_);
 }
 
 uint64_t TextStream::NewPathVersion() {
@@ -207,13 +194,13 @@ void TextStream::Adopt(int fd, bool writing) {
 void TextStream::OpenRead() {
   if (kind_ != Kind::File) return;
   if (IsOpen()) Close();
-  int fd = Retried([&] { return ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenFile(path_, O_RDONLY | O_CLOEXEC | O_NONBLOCK, fd)) {
     Failed(OpenErrorNumber(errno, path_), true);
     return;
   }
   if (!UsableFile(fd)) {  // a directory opens for reading on Linux
-    ::close(fd);
+    (void)CloseFile(fd);
     Failed(5, true);
     return;
   }
@@ -226,22 +213,21 @@ void TextStream::Create() {
   if (kind_ != Kind::File) return;
   if (IsOpen()) Close();
   IgnoreFileSizeSignal();
-  int fd = Retried([&] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (fd < 0 && errno == EEXIST) {
-    fd = Retried([&] { return ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK); });
-    if (fd < 0 && errno == ENOENT)  // removed meanwhile, or a symbolic link to nothing
-      fd = Retried([&] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+  int fd = -1;
+  if (OpenFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd, "create", 0666) && errno == EEXIST) {
+    if (OpenFile(path_, O_WRONLY | O_CLOEXEC | O_NONBLOCK, fd) && errno == ENOENT)  // removed meanwhile, or a symbolic link to nothing
+      (void)OpenFile(path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fd, "create", 0666);
     if (fd >= 0) {
       struct stat st;
       int refused = 0;
-      if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
+      if (StatOpenFile(fd, st, path_) || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
         refused = 5;
       else if (ReadOnlyMarked(st))
         refused = 5;
-      else if (S_ISREG(st.st_mode) && Retried([&] { return ::ftruncate(fd, 0); }) != 0)
-        refused = ErrorNumberFor(errno);
+      else if (S_ISREG(st.st_mode))
+        refused = TruncateFile(fd, 0, path_).code;
       if (refused != 0) {
-        ::close(fd);
+        (void)CloseFile(fd);
         Failed(refused, true);
         return;
       }
@@ -259,8 +245,8 @@ void TextStream::CreateExclusive() {
   if (kind_ != Kind::File) return;
   if (IsOpen()) Close();
   IgnoreFileSizeSignal();
-  int fd = Retried([&] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd, "create", 0666)) {
     Failed(OpenErrorNumber(errno, path_), true);
     return;
   }
@@ -273,14 +259,14 @@ void TextStream::Close() {
   if (kind_ != Kind::File || !IsOpen()) return;
   int failure = 0;
   if (writing_) {
-    failure = WriteAll(fd_, out_.data(), outSize_);
+    failure = WriteAll(fd_, Unwritten(), path_).code;
     if (failure == 0 && digest_ != nullptr) digest_->Add(Unwritten());
     outSize_ = 0;
   }
   digest_ = nullptr;
   // After a failed close the descriptor is gone all the same; EINTR there is
   // no failure of the data.
-  if (::close(fd_) != 0 && errno != EINTR && failure == 0) failure = ErrorNumberFor(errno);
+  if (auto closing = CloseFile(fd_, path_); closing && errno != EINTR && failure == 0) failure = closing.code;
   fd_ = -1;
   writing_ = false;
   buffer_.clear();
@@ -290,7 +276,7 @@ void TextStream::Close() {
 }
 
 void TextStream::Reset() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_);
   digest_ = nullptr;
   fd_ = -1;
   writing_ = false;
@@ -309,7 +295,7 @@ void TextStream::Flush() {
     return;
   }
   if (!writing_ || outSize_ == 0) return;
-  int failure = WriteAll(fd_, out_.data(), outSize_);
+  int failure = WriteAll(fd_, Unwritten(), path_).code;
   if (failure == 0 && digest_ != nullptr) digest_->Add(Unwritten());
   const auto written = static_cast<int64_t>(outSize_);
   outSize_ = 0;  // what failed to go out is lost with the error reported
@@ -320,7 +306,7 @@ void TextStream::Flush() {
 void NoteWritten(int fd, int64_t bytes, int64_t& unstarted) {
   unstarted += bytes;
   if (unstarted < WritebackStep) return;
-  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  StartWriteback(fd);
   unstarted = 0;
 }
 
@@ -329,7 +315,7 @@ void TextStream::Sync() {
   Flush();
   if (ErrorPending() || !writing_) return;
   // EINVAL: a device that has nothing to sync (such as /dev/null).
-  if (Retried([&] { return ::fsync(fd_); }) != 0 && errno != EINVAL) Failed(ErrorNumberFor(errno), false);
+  if (auto e = SyncFile(fd_, path_); e && errno != EINVAL) Failed(e.code, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,19 +334,18 @@ bool TextStream::Fill() {
   }
   if (atEnd_) return false;
   buffer_.resize(BufferSize);
-  ssize_t n;
-  do n = ::read(fd_, buffer_.data(), BufferSize);
-  while (n < 0 && errno == EINTR);
-  if (n <= 0) {
+  size_t n = 0;
+  const Failure read = ReadSome(fd_, buffer_.data(), BufferSize, n, path_);
+  if (read || n == 0) {
     buffer_.clear();
     position_ = 0;
-    if (n < 0)
-      Failed(ReadErrorNumber(errno), false);
+    if (read)
+      Failed(read.code, false);
     else
       atEnd_ = true;
     return false;
   }
-  buffer_.resize(static_cast<size_t>(n));
+  buffer_.resize(n);
   if (digest_ != nullptr) digest_->Add(buffer_);
   position_ = 0;
   return true;
@@ -370,15 +355,13 @@ void TextStream::FetchToEnd() {
   if (digest_ == nullptr || ErrorPending() || kind_ != Kind::File || !IsOpen() || writing_ || atEnd_) return;
   std::string block(BufferSize, '\0');
   for (;;) {
-    ssize_t n;
-    do n = ::read(fd_, block.data(), BufferSize);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      SetPendingError(ReadErrorNumber(errno));
+    size_t n = 0;
+    if (auto e = ReadSome(fd_, block.data(), BufferSize, n, path_)) {
+      SetPendingError(e.code);
       return;
     }
     if (n == 0) break;
-    digest_->Add(std::string_view(block.data(), static_cast<size_t>(n)));
+    digest_->Add(std::string_view(block.data(), n));
   }
   atEnd_ = true;
 }
@@ -874,5 +857,5 @@ void WritePieces(TextStream& s, std::initializer_list<std::string_view> pieces) 
 
 bool HasReadOnlyMark(const char* path) {
   struct stat st;
-  return ::stat(path, &st) == 0 && ReadOnlyMarked(st);
+  return !StatPath(path, st) && ReadOnlyMarked(st);
 }

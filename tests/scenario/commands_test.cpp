@@ -210,3 +210,14 @@ TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {
 }
 
 }  // namespace
+
+TEST_F(CommandsTest, ListAddsTheBalancesExactlyAsOwedDoes) {
+  // 2^60 and 0.3: in floating point the sum loses the haler.
+  WriteFileBytes("DISKY/BIG", CrLfLines({"Big", "150", "0", "", "Jan", " 5.00000000000000E+0001",
+                                         " 1.15292150460685E+0018", "", "Eva", " 5.00000000000000E+0001",
+                                         " 3.00000000000000E-0001"}));
+  Ran list = RunCommand(ListCommand, {"--csv"});
+  EXPECT_EQ(list.out, "record,product,price,sold,authors,balance\r\nBIG,Big,150,0,2,1152921504606846976.30\r\n");
+  Ran owed = RunCommand(OwedCommand, {"--csv"});
+  EXPECT_EQ(owed.out, "author,records,owed,paid\r\nEva,BIG,0.30,0\r\nJan,BIG,1152921504606846976.00,0\r\n");
+}
