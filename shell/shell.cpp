@@ -4,8 +4,8 @@
 
 #include "base/pending_error.h"
 #include "console/console.h"
+#include "files/file_system_kind.h"
 #include "journal/recovery.h"
-#include "records/file_system_kind.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"

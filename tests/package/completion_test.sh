@@ -32,13 +32,20 @@ completes() {
   echo "${COMPREPLY[*]}"
 }
 
+# The command names and options the program's help gives now: the completion
+# takes them from there, so a new command or option is offered without a
+# change here.
+commands=$(tvkplaty --help | awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on { print $1 }' | paste -sd' ')
+expect_match "$commands" "^check .* list .* set-share$" "the program's help lists its commands"
+expect_eq "$(completes '')" "$commands" "tvkplaty <TAB>: every command"
+expect_match "$(completes history --)" "^--from --to --csv .*--help$" "tvkplaty history --<TAB>: its options"
+
 # Each case: the words typed (as shell words; '' the empty word being
 # completed) and the candidates expected.
 while IFS='|' read -r words expected; do
   eval "typed=($words)"
   expect_eq "$(completes "${typed[@]}")" "$expected" "tvkplaty $words <TAB>"
 done <<'CASES'
-''|check history owed statements export list rename rename-author set-price add-author remove-author set-share
 li|list
 rename|rename rename-author
 --v|--version
@@ -47,14 +54,14 @@ check H|HRA
 check DISKY/A|DISKY/ATLAS
 check ATLAS ''|ATLAS HRA
 check --h|--help
-history --|--from --to --csv --help
+history --f|--from
 history --from ''|
 history --from 2026-01-01 A|ATLAS
-owed --to 2026-12-31 --c|--csv
+owed --to 2026-12-31 --cs|--csv
 list ''|
 set-price ''|ATLAS HRA
 set-price ATLAS ''|
-remove-author --|--dry-run --to --help
+remove-author --d|--dry-run
 remove-author ATLAS Jan --to ''|
 statements ''|show reprint
 statements s|show

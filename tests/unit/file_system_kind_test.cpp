@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "records/file_system_kind.h"
+#include "files/file_system_kind.h"
 
 namespace {
 

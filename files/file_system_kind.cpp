@@ -1,4 +1,4 @@
-#include "records/file_system_kind.h"
+#include "files/file_system_kind.h"
 
 #include <cstdint>
 
