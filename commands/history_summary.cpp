@@ -75,17 +75,23 @@ bool ListingSummary::Load() {
   loaded_ = false;
   if (readFd_ >= 0) (void)CloseFile(readFd_);
   readFd_ = -1;
-  FILE* at = std::fopen(atPath_.c_str(), "re");
-  if (at == nullptr) return false;
-  char format[64] = {}, digest[32] = {};
+  // The note is one short file: its format line, then the figures.
+  int atFd = -1;
+  if (OpenFile(atPath_, O_RDONLY | O_CLOEXEC, atFd)) return false;
+  char note[256] = {};
+  size_t noteSize = 0;
+  const Failure readNote = ReadSome(atFd, note, sizeof note - 1, noteSize, atPath_);
+  (void)CloseFile(atFd, atPath_);
+  if (readNote) return false;
+  const std::string_view text(note, noteSize);
+  const std::string formatLine = std::string(Format) + "\n";
+  char digest[32] = {};
   long long bytes = -1, covered = -1, line = 0;
   unsigned long long inode = 0;
   long long seconds = 0, nanoseconds = 0;
-  const bool parsed = std::fgets(format, sizeof format, at) != nullptr &&
-                      std::string(format) == std::string(Format) + "\n" &&
-                      std::fscanf(at, "%lld %lld %lld %31s %llu %lld.%lld", &bytes, &covered, &line, digest, &inode,
-                                  &seconds, &nanoseconds) == 7;
-  std::fclose(at);
+  const bool parsed = text.substr(0, formatLine.size()) == formatLine &&
+                      std::sscanf(note + formatLine.size(), "%lld %lld %lld %31s %llu %lld.%lld", &bytes, &covered,
+                                  &line, digest, &inode, &seconds, &nanoseconds) == 7;
   if (!parsed || bytes < 0 || covered < 0 || line < 1) return false;
   // The listing named: the very file (a new one may have replaced it since).
   readFd_ = OpenRead(listingPath_);
@@ -148,9 +154,8 @@ bool ListingSummary::ReadTo(const std::function<void(std::string_view)>& take) {
 bool ListingSummary::BeginWriting() {
   Abandon();
   failed_ = false;
-  lockFd_ = Retried([] { return ::open(JournalDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (lockFd_ < 0) return false;
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0 || ::access(JournalDirectory, W_OK) != 0) {
+  if (OpenFile(JournalDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, lockFd_)) return false;
+  if (LockFile(lockFd_, LOCK_EX | LOCK_NB, JournalDirectory) || CheckAccess(JournalDirectory, W_OK)) {
     Abandon();
     return false;
   }
@@ -226,6 +231,6 @@ void ListingSummary::Abandon() {
   fd_ = -1;
   if (newListing_) (void)RemoveFile(listingPath_ + ".tmp");
   newListing_ = false;
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (lockFd_ >= 0) (void)CloseFile(lockFd_, JournalDirectory);
   lockFd_ = -1;
 }

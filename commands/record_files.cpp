@@ -123,29 +123,27 @@ int64_t NowMs() {
 }  // namespace
 
 RecordsReadLock::~RecordsReadLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_, LockFilePath);
 }
 
 bool RecordsReadLock::Take(std::string& why) {
-  int fd;
-  do fd = ::open(LockFilePath, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenFile(LockFilePath, O_RDONLY | O_CLOEXEC, fd, "lock")) {
     if (errno == ENOENT || errno == ENOTDIR) return true;  // no change ever ran here
     why = std::string(LockFilePath) + ": " + FailureWords(errno);
     return false;
   }
   const int64_t deadline = NowMs() + LockWaitMs;
   for (;;) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
+    if (!LockFile(fd, LOCK_SH | LOCK_NB, LockFilePath)) break;
+    if (errno != EWOULDBLOCK) {
       why = std::string(LockFilePath) + ": " + FailureWords(errno);
-      ::close(fd);
+      (void)CloseFile(fd, LockFilePath);
       return false;
     }
     if (NowMs() >= deadline) {
       why = "another program is changing the records and did not finish within 3 seconds; try again";
-      ::close(fd);
+      (void)CloseFile(fd, LockFilePath);
       return false;
     }
     timespec pause{0, LockPollMs * 1000000L};

@@ -124,8 +124,10 @@ std::string Words(const StopCause& f) {
 void ErrorStop(int n, const std::source_location& where) { Stop(n, where, StopCause{n, {}, 0, {}, {}, false}); }
 
 void CheckError(const std::source_location& where) {
-  if (!ErrorPending()) return;
-  const int n = TakeError();
+  if (ErrorPending()) StopTakenError(TakeError(), where);
+}
+
+void StopTakenError(int n, const std::source_location& where) {
   // Every pending error is set by a stream, which notes where: the note is
   // the pending error's when their numbers agree.
   const StreamFailure& noted = LastStreamFailure();

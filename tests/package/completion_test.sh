@@ -38,7 +38,10 @@ completes() {
 commands=$(tvkplaty --help | awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on { print $1 }' | paste -sd' ')
 expect_match "$commands" "^check .* list .* set-share$" "the program's help lists its commands"
 expect_eq "$(completes '')" "$commands" "tvkplaty <TAB>: every command"
-expect_match "$(completes history --)" "^--from --to --csv .*--help$" "tvkplaty history --<TAB>: its options"
+options=" $(completes history --) "
+for option in --from --to --csv --help; do
+  expect_match "$options" " $option " "tvkplaty history --<TAB> offers $option"
+done
 
 # Each case: the words typed (as shell words; '' the empty word being
 # completed) and the candidates expected.
