@@ -26,7 +26,8 @@
   "RECORD is a file name in DISKY/, given as NAME or DISKY/NAME. Names are\n"            \
   "taken as typed on the screens: converted to the PC code page (a letter it\n"           \
   "lacks becomes its base letter), at most 126 characters, not empty. A name\n"          \
-  "must match one author of the record exactly.\n"                                        \
+  "finds one author of the record without regard to the case of letters and\n"          \
+  "to their marks, a name as it is written first.\n"                                     \
   "\n"                                                                                    \
   "The record is changed as a sale changes it: under the records lock, in one\n"         \
   "step that either happens or not, written in the record's standard forms with\n"       \

@@ -11,6 +11,7 @@
 
 #include "commands/amounts.h"
 #include "commands/arguments.h"
+#include "commands/author_match.h"
 #include "commands/change_words.h"
 #include "commands/command.h"
 #include "commands/output.h"
@@ -33,8 +34,8 @@ const char* const ImportHelp =
     "mark, fields separated by ';' or ',' as the header line has them, quoted\n"
     "as RFC 4180, lines ended by CR LF or LF). The header names the columns:\n"
     "record (the record's file name in DISKY/) or product (its product name,\n"
-    "matched without regard to case, and to the marks of letters the PC code\n"
-    "page lacks), pieces, and optional date and ref (the distributor's own\n"
+    "matched as author names are: without regard to case or the marks of\n"
+    "letters), pieces, and optional date and ref (the distributor's own\n"
     "reference). Other columns are ignored. Pieces are a whole number, with\n"
     "its thousands grouped by a space if wished (1 000); negative pieces are\n"
     "returns. Each row is one sale of its record as F4 makes it, in the file's\n"
@@ -75,15 +76,6 @@ Failure ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.append(block, got);
   }
   return CloseFile(fd, path);
-}
-
-// A product name for matching: in the code page as typed text is, the ASCII
-// letters in lower case, blanks around it left out.
-std::string Folded(std::string_view cp437) {
-  std::string s;
-  for (char c : cp437) s += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
 // The rows of one record, and what their sales credit.
@@ -195,7 +187,7 @@ class ImportRun {
     else ReadReport(table, columns_, rows_, problems);
 
     const RecordList list = ListRecords();
-    std::multimap<std::string, std::string> byProduct;  // folded product -> record
+    std::multimap<std::string, std::string> byProduct;  // the product's key (AuthorKey) -> record
     bool productsRead = false;
     std::map<std::string, size_t> index;  // record -> its place in sales
     for (const ReportRow& row : rows_) {
@@ -210,10 +202,10 @@ class ImportRun {
       } else {
         if (!productsRead) {
           for (const std::string& name : list.names)
-            WalkRecordFile(name, [&](const RecordHeader& h) { byProduct.insert({Folded(h.name), name}); }, {});
+            WalkRecordFile(name, [&](const RecordHeader& h) { byProduct.insert({AuthorKey(h.name), name}); }, {});
           productsRead = true;
         }
-        const auto [from, to] = byProduct.equal_range(Folded(Cp437FromTyped(row.product)));
+        const auto [from, to] = byProduct.equal_range(AuthorKey(Cp437FromTyped(row.product)));
         if (from == to) {
           problems.push_back({row.line, "no record has the product \"" + row.product + "\""});
           continue;

@@ -57,6 +57,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.id = entry.id;
   event.pieces = entry.Field("pieces");
   event.price = entry.Field("price");
+  event.project = entry.Field("project");
   event.paidTotal = entry.Field("paid-total");
   event.statement = entry.Field("statement");
   event.outcome = entry.Field("outcome");

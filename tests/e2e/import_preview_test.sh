@@ -14,6 +14,8 @@ printf '%s\r\n' "Atlas; 2. vydani" "150" "0" "" "Autor Jedna" " 2.50000000000000
 printf '%s\r\n' "Hra" "220" "10" "" "Autor Jedna" " 1.00000000000000E+0002" " 1.00000000000000E+0001" >DISKY/HRA
 printf '%s\r\n' "Hra" "100" "0" "" "Cizi" " 1.00000000000000E+0002" "0" >DISKY/HRA2
 printf '%s\r\n' "Kniha" "180" "0" "" "Autor Dva" " 1.00000000000000E+0002" "0" >DISKY/KNIHA
+# "Příběh" as the screens keep it: í in the code page (A1h), ř and ě as r and e.
+printf 'Pr\xA1beh\r\n120\r\n0\r\n\r\nAutor Dva\r\n 1.00000000000000E+0002\r\n0\r\n' >DISKY/PRIBEH
 before=$(cat DISKY/* | od -An -tx1)
 
 # A spreadsheet's export: the mark, ';', CR LF, a quoted name holding ';',
@@ -34,7 +36,7 @@ Per author:
 expect_eq "$(tail -n 1 "$out")" "(dry run: nothing was changed)" "said so"
 
 # An e-shop's own columns, products by name without case, with other columns.
-printf 'Objednavka,Nazev,Mnozstvi,Cena\nE-7,"ATLAS; 2. VYDANI",2,300\nE-8,kniha,1 000,180\n' >eshop.csv
+printf 'Objednavka,Nazev,Mnozstvi,Cena\nE-7,"ATLAS; 2. VYDANI",2,300\nE-8,kniha,1 000,180\nE-9,PŘÍBĚH,1,120\n' >eshop.csv
 expect_eq "$(run import --dry-run eshop.csv)" 1 "an e-shop's report without its mapping"
 expect_eq "$(cat "$err")" "eshop.csv:1: error: the header has no column \"record\" or \"product\" (name the record's column with --columns record=NAME or product=NAME)
 eshop.csv:1: error: the header has no column \"pieces\" (name the column of the pieces with --columns pieces=NAME)
@@ -42,6 +44,7 @@ tvkplaty import: 2 errors in the report; nothing was imported" "the columns it l
 expect_eq "$(run import --dry-run --columns product=Nazev,pieces=Mnozstvi,ref=Objednavka eshop.csv)" 0 "with --columns"
 expect_match "$(cat "$out")" "eshop.csv line 2: DISKY/ATLAS, 2 pieces, ref E-7" "the product matched"
 expect_match "$(cat "$out")" "eshop.csv line 3: DISKY/KNIHA, 1000 pieces, ref E-8" "thousands with a space"
+expect_match "$(cat "$out")" "eshop.csv line 4: DISKY/PRIBEH, 1 pieces, ref E-9" "a product without regard to its marks"
 mkdir -p DISKY/.tvkplaty
 printf '# e-shops\neshop  product=Nazev,pieces=Mnozstvi,ref=Objednavka\n' >DISKY/.tvkplaty/import-profiles
 cp "$out" "$E2E_STATE/by_columns"
