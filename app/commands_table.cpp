@@ -11,9 +11,9 @@
 const CommandEntry* const Commands[] = {
     &CheckCommand,       &HistoryCommand,      &OwedCommand,     &AuthorStatementCommand,
     &AuthorsCommand,     &StatementsCommand,
-    &ExportCommand,      &ListCommand,         &RenameCommand,   &RenameAuthorCommand,
-    &SetPriceCommand,    &AddAuthorCommand,    &RemoveAuthorCommand, &SetShareCommand,
-    &SellCommand,        &ImportCommand,
+    &ExportCommand,      &ListCommand,         &SellCommand,     &ImportCommand,
+    &RenameCommand,      &RenameAuthorCommand, &SetPriceCommand, &AddAuthorCommand,
+    &RemoveAuthorCommand, &SetShareCommand,
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 
