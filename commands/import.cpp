@@ -266,6 +266,6 @@ CommandStart StartImport(CommandContext& c, const ParsedArguments& args) {
 const CommandEntry ImportCommand{"import",
                                  ImportSummary,
                                  ImportHelp,
-                                 {{"dry-run"}, {"force"}, {"columns", true}, {"profile", true}},
+                                 {{"dry-run"}, {"columns", true}, {"profile", true}},
                                  Needs::ReadsAndWarns,
                                  StartImport};
