@@ -25,6 +25,7 @@
 #include "journal/entry_hash.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
+#include "files/file_system_kind.h"
 #include "journal/journal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
@@ -52,7 +53,9 @@ const char* const CheckHelp =
     "that do not sum to 100 %, a price under 20 Kc (every sale then makes a\n"
     "debt), a name longer than the record view shows, an empty line in front of\n"
     "a number, a TempFile left behind, a missing DISKY/ directory, a record\n"
-    "changed outside the program since the journal last saw it.\n"
+    "changed outside the program since the journal last saw it, DISKY/ on a\n"
+    "network file system or a FUSE mount (the records lock may not reach the\n"
+    "programs of other hosts).\n"
     "\n"
     "With no RECORD named it also checks the journal and the statement\n"
     "archive in DISKY/.tvkplaty/. Errors: an entry torn in the middle of the\n"
@@ -292,6 +295,8 @@ namespace {
 int Check(CommandContext& context, const std::vector<std::string>& names, const std::string& head) {
   Report report(context);
   size_t checked = 0;
+  const std::string shared = SharedFileSystemWarning(FileSystemKindAt(RecordsDirectory));
+  if (!shared.empty()) report.Finding(RecordsDirectory, 0, RecordFinding::Kind::Warning, shared);
   const JournalKnowledge journal = ReadJournal(head);
   if (names.empty()) {
     RecordList list = ListRecords();

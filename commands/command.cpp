@@ -57,7 +57,7 @@ Refusal SettledFirst(CommandContext& context, const char* untouched) {
 
 int CommandEntry::operator()(CommandContext& context) const {
   context.command = name;
-  const ParsedArguments args = ParseArguments(context.words, options);
+  const ParsedArguments args = ParseArguments(context.words, options, negativeOperands);
   context.damagedOk = args.Has("damaged-ok");
   if (args.help) {
     context.out.Write(help);

@@ -91,6 +91,8 @@ struct CommandEntry {
   CommandStart (*start)(CommandContext& context, const ParsedArguments& args);
   // Refused where there is no DISKY/ (check reports that as a finding of its own).
   bool needsDirectory = true;
+  // A word of a minus and a digit is an operand (pieces returned), not an option.
+  bool negativeOperands = false;
 
   // Runs the command in the order above; UsageError for a command line it
   // cannot follow.
@@ -109,6 +111,9 @@ extern const CommandEntry AuthorStatementCommand;
 extern const CommandEntry AuthorsCommand;
 extern const CommandEntry StatementsCommand;
 extern const CommandEntry ListCommand;
+
+extern const CommandEntry SellCommand;
+extern const CommandEntry ImportCommand;
 
 // export --ledger and --beancount: the accounting journal
 // (commands/ledger_export.cpp), under the lock export --ledger needs.

@@ -529,5 +529,6 @@ CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) 
 }  // namespace
 
 const CommandEntry HistoryCommand{
-    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}, {"damaged-ok"}},
-    Needs::ReadsAndWarns, StartHistory};
+    "history", HistorySummary, HistoryHelp,
+    {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}, {"damaged-ok"}}, Needs::ReadsAndWarns,
+    StartHistory};

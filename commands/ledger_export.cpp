@@ -110,8 +110,8 @@ int LedgerExport(CommandContext& context, const std::vector<std::string>& names,
           books.Quiet(false);
         }
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); },
-      JournalPath, 0, 1, options.damagedOk ? Damage::ReadOn : Damage::Stop);
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      options.damagedOk ? Damage::ReadOn : Damage::Stop);
   if (scan.failed) {
     CommandFailure(context, "export", scan.failure);
     return 1;

@@ -173,5 +173,4 @@ CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
 
 const CommandEntry OwedCommand{
     "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}, {"damaged-ok"}},
-    Needs::ReadsAndWarns,
-    StartOwed};
+    Needs::ReadsAndWarns, StartOwed};
