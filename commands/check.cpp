@@ -291,7 +291,9 @@ int Check(CommandContext& context, const std::vector<std::string>& names) {
 
 // An unsettled operation is one of check's findings, not a warning beside them.
 CommandStart StartCheck(CommandContext& context, const ParsedArguments& args) {
-  return CommandStart::Work([&context, names = RecordArguments(args.operands)] { return Check(context, names); });
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  return CommandStart::Work([&context, names] { return Check(context, names); });
 }
 
 }  // namespace

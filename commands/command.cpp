@@ -56,12 +56,19 @@ Refusal SettledFirst(CommandContext& context, const char* untouched) {
 
 int CommandEntry::operator()(CommandContext& context) const {
   context.command = name;
+  auto misused = [&](const UsageFault& fault) {
+    context.err.Line(context.program + " " + name + ": " + fault.message + " (see " + context.program + " " + name +
+                     " --help)");
+    return 2;
+  };
   const ParsedArguments args = ParseArguments(context.words, options);
+  if (args.fault) return misused(args.fault);
   if (args.help) {
     context.out.Write(help);
     return 0;
   }
   const CommandStart begun = start(context, args);
+  if (begun.usage) return misused(begun.usage);
   if (!begun.work) return begun.status;
   auto refused = [&](const Refusal& r) {
     CommandFailure(context, name, r.message);
@@ -107,8 +114,7 @@ void CommandWarning(CommandContext& context, const std::string& text) {
   context.err.Line(context.program + " " + context.command + ": warning: " + text);
 }
 
-bool ByteOrderMarkAsked(const ParsedArguments& args, bool csv) {
-  if (!args.Has("bom")) return false;
-  if (!csv) throw UsageError("--bom is for CSV output");
-  return true;
+UsageFault ByteOrderMarkFault(const ParsedArguments& args, bool csv) {
+  if (args.Has("bom") && !csv) return {"--bom is for CSV output"};
+  return {};
 }

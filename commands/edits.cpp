@@ -238,11 +238,12 @@ class EditRun {
     edit_.kind = form.kind;
   }
 
-  // The command line read: the record and the values, each by the fields'
-  // rules; a refusal names what is refused.
-  Refusal Read(const ParsedArguments& args) {
+  // The command line read: the record (its file name, as RecordArguments
+  // gives it) and the values, each by the fields' rules; a refusal names what
+  // is refused.
+  Refusal Read(const std::string& record, const ParsedArguments& args) {
     const std::vector<std::string>& v = args.operands;
-    record_ = RecordArguments({v[0]}).front();  // in any case of its letters, as the screens
+    record_ = record;
     dryRun_ = args.Has("dry-run");
     if (record_[0] == '.') return {ShownRecordPath(record_) + ": a hidden file is no record"};
     if (IsTempFile(RecordPath(record_))) return {ShownRecordPath(record_) + ": the temporary file of a change is no record"};
@@ -434,11 +435,14 @@ CommandStart StartEdit(CommandContext& context, const ParsedArguments& args) {
   const size_t wanted = 1 + form.operands.size();
   if (args.operands.size() != wanted) {
     const std::string help = form.help;
-    throw UsageError(std::string(args.operands.size() < wanted ? "too few" : "too many") +
-                     " arguments: " + help.substr(7, help.find('\n') - 7));
+    return CommandStart::Misused({std::string(args.operands.size() < wanted ? "too few" : "too many") +
+                                  " arguments: " + help.substr(7, help.find('\n') - 7)});
   }
+  // The record in any case of its letters, as the screens take it.
+  std::vector<std::string> record;
+  if (UsageFault fault = RecordArguments({args.operands[0]}, record)) return CommandStart::Misused(fault);
   auto run = std::make_shared<EditRun>(context, form);
-  if (Refusal r = run->Read(args)) {
+  if (Refusal r = run->Read(record.front(), args)) {
     CommandFailure(context, context.command, r.message);
     return CommandStart::Done(1);
   }

@@ -113,8 +113,10 @@ int WriteRecords(CommandContext& context, std::vector<std::string> names, bool b
 // The CSV only reads the records; the books read the journal too and warn of
 // an operation not settled.
 CommandStart StartExport(CommandContext& context, const ParsedArguments& args) {
-  std::vector<std::string> names = RecordArguments(args.operands);
-  const bool bom = ByteOrderMarkAsked(args, !args.Has("ledger"));
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  if (UsageFault fault = ByteOrderMarkFault(args, !args.Has("ledger"))) return CommandStart::Misused(fault);
+  const bool bom = args.Has("bom");
   if (args.Has("ledger")) return CommandStart::Work([&context, names] { return LedgerExport(context, names); });
   return CommandStart::Work([&context, names, bom] { return WriteRecords(context, names, bom); }, Needs::ReadsRecords);
 }

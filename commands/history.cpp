@@ -424,7 +424,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
   const bool csv = args.Has("csv");
-  if (ByteOrderMarkAsked(args, csv)) context.out.Write(Utf8ByteOrderMark);
+  if (args.Has("bom")) context.out.Write(Utf8ByteOrderMark);
   // The summary's listing (every row, or the rows a filter picks), then what
   // came since; a filtered listing keeps the summary too.
   const bool whole = from.empty() && to.empty() && names.empty();
@@ -467,9 +467,12 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
 }
 
 CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) {
-  const DateRange range = DateRangeArgument(args);
-  ByteOrderMarkAsked(args, args.Has("csv"));
-  return CommandStart::Work([&context, args, range, names = RecordArguments(args.operands)] {
+  DateRange range;
+  if (UsageFault fault = DateRangeArgument(args, range)) return CommandStart::Misused(fault);
+  if (UsageFault fault = ByteOrderMarkFault(args, args.Has("csv"))) return CommandStart::Misused(fault);
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  return CommandStart::Work([&context, args, range, names] {
     return History(context, args, range, names);
   });
 }

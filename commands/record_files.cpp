@@ -54,12 +54,16 @@ bool SameRecordName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> RecordArguments(const std::vector<std::string>& words) {
-  std::vector<std::string> names;
+UsageFault RecordArguments(const std::vector<std::string>& words, std::vector<std::string>& names) {
+  names.clear();
   std::vector<std::string> present;
   bool listed = false;
   for (const std::string& word : words) {
-    std::string name = RecordArgument(word);
+    std::string name;
+    if (UsageFault fault = RecordArgument(word, name)) {
+      names.clear();
+      return fault;
+    }
     struct stat st;
     if (::lstat(RecordPath(name).c_str(), &st) != 0) {
       if (!listed) {
@@ -74,7 +78,7 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
     }
     names.push_back(std::move(name));
   }
-  return names;
+  return {};
 }
 
 namespace {

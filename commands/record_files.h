@@ -27,7 +27,8 @@ RecordList ListRecords();
 // any case of its letters names one record, as on the screens, so a name
 // that is no file is taken as the record whose name differs from it only in
 // the case of its letters, when there is one.
-std::vector<std::string> RecordArguments(const std::vector<std::string>& words);
+// A fault for a word that is no record's name (nothing in names then).
+UsageFault RecordArguments(const std::vector<std::string>& words, std::vector<std::string>& names);
 
 // A refusal where DISKY/ does not exist or is not a directory:
 //   DISKY: no records directory here (the program works on DISKY/ under the working directory)
