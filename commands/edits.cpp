@@ -259,6 +259,9 @@ class EditRun {
   // The lock, taken as the rewrite of the record begins: the read-only mark
   // first.
   Refusal Begin() {
+    // Nothing is created in a directory that may not be written, the lock
+    // file included.
+    if (Refusal r = RecordsDirectoryReadOnly()) return {r.message + "; nothing was changed"};
     record_stream_.Bind(RecordPath(record_));
     if (RecordError e = BeginRecordRewrite(record_stream_)) {
       if (e.item == "read-only mark")
@@ -320,8 +323,11 @@ class EditRun {
   Refusal Previewed() {
     EditPlan plan;
     if (Refusal r = Planned(plan)) return r;
-    if (!plan.unchanged && HasReadOnlyMark(RecordPath(record_).c_str()))
-      return {ShownRecordPath(record_) + ": the record is marked read-only, so the change would be refused"};
+    if (!plan.unchanged) {
+      if (Refusal r = RecordsDirectoryReadOnly()) return {r.message + ", so the change would be refused"};
+      if (HasReadOnlyMark(RecordPath(record_).c_str()))
+        return {ShownRecordPath(record_) + ": the record is marked read-only, so the change would be refused"};
+    }
     Report(plan);
     if (!plan.unchanged) c_.out.Line("(dry run: nothing was changed)");
     return {};

@@ -94,6 +94,17 @@ Refusal RecordsDirectoryHere() {
   return {};
 }
 
+Refusal RecordsDirectoryReadOnly() {
+  struct stat st;
+  if (::stat(RecordsDirectory, &st) != 0 || !S_ISDIR(st.st_mode)) return {};  // said by RecordsDirectoryHere
+  const std::string where = std::string(RecordsDirectory) + ": the records directory ";
+  if ((st.st_mode & S_IWUSR) == 0) return {where + "is marked read-only"};
+  if (::access(RecordsDirectory, W_OK) == 0) return {};
+  if (errno == EROFS) return {where + "is on a file system mounted read-only"};
+  if (errno == EACCES) return {where + "may not be written by this user"};
+  return {};  // another failure is the change's own to report
+}
+
 Refusal NamedOrAllRecords(std::vector<std::string>& names) {
   if (!names.empty()) return {};
   RecordList list = ListRecords();

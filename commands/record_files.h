@@ -34,6 +34,12 @@ UsageFault RecordArguments(const std::vector<std::string>& words, std::vector<st
 //   DISKY: no records directory here (the program works on DISKY/ under the working directory)
 Refusal RecordsDirectoryHere();
 
+// A refusal where a change could not write into DISKY/: its read-only mark
+// (no write permission for its owner), honoured for root too as for a record,
+// or no permission for this user, or a read-only file system:
+//   DISKY: the records directory is marked read-only
+Refusal RecordsDirectoryReadOnly();
+
 // The records a command works on: the names given (as RecordArguments gives
 // them), or, when none is given, every record of DISKY/ (ListRecords). A
 // refusal when there is no DISKY/ or it cannot be read.
