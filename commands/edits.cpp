@@ -21,23 +21,33 @@
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 
-#define EDIT_COMMON_HELP                                                                 \
-  "RECORD is a file name in DISKY/, given as NAME or DISKY/NAME. Names are\n"            \
-  "taken as typed on the screens: converted to the PC code page (a letter it\n"           \
-  "lacks becomes its base letter), at most 126 characters, not empty. A name\n"          \
-  "must match one author of the record exactly.\n"                                        \
-  "\n"                                                                                    \
-  "The record is changed as a sale changes it: under the records lock, in one\n"         \
-  "step that either happens or not, written in the record's standard forms with\n"       \
-  "CR LF, and journalled with the values before and after (tvkplaty history\n"           \
-  "shows it). A record that tvkplaty check reports an error for is not changed.\n"       \
-  "What changed is printed; a warning says when the shares no longer sum to\n"           \
-  "100 %.\n"                                                                              \
-  "\n"                                                                                    \
+// The parts of the edits' help texts; each command's text has those that
+// apply to it.
+#define EDIT_RECORD_HELP "RECORD is a file name in DISKY/, given as NAME or DISKY/NAME.\n"
+
+#define EDIT_NAMES_HELP                                                                  \
+  "Names are taken as typed on the screens: converted to the PC code page (a\n"          \
+  "letter it lacks becomes its base letter), at most 126 characters, not empty.\n"
+
+#define EDIT_MATCH_HELP "NAME must match one author of the record exactly.\n"
+
+#define EDIT_CHANGE_HELP                                                                 \
+  "\n"                                                                                   \
+  "The record is changed as a sale changes it: the read-only mark of the record\n"      \
+  "and of DISKY/ honoured, under the records lock, in one step that either\n"            \
+  "happens or not, written in the record's standard forms with CR LF, and\n"            \
+  "journalled with the values before and after (tvkplaty history shows it). A\n"        \
+  "record that tvkplaty check reports an error for is not changed. What changed\n"      \
+  "is printed.\n"
+
+#define EDIT_SHARES_HELP "A warning says when the shares no longer sum to 100 %.\n"
+
+#define EDIT_END_HELP                                                                    \
+  "\n"                                                                                   \
   "Exit status: 0 changed (or nothing to change), 1 refused or failed (nothing\n"        \
   "was changed unless the message says so), 2 a command line it cannot follow.\n"        \
-  "\n"                                                                                    \
-  "Options:\n"                                                                            \
+  "\n"                                                                                   \
+  "Options:\n"                                                                           \
   "  --dry-run    show what would change and change nothing\n"
 
 const char* const RenameSummary = "rename a record's product";
@@ -53,16 +63,20 @@ const char* const RenameHelp =
     "Renames the product of RECORD (the record's first line), for example\n"
     "\n"
     "  tvkplaty rename ATLAS 'Atlas, 2. vydani'\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP
+    "PRODUCT is taken as typed on the screens: converted to the PC code page (a\n"
+    "letter it lacks becomes its base letter), at most 126 characters, not empty.\n"
+    EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
 
 const char* const RenameAuthorHelp =
     "Usage: tvkplaty rename-author [--dry-run] RECORD OLD NEW\n"
     "\n"
-    "Renames the author OLD of RECORD to NEW; the share and balance stay. NEW\n"
-    "must not be the name of another author of the record. For example\n"
+    "Renames the author OLD of RECORD to NEW; the share and balance stay. OLD\n"
+    "must match one author of the record exactly; NEW must not be the name of\n"
+    "another author of the record. For example\n"
     "\n"
     "  tvkplaty rename-author ATLAS 'Jan Novak' 'Jan Novak ml.'\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
 
 const char* const SetPriceHelp =
     "Usage: tvkplaty set-price [--dry-run] RECORD PRICE\n"
@@ -72,7 +86,7 @@ const char* const SetPriceHelp =
     "balances stay. For example\n"
     "\n"
     "  tvkplaty set-price ATLAS 180\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
 
 const char* const AddAuthorHelp =
     "Usage: tvkplaty add-author [--dry-run] RECORD NAME SHARE\n"
@@ -83,7 +97,8 @@ const char* const AddAuthorHelp =
     "author the record has. For example\n"
     "\n"
     "  tvkplaty add-author ATLAS 'Eva Mala' 10\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
+    "  -h, --help   show this help\n";
 
 const char* const RemoveAuthorHelp =
     "Usage: tvkplaty remove-author [--dry-run] RECORD NAME [--to OTHER]\n"
@@ -94,7 +109,9 @@ const char* const RemoveAuthorHelp =
     "cannot be removed. For example\n"
     "\n"
     "  tvkplaty remove-author ATLAS 'Eva Mala' --to 'Jan Novak'\n"
-    "\n" EDIT_COMMON_HELP
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP
+    "NAME and OTHER must each match one author of the record exactly.\n"
+    EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
     "  --to OTHER   give the author's balance to OTHER\n"
     "  -h, --help   show this help\n";
 
@@ -106,7 +123,8 @@ const char* const SetShareHelp =
     "(a point for decimals: 33.333). For example\n"
     "\n"
     "  tvkplaty set-share ATLAS 'Jan Novak' 40\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_MATCH_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
+    "  -h, --help   show this help\n";
 
 namespace {
 
