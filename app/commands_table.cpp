@@ -9,7 +9,8 @@
 #include "commands/edits.h"
 
 const CommandEntry* const Commands[] = {
-    &CheckCommand,       &HistoryCommand,      &OwedCommand,     &StatementsCommand,
+    &CheckCommand,       &HistoryCommand,      &OwedCommand,     &AuthorStatementCommand,
+    &AuthorsCommand,     &StatementsCommand,
     &ExportCommand,      &ListCommand,         &RenameCommand,   &RenameAuthorCommand,
     &SetPriceCommand,    &AddAuthorCommand,    &RemoveAuthorCommand, &SetShareCommand,
 };

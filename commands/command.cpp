@@ -5,6 +5,7 @@
 #include "base/dos_error.h"
 
 #include "commands/record_files.h"
+#include "journal/pending_marker.h"
 #include "journal/recovery.h"
 #include "records/rewrite.h"
 

@@ -106,6 +106,8 @@ extern const CommandEntry CheckCommand;
 extern const CommandEntry ExportCommand;
 extern const CommandEntry HistoryCommand;
 extern const CommandEntry OwedCommand;
+extern const CommandEntry AuthorStatementCommand;
+extern const CommandEntry AuthorsCommand;
 extern const CommandEntry StatementsCommand;
 extern const CommandEntry ListCommand;
 

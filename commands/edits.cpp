@@ -29,7 +29,9 @@
   "Names are taken as typed on the screens: converted to the PC code page (a\n"          \
   "letter it lacks becomes its base letter), at most 126 characters, not empty.\n"
 
-#define EDIT_MATCH_HELP "NAME must match one author of the record exactly.\n"
+#define EDIT_FINDS_HELP                                                                  \
+  "An author's name finds one author of the record without regard to the case\n"       \
+  "of letters and to their marks, a name as it is written first.\n"
 
 #define EDIT_CHANGE_HELP                                                                 \
   "\n"                                                                                   \
@@ -71,12 +73,11 @@ const char* const RenameHelp =
 const char* const RenameAuthorHelp =
     "Usage: tvkplaty rename-author [--dry-run] RECORD OLD NEW\n"
     "\n"
-    "Renames the author OLD of RECORD to NEW; the share and balance stay. OLD\n"
-    "must match one author of the record exactly; NEW must not be the name of\n"
-    "another author of the record. For example\n"
+    "Renames the author OLD of RECORD to NEW; the share and balance stay. NEW\n"
+    "must not be the name of another author of the record. For example\n"
     "\n"
     "  tvkplaty rename-author ATLAS 'Jan Novak' 'Jan Novak ml.'\n"
-    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_FINDS_HELP EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
 
 const char* const SetPriceHelp =
     "Usage: tvkplaty set-price [--dry-run] RECORD PRICE\n"
@@ -109,9 +110,7 @@ const char* const RemoveAuthorHelp =
     "cannot be removed. For example\n"
     "\n"
     "  tvkplaty remove-author ATLAS 'Eva Mala' --to 'Jan Novak'\n"
-    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP
-    "NAME and OTHER must each match one author of the record exactly.\n"
-    EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_FINDS_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
     "  --to OTHER   give the author's balance to OTHER\n"
     "  -h, --help   show this help\n";
 
@@ -123,7 +122,7 @@ const char* const SetShareHelp =
     "(a point for decimals: 33.333). For example\n"
     "\n"
     "  tvkplaty set-share ATLAS 'Jan Novak' 40\n"
-    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_MATCH_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_FINDS_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
     "  -h, --help   show this help\n";
 
 namespace {
@@ -205,20 +204,6 @@ const EditForm& FormNamed(std::string_view name) {
   for (const EditForm& form : EditForms)
     if (name == EditCommandName(form.kind)) return form;
   return EditForms[0];
-}
-
-// A DOS error number in words, for the messages of a failed change.
-std::string ErrorWords(int code) {
-  switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such directory";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 29: return "write fault (the disk failed)";
-    case 30: return "read fault (the disk failed)";
-    case 101: return "the disk is full";
-    default: return "error " + std::to_string(code);
-  }
 }
 
 std::string FailureText(const RecordError& e) {

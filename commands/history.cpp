@@ -1,4 +1,4 @@
-// tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]: the
+// tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv]: the
 // journal's events, oldest first.
 //
 //   WHEN                 EVENT        PIECES          AMOUNT  RECORD / AUTHOR
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/author_reading.h"
 #include "commands/command.h"
 #include "commands/haler.h"
 #include "commands/history_summary.h"
@@ -28,13 +29,14 @@
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
+#include "files/file_calls.h"
 #include "journal/recovery.h"
 #include "records/record_layout.h"
 
 const char* const HistorySummary = "list the journal's sales, payouts, edits and new records";
 
 const char* const HistoryHelp =
-    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv [--bom]]\n"
+    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv [--bom]]\n"
     "\n"
     "Lists the events of the journal (DISKY/.tvkplaty/journal), oldest first:\n"
     "records created, sales, payouts, edits (tvkplaty set-price and the other\n"
@@ -42,7 +44,11 @@ const char* const HistoryHelp =
     "record or of the RECORDs named (NAME or DISKY/NAME).\n"
     "For a sale it shows the pieces and what each author was credited, for a\n"
     "payout what each author was paid; the event's own line has their sum.\n"
-    "DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day.\n"
+    "DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day. With\n"
+    "--author, only the events of the author NAME finds, with that author's\n"
+    "lines: without regard to the case of letters and to their marks, a name\n"
+    "as it is written first (a name that matches two authors, or none, is\n"
+    "refused with the authors meant or nearest).\n"
     "\n"
     "With --csv, the same as CSV (RFC 4180, UTF-8), one row per author, after\n"
     "the header line\n"
@@ -68,6 +74,7 @@ const char* const HistoryHelp =
     "Options:\n"
     "  --from DATE  events from this day on\n"
     "  --to DATE    events up to this day, included\n"
+    "  --author NAME  only this author's events\n"
     "  --csv        write CSV\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
@@ -399,7 +406,7 @@ namespace {
 std::string UnknownRecord(const std::vector<std::string>& names) {
   std::vector<std::string> missing;
   for (const std::string& name : names)
-    if (struct stat st; ::lstat(RecordPath(name).c_str(), &st) != 0) missing.push_back(name);
+    if (struct stat st; LstatPath(RecordPath(name), st)) missing.push_back(name);
   if (missing.empty()) return {};
   std::vector<bool> seen(missing.size());
   ScanJournal(
@@ -466,12 +473,52 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
   return 0;
 }
 
+// history --author NAME: the events of the one author the name finds, each
+// with that author's lines only, read from the journal itself (the summary
+// holds every author's lines).
+int AuthorHistory(CommandContext& context, const ParsedArguments& args, const DateRange& range,
+                  const std::vector<std::string>& names) {
+  const AuthorLookup lookup = LookUpAuthor(*args.Value("author"), names.empty() ? ListRecords().names : names,
+                                           names.empty());
+  if (!lookup.found) {
+    CommandFailure(context, "history", lookup.message);
+    return 1;
+  }
+  const std::string from = range.from ? DateText(*range.from) : "";
+  const std::string to = range.to ? DateText(*range.to) : "";
+  const bool csv = args.Has("csv");
+  if (args.Has("bom")) context.out.Write(Utf8ByteOrderMark);
+  Listing listing(context.out, csv, false, nullptr);
+  listing.Header();
+  JournalEvent mine;
+  const JournalScan scan = ScanJournal(
+      [&](const JournalEvent& e) {
+        if ((!from.empty() && e.date < from) || (!to.empty() && e.date > to)) return;
+        if (!names.empty() && !ContainsRecord(names, e.record)) return;
+        mine = e;
+        std::erase_if(mine.authors, [&](const JournalEventAuthor& a) {
+          return a.name != lookup.name &&
+                 !(e.kind == JournalEvent::Kind::Edit && NameBeforeEdit(e, a.name) == lookup.name);
+        });
+        if (!mine.authors.empty()) listing.Event(mine);
+      },
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+  listing.Finish();
+  if (scan.failed) {
+    CommandFailure(context, "history", scan.failure);
+    return 1;
+  }
+  return 0;
+}
+
 CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) {
   DateRange range;
   if (UsageFault fault = DateRangeArgument(args, range)) return CommandStart::Misused(fault);
   if (UsageFault fault = ByteOrderMarkFault(args, args.Has("csv"))) return CommandStart::Misused(fault);
   std::vector<std::string> names;
   if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  if (args.Has("author"))
+    return CommandStart::Work([&context, args, range, names] { return AuthorHistory(context, args, range, names); });
   return CommandStart::Work([&context, args, range, names] {
     return History(context, args, range, names);
   });
@@ -480,5 +527,5 @@ CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) 
 }  // namespace
 
 const CommandEntry HistoryCommand{
-    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}}, Needs::ReadsAndWarns,
-    StartHistory};
+    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}},
+    Needs::ReadsAndWarns, StartHistory};

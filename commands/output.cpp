@@ -1,5 +1,6 @@
 #include "commands/output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +9,9 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "files/error_words.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 
 namespace {
 
@@ -303,4 +307,17 @@ void Table::WriteTo(Output& out) const {
   };
   writeRow([&](size_t c) -> const std::string& { return columns_[c].header; });
   for (const auto& row : rows_) writeRow([&](size_t c) -> const std::string& { return row[c]; });
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+  int fd = -1;
+  Failure f = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fd, "open", 0666);
+  if (!f) {
+    f = WriteAll(fd, bytes, path);
+    const Failure closed = CloseFile(fd, path);
+    if (!f) f = closed;
+  }
+  if (!f) return true;
+  why = std::string(f.item) + " failed: " + ErrorWords(f.code);
+  return false;
 }

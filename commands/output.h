@@ -68,6 +68,10 @@ class Output {
   std::string buffer_;
 };
 
+// Writes bytes to the file at path (made, or replaced), for a file a command
+// is asked to write (a statement). False with the reason in words.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why);
+
 // Whether the descriptor is a terminal that may be given colour: a terminal,
 // NO_COLOR unset or empty, TERM set and not "dumb".
 bool ColourWanted(int fd);

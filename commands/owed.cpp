@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/author_match.h"
 #include "commands/command.h"
 #include "commands/haler.h"
 #include "commands/journal_events.h"
@@ -27,7 +28,7 @@
 const char* const OwedSummary = "list what is owed to every author and what was paid out";
 
 const char* const OwedHelp =
-    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--csv [--bom]]\n"
+    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv [--bom]]\n"
     "\n"
     "Lists every author of the records in DISKY/ (or of the RECORDs named),\n"
     "matched by the name as written, with the records the author shares in,\n"
@@ -36,6 +37,9 @@ const char* const OwedHelp =
     "the author in the period (by default the current calendar year), and a\n"
     "total line. An author paid in the period who is in no record now is listed\n"
     "too. DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day.\n"
+    "With --author, only the author NAME finds: without regard to the case of\n"
+    "letters and to their marks, a name as it is written first (a name that\n"
+    "matches two authors, or none, is refused with the authors meant or nearest).\n"
     "\n"
     "With --csv, one row per author (no total row) after the header line\n"
     "\n"
@@ -50,6 +54,7 @@ const char* const OwedHelp =
     "Options:\n"
     "  --from DATE  payouts from this day on (default: 1 January this year)\n"
     "  --to DATE    payouts up to this day, included (default: 31 December)\n"
+    "  --author NAME  only this author\n"
     "  --csv        write CSV\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
@@ -106,6 +111,19 @@ int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& 
     status = 1;
   }
 
+  // --author: the one author the name finds among those listed.
+  if (const auto typed = args.Value("author")) {
+    AuthorMatcher matcher(Cp437FromTyped(*typed));
+    for (const auto& [name, line] : authors) matcher.Offer(name);
+    const AuthorMatch m = matcher.Result();
+    if (m.kind != AuthorMatch::Kind::Found) {
+      CommandFailure(context, "owed",
+                     AuthorMatchRefusal(m, Cp437FromTyped(*typed), all ? "DISKY/" : "the records named"));
+      return 1;
+    }
+    std::erase_if(authors, [&](const auto& entry) { return entry.first != m.name; });
+  }
+
   if (args.Has("csv")) {
     if (args.Has("bom")) context.out.Write(Utf8ByteOrderMark);
     CsvRow row;
@@ -148,4 +166,5 @@ CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
 }  // namespace
 
 const CommandEntry OwedCommand{
-    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}}, Needs::ReadsAndWarns, StartOwed};
+    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}}, Needs::ReadsAndWarns,
+    StartOwed};

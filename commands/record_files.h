@@ -10,6 +10,7 @@
 
 #include "commands/command.h"
 #include "commands/record_walk.h"
+#include "files/error_words.h"
 
 // The records of DISKY/, as the file chooser offers them (ordinary files and
 // links to them, hidden names left out), sorted by name. A TempFile left by a
@@ -50,10 +51,6 @@ bool SameRecordName(std::string_view a, std::string_view b);
 
 // "DISKY/NAME", as the commands name a record to the user (shown in UTF-8).
 std::string ShownRecordPath(std::string_view name);
-
-// A reason in words for an errno of a file call: "no such file",
-// "permission denied", ...
-std::string FailureWords(int err);
 
 // The records directory's lock, shared with every other reader and excluding
 // the program while it changes a record. Waits for a running change as a

@@ -20,7 +20,10 @@
 #include "commands/command.h"
 #include "commands/output.h"
 #include "commands/record_files.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/record_layout.h"
+#include "journal/pending_marker.h"
 #include "journal/recovery.h"
 #include "journal/statement_archive.h"
 
@@ -69,12 +72,12 @@ struct Statement {
 
 // The archived statements, sorted by name (which sorts them by time).
 bool ListStatements(std::vector<Statement>& list, int& error) {
-  DIR* dir = ::opendir(StatementsDirectory);
-  if (dir == nullptr) {
+  DIR* dir = nullptr;
+  if (OpenDirectory(StatementsDirectory, dir)) {
     error = errno;
     return errno == ENOENT;  // no payout yet
   }
-  while (dirent* d = ::readdir(dir)) {
+  for (const dirent* d = nullptr; !ReadDirectory(dir, d, StatementsDirectory) && d != nullptr;) {
     Statement s;
     s.name = d->d_name;
     int sequence = 0;
@@ -82,32 +85,29 @@ bool ListStatements(std::vector<Statement>& list, int& error) {
     if (!ParseArchiveName(s.name, s.when, sequence, s.record)) continue;
     list.push_back(std::move(s));
   }
-  ::closedir(dir);
+  CloseDirectory(dir);
   std::sort(list.begin(), list.end(), [](const Statement& a, const Statement& b) { return a.name < b.name; });
   return true;
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
     error = errno;
     return false;
   }
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    size_t n = 0;
+    if (ReadSome(fd, buffer, sizeof buffer, n, path)) {
       error = errno;
-      ::close(fd);
+      (void)CloseFile(fd);
       return false;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    bytes.append(buffer, n);
   }
-  ::close(fd);
+  (void)CloseFile(fd);
   return true;
 }
 

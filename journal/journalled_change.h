@@ -19,7 +19,7 @@
 //   if (CommitFailure f = change.Commit()) ... f.state says what the failure means
 //
 // The entry goes into the journal as the record is read, once, still
-// without its END line (journal/journal.h). Commit renames the TempFile over
+// without its END line (journal/pending_marker.h). Commit renames the TempFile over
 // the record (the commit point), then archives the statement, replaces
 // print.txt, ends the entry in the journal and removes the marker, and
 // releases the records lock whatever happened.
@@ -45,7 +45,9 @@
 #include <string>
 #include <string_view>
 
-#include "journal/journal.h"
+#include "journal/entry_writer.h"
+#include "journal/journal_paths.h"
+#include "journal/pending_writer.h"
 #include "records/record_error.h"
 #include "records/text_stream.h"
 

@@ -2,7 +2,7 @@
 // file call after its commit point) is settled before anything else changes
 // records.
 //
-// The pending marker (journal/journal.h) names the operation, the digests of
+// The pending marker (journal/pending_marker.h) names the operation, the digests of
 // the record before and after it, and its temporary statement. The record
 // itself decides:
 //   - it holds the new content and the TempFile is gone: the commit point was
@@ -25,7 +25,7 @@
 #include <ctime>
 #include <string>
 
-#include "journal/journal.h"
+#include "journal/journal_paths.h"
 
 struct RecoveryReport {
   bool settled = false;    // an interrupted operation was found and settled

@@ -26,9 +26,8 @@
 #include <string>
 #include <string_view>
 
-#include "journal/journal.h"
+#include "journal/journal_paths.h"
 
-inline constexpr const char* StatementsDirectory = "DISKY/.tvkplaty/statements";
 inline constexpr const char* StatementTempPath = "DISKY/.tvkplaty/statement.tmp";
 inline constexpr const char* PrintFilePath = "print.txt";
 

@@ -1,10 +1,22 @@
 #include "records/batch_worker.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 BatchWorker::BatchWorker(Work work, void* context, size_t largest)
     : work_(work), context_(context), largest_(largest) {}
+
+bool BatchWorker::Made(std::string_view batch, Failure& thrown) {
+  try {
+    return work_(context_, batch);
+  } catch (const std::bad_alloc&) {
+    thrown = Failure(8, {}, "memory");
+  } catch (...) {
+    thrown = Failure(5, {}, "work");
+  }
+  return false;
+}
 
 BatchWorker::~BatchWorker() {
   Stop();
@@ -43,7 +55,7 @@ bool BatchWorker::HandOn() {
   }
   if (noThread_ || stopped_) {  // made here, once the thread has made what it had
     WaitIdle();
-    failed_ = failed_ || !work_(context_, batch_);
+    failed_ = failed_ || !Made(batch_, thrown_);
     batch_.clear();
     return !failed_;
   }
@@ -51,6 +63,7 @@ bool BatchWorker::HandOn() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return inHand_.empty(); });
     failed_ = workFailed_;
+    if (failed_) thrown_ = workThrown_;
     if (!failed_) inHand_.swap(batch_);
   }
   changed_.notify_all();
@@ -62,6 +75,7 @@ void BatchWorker::WaitIdle() {
   if (!thread_.joinable()) return;
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return inHand_.empty(); });
+  if (workFailed_ && !failed_) thrown_ = workThrown_;
   failed_ = failed_ || workFailed_;
 }
 
@@ -70,8 +84,10 @@ void BatchWorker::Reset() {
   batch_.clear();
   limit_ = FirstBatch;
   failed_ = false;
+  thrown_ = {};
   std::lock_guard<std::mutex> lock(mutex_);
   workFailed_ = false;
+  workThrown_ = {};
 }
 
 bool BatchWorker::Finish() {
@@ -87,8 +103,10 @@ void BatchWorker::Run() {
     if (inHand_.empty()) return;  // stopped
     // The batch is the thread's until inHand_ is empty again: made unlocked.
     lock.unlock();
-    const bool made = work_(context_, inHand_);
+    Failure thrown;
+    const bool made = Made(inHand_, thrown);
     lock.lock();
+    if (!made && !workFailed_) workThrown_ = thrown;
     workFailed_ = workFailed_ || !made;
     inHand_.clear();
     changed_.notify_all();

@@ -15,6 +15,9 @@
 // later batches are dropped unmade, and HandOn and Finish give false. What
 // the work keeps in its context is the caller's to read after Finish (or
 // after a HandOn that gave false); until then only the work touches it.
+// Work that throws (std::bad_alloc) fails the same way, on whichever thread
+// it runs: the exception is caught there and kept as a Failure (Thrown), so
+// that it reaches the caller as a value and never ends the program.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "records/beside_thread.h"
 
 class BatchWorker {
@@ -49,6 +53,10 @@ class BatchWorker {
   // For work begun anew: waits for the batch in hand, drops the one not
   // handed on and forgets a failure.
   void Reset();
+  // After HandOn or Finish gave false: the failure of a work that threw
+  // (error 8, insufficient memory, for std::bad_alloc; 5 for any other),
+  // without a path; empty when the work gave false itself.
+  const Failure& Thrown() const { return thrown_; }
 
   static constexpr size_t FirstBatch = 64 * 1024;
   static constexpr size_t LargestBatch = 256 * 1024;
@@ -60,15 +68,19 @@ class BatchWorker {
   std::string batch_;     // the caller's
   size_t limit_ = FirstBatch;
   bool failed_ = false;   // the work gave false (the caller's copy)
+  Failure thrown_;        // the work threw (the caller's copy)
   bool stopped_ = false;  // Stop was called: what comes after is made here
   bool noThread_ = false; // none could be started: everything is made here
   // Shared with the thread under mutex_.
   std::string inHand_;    // the batch being made; empty when the thread is idle
   bool workFailed_ = false;
+  Failure workThrown_;
   bool stop_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   BesideThread thread_;
   void WaitIdle();
   void Run();
+  // The work on a batch; false, with thrown, when it threw.
+  bool Made(std::string_view batch, Failure& thrown);
 };

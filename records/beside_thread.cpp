@@ -5,9 +5,12 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "base/pending_error.h"
 
 // One thread and its task. The thread runs each task it is given, then marks
 // it done; whoever joins it (or the thread itself, for a detached task) puts
@@ -18,6 +21,7 @@ struct BesideThread::Slot {
   std::function<void()> task;
   bool running = false;  // a task is given and not yet done
   bool detached = false;
+  Failure thrown;        // the task's exception, as a failure
 };
 
 namespace {
@@ -47,12 +51,22 @@ void Serve(BesideThread::Slot* slot) {
     std::function<void()> task = std::move(slot->task);
     slot->task = nullptr;
     lock.unlock();
-    task();
+    (void)TakeError();  // the thread's pending error is the task's own
+    Failure thrown;
+    try {
+      task();
+    } catch (const std::bad_alloc&) {
+      thrown = Failure(8, {}, "memory");
+    } catch (...) {
+      thrown = Failure(5, {}, "work");
+    }
     task = nullptr;
     lock.lock();
+    slot->thrown = std::move(thrown);
     slot->running = false;
     if (slot->detached) {
       slot->detached = false;
+      slot->thrown = {};  // nobody joins it
       PutBack(slot);
     }
     slot->changed.notify_all();
@@ -113,14 +127,18 @@ BesideThread::~BesideThread() {
   if (joinable()) join();
 }
 
-void BesideThread::join() {
+Failure BesideThread::join() {
   Slot* slot = slot_;
   slot_ = nullptr;
+  Failure thrown;
   {
     std::unique_lock<std::mutex> lock(slot->mutex);
     slot->changed.wait(lock, [slot] { return !slot->running; });
+    thrown = std::move(slot->thrown);
+    slot->thrown = {};
   }
   PutBack(slot);
+  return thrown;
 }
 
 void BesideThread::detach() {

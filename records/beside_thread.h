@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "base/failure.h"
+
 class BesideThread {
  public:
   BesideThread() = default;
@@ -22,8 +24,12 @@ class BesideThread {
   ~BesideThread();  // a task not joined is waited for
 
   bool joinable() const { return slot_ != nullptr; }
-  // Waits until the task has returned.
-  void join();
+  // Waits until the task has returned. A task that threw (std::bad_alloc)
+  // never ends the program: the exception is caught on its thread and given
+  // back here (error 8, insufficient memory, for std::bad_alloc; 5 for any
+  // other); a detached task's is dropped. Each task starts with no error
+  // pending on its thread (base/pending_error.h).
+  Failure join();
   // Lets the task run on by itself; its thread waits for work again after it.
   void detach();
 

@@ -14,14 +14,17 @@ cd "$work" || exit 2
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# The --OPTION words of a text, sorted, one a line; --help left out.
-options_in() { grep -o -- '--[a-z][a-z-]*' | grep -vx -- '--help' | sort -u; }
+# The --OPTION words of a text, sorted, one a line; --help left out, and so
+# is an option named after another command ("export --ledger").
+options_in() {
+  sed -E "s/(^|[^a-z-])($others) --[a-z][a-z-]*//g" | grep -o -- '--[a-z][a-z-]*' | grep -vx -- '--help' | sort -u
+}
 
 # The synopsis of the man page: "COMMAND --opt --opt" for each of its lines
 # (a command with two lines, as statements, has its options gathered).
 synopsis=$(awk '/^\.SH /{ on = ($0 ~ /^\.SH SYNOPSIS/); next }
   on { gsub(/\\-/, "-") }
-  on && /^\.B tvkplaty [a-z]/ { command = $3; next }
+  on && /^\.B tvkplaty [a-z]/ { command = $3; $0 = substr($0, index($0, command) + length(command)) }
   on && /^\.br/ { command = ""; next }
   on && command != "" {
     while (match($0, /--[a-z][a-z-]*/)) { print command, substr($0, RSTART, RLENGTH); $0 = substr($0, RSTART + RLENGTH) }
@@ -33,6 +36,7 @@ commands=$("$program" --help | awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 
 [[ -n $commands ]] || fail "tvkplaty --help lists no command"
 for command in $commands; do
   before=$failures
+  others=$(grep -vx -- "$command" <<<"$commands" | paste -sd'|')
   help=$("$program" "$command" --help) || fail "$command --help: exit status $?"
   listed=$(awk '/^Options:/ { on = 1; next } on && /^  --/ { print $1 }' <<<"$help" | grep -vx -- '--help' | sort -u)
   named=$(options_in <<<"$help")

@@ -42,7 +42,7 @@ unknown=(
   "owed|NOSUCH|tvkplaty owed: DISKY/NOSUCH: no such record"
   "statements|show|NOSUCH|tvkplaty statements: no statement 'NOSUCH' (see tvkplaty statements)"
   "statements|reprint|NOSUCH|tvkplaty statements: no statement 'NOSUCH' (see tvkplaty statements)"
-  "set-share|ATLAS|Eva|10|tvkplaty set-share: DISKY/ATLAS: the record has no author \"Eva\"; nothing was changed"
+  "set-share|ATLAS|Eva|10|tvkplaty set-share: DISKY/ATLAS: the record has no author \"Eva\" (the nearest: \"Jan Novak\"); nothing was changed"
   "set-price|NOSUCH|100|tvkplaty set-price: DISKY/NOSUCH: no such record"
 )
 for row in "${unknown[@]}"; do

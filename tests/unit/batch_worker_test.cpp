@@ -2,6 +2,7 @@
 // and the first failure stops the rest.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,6 +102,33 @@ TEST(BatchWorker, AWorkerLeftUnfinishedEndsWithTheBatchInHand) {
   EXPECT_GT(counting.next, 0);
   EXPECT_LT(counting.next, 100000);
   EXPECT_FALSE(counting.outOfOrder);
+}
+
+// Work that throws (out of memory) on the second thread ends nothing: the
+// caller is told at its next hand-over, with the failure as a value, and the
+// later batches are dropped.
+TEST(BatchWorker, WorkThatThrowsFailsAsAValue) {
+  struct Throwing {
+    long batches = 0;
+  } throwing;
+  auto work = [](void* context, std::string_view) -> bool {
+    auto& t = *static_cast<Throwing*>(context);
+    if (++t.batches == 2) throw std::bad_alloc();
+    return true;
+  };
+  BatchWorker worker(work, &throwing);
+  bool refused = false;
+  for (long i = 0; i < 300000 && !refused; ++i) {
+    worker.Batch() += std::to_string(i) + " ";
+    if (worker.Full()) refused = !worker.HandOn();
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(worker.Finish());
+  EXPECT_EQ(worker.Thrown().code, 8);
+  EXPECT_EQ(worker.Thrown().item, "memory");
+  EXPECT_EQ(throwing.batches, 2);
+  worker.Reset();
+  EXPECT_FALSE(worker.Thrown());
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "base/pending_error.h"
 #include "records/beside_thread.h"
 
 namespace {
@@ -65,6 +67,25 @@ TEST(BesideThread, ADetachedTaskRunsToItsEndAndItsThreadServesAgain) {
   bool again = false;
   BesideThread([&] { again = true; }).join();
   EXPECT_TRUE(again);
+}
+
+// A task that throws hands its failure to join instead of ending the
+// program; its thread serves the next task, which starts with no error left
+// pending by the one before.
+TEST(BesideThread, ATaskThatThrowsGivesJoinAFailure) {
+  BesideThread t([] {
+    SetPendingError(29);
+    throw std::bad_alloc();
+  });
+  const Failure f = t.join();
+  EXPECT_EQ(f.code, 8);
+  EXPECT_EQ(f.item, "memory");
+  for (int i = 0; i < 4; ++i) {
+    int pending = -1;
+    BesideThread next([&] { pending = TakeError(); });
+    EXPECT_FALSE(next.join());
+    EXPECT_EQ(pending, 0);
+  }
 }
 
 }  // namespace

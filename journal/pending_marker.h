@@ -1,0 +1,65 @@
+// --- The pending marker ------------------------------------------------------
+//
+// An operation that changes a record writes its entry straight into the
+// journal, once, before its commit point, but without the END line: until
+// that line is there the entry is a torn tail, which every reader treats as
+// absent. Beside it, the file DISKY/.tvkplaty/pending says what is under way:
+//
+//   PENDING <journal size> <temporary statement or "-">
+//   JOURNAL <entry offset> <entry length> <lines> <check>
+//
+// The first line is written (and synced) as DISKY/.tvkplaty/pending.tmp
+// before the first byte of the entry, so that a program stopped while writing
+// the entry leaves the size to cut the journal back to. When the whole entry
+// (BEGIN to the line before END) is in the journal and synced, the second
+// line follows, naming where the entry stands and its END line's figures; the
+// marker is synced and renamed to pending, and its directory synced. After
+// the commit point the END line is appended (first cut back to the entry's
+// end, so that an append interrupted and made again never leaves it twice)
+// and the marker is removed. Whoever is about to change records looks for the
+// marker (one stat, no journal read) under the records lock and settles it
+// (recovery, journal/recovery.h).
+//
+// Markers left by an earlier version hold the whole entry after their
+// PENDING line instead of the JOURNAL line, with nothing of it in the
+// journal yet; they are settled by copying that entry into the journal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "journal/journal_entry.h"
+#include "journal/journal_paths.h"
+
+struct PendingMarker {
+  int64_t journalSize = 0;   // the journal's size when the operation began
+  std::string statementTemp; // the temporary statement, or empty
+  bool inJournal = false;    // the entry stands in the journal (not in the marker)
+  int64_t entryOffset = 0;   // where the entry begins: in the journal, or (an
+                             // earlier version's marker) in the marker file
+  int64_t entryLength = 0;   // in the journal: its bytes from BEGIN to the line before END
+  std::string endLine;       // in the journal: the END line it still lacks
+  JournalEntry entry;        // the entry's header and fields (authors not read)
+};
+
+// Whether a marker exists (one stat).
+bool PendingExists();
+// Reads the marker and its entry's header and fields; a marker or entry that
+// is torn gives code 0 and returns false in whole.
+JournalError ReadPending(PendingMarker& marker, bool& whole);
+// Completes the marker's entry in the journal (cut back to the entry's end,
+// its END line appended; for an earlier version's marker: cut back to
+// marker.journalSize and the entry copied in), then appends extra (a recovery
+// note, or nothing), syncs the journal, removes the marker and syncs its
+// directory: the event is journalled exactly once however often this is
+// interrupted and made again.
+JournalError SettlePending(const PendingMarker& marker, std::string_view extra);
+// Cuts the journal back to marker.journalSize (so the entry goes), appends
+// note (when not empty), then removes the marker without journalling its
+// entry (an operation that did not happen); the directory is synced.
+JournalError DropPending(const PendingMarker& marker, std::string_view note);
+// For a marker that never reached its place (pending.tmp, which must exist):
+// cuts the journal back to the size its PENDING line names, when that line
+// is whole, and syncs it. What the operation wrote of its entry goes.
+JournalError CutBackUnfinishedEntry();
