@@ -44,12 +44,12 @@ Refusal SettledFirst(CommandContext& context, const char* untouched) {
   if (!PendingExists()) return {};
   RecoveryReport report;
   if (const JournalError e = SettleInterrupted(std::time(nullptr), report))
-    return {"an interrupted operation could not be settled: " + e.path + ": error " + std::to_string(e.code) + " (" +
+    return {"an interrupted operation could not be settled: " + ShownFileName(e.path) + ": error " + std::to_string(e.code) + " (" +
             e.item + "); " + untouched};
   if (report.settled)
-    context.err.Line(context.program + " " + context.command + ": an interrupted " + report.kind + " of " +
-                     ShownRecordPath(report.record) + " (" + report.localTime + ") was settled first: " +
-                     report.outcome);
+    context.err.Line(context.program + " " + context.command + ": an interrupted " + EscapedText(report.kind) +
+                     " of " + ShownRecordPath(report.record) + " (" + EscapedText(report.localTime) +
+                     ") was settled first: " + EscapedText(report.outcome));
   return {};
 }
 

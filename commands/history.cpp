@@ -94,7 +94,7 @@ const char* EventWord(JournalEvent::Kind kind) {
 
 // What a recovery did, in words.
 std::string RecoveryNote(const JournalEvent& e) {
-  std::string note = e.settledKind.empty() ? "an operation" : e.settledKind;
+  std::string note = e.settledKind.empty() ? "an operation" : EscapedText(e.settledKind);
   if (e.outcome == "finished")
     note += " finished";
   else if (e.outcome == "not-made")
@@ -102,8 +102,8 @@ std::string RecoveryNote(const JournalEvent& e) {
   else if (e.outcome == "changed-by-hand")
     note += " left alone: the record was changed by hand";
   else
-    note += " " + e.outcome;
-  if (!e.statement.empty()) note += ", statement " + e.statement;
+    note += " " + EscapedText(e.outcome);
+  if (!e.statement.empty()) note += ", statement " + ShownFileName(e.statement);
   return note;
 }
 
@@ -177,9 +177,14 @@ class Listing {
         total += credits_.back();
       }
     }
-    const std::string when = e.date + " " + e.time;
+    // The journal's texts as a person reads them: a statement's name as the
+    // statements list shows it, every other text with its control characters
+    // as escapes.
+    const std::string when = EscapedText(e.date + " " + e.time);
+    pieces_ = EscapedText(e.pieces);
+    paid_ = EscapedText(e.paidTotal);
     std::string note;
-    if (e.kind == JournalEvent::Kind::Payout) note = e.statement.empty() ? "" : "statement " + e.statement;
+    if (e.kind == JournalEvent::Kind::Payout) note = e.statement.empty() ? "" : "statement " + ShownFileName(e.statement);
     if (e.kind == JournalEvent::Kind::Recovery) note = RecoveryNote(e);
     if (edit) note = EditInWords(e);
     record_.clear();
@@ -196,8 +201,8 @@ class Listing {
   void Csv(const JournalEvent& e, const std::string& when, const std::string& note) {
     auto common = [&] {
       row_.Field(when).Field(record_).Field(EventWord(e.kind));
-      row_.Field(e.kind == JournalEvent::Kind::Sale ? e.pieces : "");
-      row_.Field(e.kind == JournalEvent::Kind::Payout ? e.paidTotal : "");
+      row_.Field(e.kind == JournalEvent::Kind::Sale ? pieces_ : "");
+      row_.Field(e.kind == JournalEvent::Kind::Payout ? paid_ : "");
     };
     if (e.authors.empty()) {
       common();
@@ -222,10 +227,10 @@ class Listing {
     Pad(line, WhenWidth + 2);
     line += EventWord(e.kind);
     Pad(line, WhenWidth + 2 + EventWidth);
-    RightAligned(line, e.kind == JournalEvent::Kind::Sale ? e.pieces : "", PiecesWidth);
+    RightAligned(line, e.kind == JournalEvent::Kind::Sale ? pieces_ : "", PiecesWidth);
     std::string amount;
     if (e.kind == JournalEvent::Kind::Sale) amount = total.Text();
-    if (e.kind == JournalEvent::Kind::Payout) amount = e.paidTotal + ".00";
+    if (e.kind == JournalEvent::Kind::Payout) amount = paid_ + ".00";
     RightAligned(line, amount, AmountWidth + 1);
     line += "  DISKY/";
     line += record_;
@@ -269,7 +274,7 @@ class Listing {
   ListingSummary* summary_;
   bool unfit_ = false;
   CsvRow row_;
-  std::string text_, shown_, record_, name_;
+  std::string text_, shown_, record_, name_, pieces_, paid_;
   std::vector<Haler> credits_;
   JournalEvent moved_;
 };

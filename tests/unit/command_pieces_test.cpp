@@ -317,6 +317,7 @@ TEST(CommandText, ControlCharactersEchoedInAMessageAreEscapes) {
   const std::pair<std::string, std::string> cases[] = {
       {"\x1b]0;x\a", "\\e]0;x\\x07"}, {"\x1b[31m", "\\e[31m"}, {"a\tb\r\n", "a\\tb\\r\\n"},
       {std::string("\0\x7f", 2), "\\x00\\x7f"}, {"Č a\\b", "Č a\\b"},
+      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"}, {"\x9b" "2J", "\\x9b2J"}, {"caf\xe9", "caf\\xe9"}, {"\xc2\xa0", "\xc2\xa0"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedText(text), shown) << shown;
 }
