@@ -23,6 +23,7 @@
 #include "commands/journal_events.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
+#include "files/file_system_kind.h"
 #include "journal/journal.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
@@ -49,7 +50,9 @@ const char* const CheckHelp =
     "that do not sum to 100 %, a price under 20 Kc (every sale then makes a\n"
     "debt), a name longer than the record view shows, an empty line in front of\n"
     "a number, a TempFile left behind, a missing DISKY/ directory, a record\n"
-    "changed outside the program since the journal last saw it.\n"
+    "changed outside the program since the journal last saw it, DISKY/ on a\n"
+    "network file system or a FUSE mount (the records lock may not reach the\n"
+    "programs of other hosts).\n"
     "\n"
     "With no RECORD named it also checks the journal and the statement\n"
     "archive in DISKY/.tvkplaty/. Errors: an entry torn in the middle of the\n"
@@ -252,6 +255,8 @@ namespace {
 int Check(CommandContext& context, const std::vector<std::string>& names) {
   Report report(context);
   size_t checked = 0;
+  const std::string shared = SharedFileSystemWarning(FileSystemKindAt(RecordsDirectory));
+  if (!shared.empty()) report.Finding(RecordsDirectory, 0, RecordFinding::Kind::Warning, shared);
   const JournalKnowledge journal = ReadJournal();
   if (names.empty()) {
     RecordList list = ListRecords();
