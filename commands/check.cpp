@@ -25,6 +25,7 @@
 #include "files/file_calls.h"
 #include "files/file_system_kind.h"
 #include "journal/journal.h"
+#include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
 #include "journal/recovery.h"
@@ -69,8 +70,6 @@ const char* const CheckHelp =
 
 namespace {
 
-// Kc kept back from the price of every piece sold.
-constexpr int32_t PieceCost = 20;
 // The record view: the header row is 74 columns wide, and a character written
 // into its last column clears the row; author names start in the list's first
 // column and the share is placed in front of column 50 by its digit count.
@@ -222,8 +221,9 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
   if (walk.readable) {
     if (*header.priceWhole < PieceCost)
       found.push_back({RecordFinding::Kind::Warning, header.priceLine,
-                       "the price " + IntegerForm(*header.priceWhole) +
-                           " Kc is under 20 Kc: every sale takes 20 Kc a piece, so it makes a debt for the authors"});
+                       "the price " + IntegerForm(*header.priceWhole) + " Kc is under " + IntegerForm(PieceCost) +
+                           " Kc: every sale takes " + IntegerForm(PieceCost) +
+                           " Kc a piece, so it makes a debt for the authors"});
     // The header row of the record view, as the view writes it.
     const std::string viewHeader = header.name + " (" + FixedForm(header.price.Value(), 0) + ",- Kc/kus) " +
                                    FixedForm(header.sold.Value(), 0) + "ks -> ZISK: " +

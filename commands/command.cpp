@@ -62,7 +62,7 @@ int CommandEntry::operator()(CommandContext& context) const {
                      " --help)");
     return 2;
   };
-  const ParsedArguments args = ParseArguments(context.words, options);
+  const ParsedArguments args = ParseArguments(context.words, options, negativeOperands);
   if (args.fault) return misused(args.fault);
   if (args.help) {
     context.out.Write(help);

@@ -107,6 +107,7 @@ TEST_F(EchoedTextsTest, NoCommandSendsAControlCharacterFromAFile) {
       {OwedCommand, {"--csv", "--from", "2027-01-01"}, true},
       {ExportCommand, {}, true},
       {ExportCommand, {"--ledger"}},
+      {ExportCommand, {"--beancount"}},
       {HistoryCommand, {}},
       {HistoryCommand, {"--csv"}, true},
       {HistoryCommand, {Record}},
@@ -124,6 +125,8 @@ TEST_F(EchoedTextsTest, NoCommandSendsAControlCharacterFromAFile) {
       {RemoveAuthorCommand, {"--dry-run", Record, AuthorOne}},
       {SetPriceCommand, {Record, "151"}},
       {RenameCommand, {Record, "Atlas"}},
+      {SellCommand, {"--dry-run", Record, "1"}},
+      {SellCommand, {Record, "1"}},
   };
   for (const Case& c : cases) {
     std::string words = c.command.name;
