@@ -158,7 +158,6 @@ JournalKnowledge ReadJournal(const std::string& head) {
         }
       },
       [&](const JournalProblem& p) { k.problems.push_back(p); });
-  k.proof.Statements();
   return k;
 }
 
@@ -233,8 +232,18 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
       report.Finding(where, 0, RecordFinding::Kind::Warning,
                      "the statement of an interrupted payout whose record had been changed by hand, kept for a "
                      "person to look at; the payout did not happen");
-    else if (name[0] != '.' && k.statements.count(name) == 0)
-      report.Finding(where, 0, RecordFinding::Kind::Warning, "an archived statement the journal does not know");
+    else if (name[0] != '.' && k.statements.count(name) == 0) {
+      // A copy of a payout's statement under a name of its own is that payout archived twice.
+      std::string text;
+      int error = 0;
+      const std::string copied = ReadWhole(ArchivePath(name), text, error) ? k.proof.CopyOf(text) : "";
+      if (!copied.empty())
+        report.Finding(where, 0, RecordFinding::Kind::Error,
+                       "a second copy of the statement \"" + copied + "\" of the payout at line " +
+                           std::to_string(k.proof.PayoutLine(copied)) + " of the journal: one payout archived twice");
+      else
+        report.Finding(where, 0, RecordFinding::Kind::Warning, "an archived statement the journal does not know");
+    }
   }
 }
 
