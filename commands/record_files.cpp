@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "commands/arguments.h"
 #include "commands/output.h"
@@ -184,15 +185,17 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
   // Every byte read goes into the digest, also those the walk does not
   // reach: the digest is of the whole file.
   ContentDigest digest;
-  auto source = [fd, &digest](std::string& buffer, int& error) {
-    buffer.resize(ReadChunk);
+  // Read into room of its own and copied out: a string made as large as a
+  // chunk would first be filled with zeros, on every read of every record.
+  const std::unique_ptr<char[]> chunk(new char[ReadChunk]);
+  auto source = [fd, &digest, &chunk](std::string& buffer, int& error) {
     size_t n = 0;
-    if (ReadSome(fd, buffer.data(), ReadChunk, n, {})) error = errno;
+    if (ReadSome(fd, chunk.get(), ReadChunk, n, {})) error = errno;
     if (n == 0) {
       buffer.clear();
       return false;
     }
-    buffer.resize(n);
+    buffer.assign(chunk.get(), n);
     digest.Add(buffer);
     return true;
   };
