@@ -40,7 +40,7 @@ struct StatementLine {
     Gone,      // the record is no longer in DISKY/
   };
   Kind kind = Kind::Sale;
-  std::string date, time;  // local, as the journal has them ("" time: today, from the records)
+  std::string date;        // local, as the journal has it (today, from the records)
   std::string pieces;      // sale: as entered
   int64_t netPrice = 0;    // sale: the price less the piece cost
   Real6 share;             // sale: the author's share; created, edit: the share after
@@ -102,19 +102,30 @@ class AuthorBooks {
   std::map<std::string, AuthorStatement> Finish(const std::optional<std::string>& today);
 
  private:
+  // An author's balance in a record (the sum of the author's places in it).
   struct Sum {
+    std::string name;
     long double exact = 0;
     Haler rounded;
     Real6 share;
   };
-  using Sums = std::map<std::string, Sum>;  // by author
+  // A record's sums by name, in a vector made without a node for each: Add
+  // appends, Settle sorts them by name and joins an author's places.
+  using Sums = std::vector<Sum>;
+  static void Settle(Sums& sums);
+  static const Sum* Find(const Sums& sums, const std::string& name);
+  // Where an author's account of a record is.
+  struct AccountPlace {
+    AuthorStatement* statement;
+    size_t index;  // in statement->records
+  };
   struct RecordState {
     bool known = false;   // the journal (or the records now) has shown its balances
     bool opened = false;  // the period's accounts of it are made
     bool current = false; // seen in DISKY/ now
     Sums sums;            // the wanted authors' balances as last seen
     std::string product;
-    std::map<std::string, size_t> accounts;  // author -> index in authors_[author].records
+    std::map<std::string, AccountPlace> accounts;  // by author
   };
 
   bool Wanted(const std::string& name) const { return wanted_ == nullptr || wanted_->contains(name); }
@@ -123,11 +134,12 @@ class AuthorBooks {
   void Open(const std::string& record, RecordState& state);
   // Lines for what changed between the books' balances and those found.
   void Reconcile(const std::string& record, RecordState& state, const Sums& found, const std::string& date,
-                 const std::string& time, StatementLine::Kind kind);
+                 StatementLine::Kind kind);
   void Lines(const JournalEvent& e, RecordState& state, const Sums& before, const Sums& after);
 
   std::string from_, to_;
   const std::set<std::string>* wanted_;
   std::map<std::string, RecordState> records_;
   std::map<std::string, AuthorStatement> authors_;
+  Sums before_, after_;  // an event's, their room kept from event to event
 };
