@@ -11,8 +11,9 @@
 const CommandEntry* const Commands[] = {
     &CheckCommand,       &HistoryCommand,      &OwedCommand,     &AuthorStatementCommand,
     &AuthorsCommand,     &StatementsCommand,
-    &ExportCommand,      &ListCommand,         &RenameCommand,   &RenameAuthorCommand,
-    &SetPriceCommand,    &AddAuthorCommand,    &RemoveAuthorCommand, &SetShareCommand,
+    &ExportCommand,      &ListCommand,         &SellCommand,     &ImportCommand,
+    &RenameCommand,      &RenameAuthorCommand, &SetPriceCommand, &AddAuthorCommand,
+    &RemoveAuthorCommand, &SetShareCommand,
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 

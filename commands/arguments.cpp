@@ -12,12 +12,15 @@ std::optional<std::string> ParsedArguments::Value(const std::string& name) const
   return it->second;
 }
 
-ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules) {
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
+                               bool negativeNumbers) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+    const bool negative = negativeNumbers && word.size() >= 2 && word[0] == '-' &&
+                          ((word[1] >= '0' && word[1] <= '9') || word[1] == '$');
+    if (optionsEnded || negative || word.size() < 2 || word[0] != '-') {
       parsed.operands.push_back(word);  // a lone "-" too
       continue;
     }
@@ -138,4 +141,14 @@ DateRange DateRangeArgument(const ParsedArguments& args) {
   }
   if (range.from && range.to && *range.to < *range.from) throw UsageError("--from is after --to");
   return range;
+}
+
+std::string OneWord(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  size_t a = 0, b = text.size();
+  while (a < b && blank(text[a])) ++a;
+  while (b > a && blank(text[b - 1])) --b;
+  for (size_t i = a; i < b; ++i)
+    if (blank(text[i])) return {};
+  return std::string(text.substr(a, b - a));
 }

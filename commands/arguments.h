@@ -40,11 +40,19 @@ struct ParsedArguments {
 // Parses the words after the command's name. UsageError for an unknown option,
 // a missing value, or a value given to an option that takes none. An option
 // given twice keeps its last value.
-ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules);
+// With negativeNumbers, a word of a minus and a digit (or "$") is an operand:
+// a number below zero, not an option.
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
+                               bool negativeNumbers = false);
 
 // The file name of a record given on the command line as NAME or DISKY/NAME.
 // UsageError for any other path, for an empty name, and for "." and "..".
 std::string RecordArgument(std::string_view word);
+
+// The one word of a number argument, without the blanks (bytes up to
+// space) the fields skip in front of a number word and after it; empty when
+// there is none or more than one.
+std::string OneWord(std::string_view text);
 
 // --- dates -----------------------------------------------------------------------
 

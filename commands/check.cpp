@@ -23,7 +23,9 @@
 #include "commands/journal_events.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
+#include "files/file_system_kind.h"
 #include "journal/journal.h"
+#include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
 #include "journal/recovery.h"
@@ -49,7 +51,9 @@ const char* const CheckHelp =
     "that do not sum to 100 %, a price under 20 Kc (every sale then makes a\n"
     "debt), a name longer than the record view shows, an empty line in front of\n"
     "a number, a TempFile left behind, a missing DISKY/ directory, a record\n"
-    "changed outside the program since the journal last saw it.\n"
+    "changed outside the program since the journal last saw it, DISKY/ on a\n"
+    "network file system or a FUSE mount (the records lock may not reach the\n"
+    "programs of other hosts).\n"
     "\n"
     "With no RECORD named it also checks the journal and the statement\n"
     "archive in DISKY/.tvkplaty/. Errors: an entry torn in the middle of the\n"
@@ -66,8 +70,6 @@ const char* const CheckHelp =
 
 namespace {
 
-// Kc kept back from the price of every piece sold.
-constexpr int32_t PieceCost = 20;
 // The record view: the header row is 74 columns wide, and a character written
 // into its last column clears the row; author names start in the list's first
 // column and the share is placed in front of column 50 by its digit count.
@@ -219,8 +221,9 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
   if (walk.readable) {
     if (*header.priceWhole < PieceCost)
       found.push_back({RecordFinding::Kind::Warning, header.priceLine,
-                       "the price " + IntegerForm(*header.priceWhole) +
-                           " Kc is under 20 Kc: every sale takes 20 Kc a piece, so it makes a debt for the authors"});
+                       "the price " + IntegerForm(*header.priceWhole) + " Kc is under " + IntegerForm(PieceCost) +
+                           " Kc: every sale takes " + IntegerForm(PieceCost) +
+                           " Kc a piece, so it makes a debt for the authors"});
     // The header row of the record view, as the view writes it.
     const std::string viewHeader = header.name + " (" + FixedForm(header.price.Value(), 0) + ",- Kc/kus) " +
                                    FixedForm(header.sold.Value(), 0) + "ks -> ZISK: " +
@@ -252,6 +255,8 @@ namespace {
 int Check(CommandContext& context, const std::vector<std::string>& names) {
   Report report(context);
   size_t checked = 0;
+  const std::string shared = SharedFileSystemWarning(FileSystemKindAt(RecordsDirectory));
+  if (!shared.empty()) report.Finding(RecordsDirectory, 0, RecordFinding::Kind::Warning, shared);
   const JournalKnowledge journal = ReadJournal();
   if (names.empty()) {
     RecordList list = ListRecords();

@@ -57,7 +57,7 @@ Refusal SettledFirst(CommandContext& context, const char* untouched) {
 
 int CommandEntry::operator()(CommandContext& context) const {
   context.command = name;
-  const ParsedArguments args = ParseArguments(context.words, options);
+  const ParsedArguments args = ParseArguments(context.words, options, negativeOperands);
   if (args.help) {
     context.out.Write(help);
     return 0;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/ledger_books.h"
 #include "commands/output.h"
 
 struct CommandContext {
@@ -89,6 +90,8 @@ struct CommandEntry {
   CommandStart (*start)(CommandContext& context, const ParsedArguments& args);
   // Refused where there is no DISKY/ (check reports that as a finding of its own).
   bool needsDirectory = true;
+  // A word of a minus and a digit is an operand (pieces returned), not an option.
+  bool negativeOperands = false;
 
   // Runs the command in the order above; UsageError for a command line it
   // cannot follow.
@@ -108,6 +111,14 @@ extern const CommandEntry AuthorsCommand;
 extern const CommandEntry StatementsCommand;
 extern const CommandEntry ListCommand;
 
-// export --ledger: the accounting journal (commands/ledger_export.cpp), under
-// the lock export --ledger needs.
-int LedgerExport(CommandContext& context, const std::vector<std::string>& names);
+extern const CommandEntry SellCommand;
+extern const CommandEntry ImportCommand;
+
+// export --ledger and --beancount: the accounting journal
+// (commands/ledger_export.cpp), under the lock export --ledger needs.
+struct LedgerOptions {
+  BooksStyle style = BooksStyle::Ledger;
+  std::string since;      // --since ID: books that go on after that entry
+  bool damagedOk = false; // --damaged-ok
+};
+int LedgerExport(CommandContext& context, const std::vector<std::string>& names, const LedgerOptions& options);

@@ -11,6 +11,7 @@
 #include "base/pending_error.h"
 #include "commands/amounts.h"
 #include "commands/arguments.h"
+#include "commands/change_words.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "numbers/field_rules.h"
@@ -111,18 +112,6 @@ const char* const SetShareHelp =
 
 namespace {
 
-// The blanks the fields skip in front of a number word and after it.
-bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// The one word of a number argument; empty when there is none or more than one.
-std::string OneWord(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && Blank(text[a])) ++a;
-  while (b > a && Blank(text[b - 1])) --b;
-  for (size_t i = a; i < b; ++i)
-    if (Blank(text[i])) return {};
-  return text.substr(a, b - a);
-}
 
 // A typed text shown back in a message: quoted, and without control
 // characters (ShownFileName shows them as the screen's glyphs).
@@ -190,11 +179,6 @@ const EditForm& FormNamed(std::string_view name) {
   return EditForms[0];
 }
 
-std::string FailureText(const RecordError& e) {
-  std::string where = e.path.empty() ? std::string("the records") : ShownFileName(e.path);
-  return where + ": " + e.item + " failed: " + ErrorWords(e.code) + " (error " + std::to_string(e.code) + ")";
-}
-
 // The first error of a walk, as check reports it.
 std::string WalkError(const std::string& name, const RecordWalk& walk) {
   for (const RecordFinding& f : walk.findings) {
@@ -246,15 +230,7 @@ class EditRun {
   // first.
   Refusal Begin() {
     record_stream_.Bind(RecordPath(record_));
-    if (RecordError e = BeginRecordRewrite(record_stream_)) {
-      if (e.item == "read-only mark")
-        return {ShownRecordPath(record_) + ": the record is marked read-only; nothing was changed"};
-      if (e.item == "lock")
-        return {"another program is changing the records and did not finish within 3 seconds; nothing was "
-                "changed, try again"};
-      if (e.code == 2 || e.code == 3) return {ShownRecordPath(record_) + ": no such record"};
-      return {FailureText(e) + "; nothing was changed"};
-    }
+    if (RecordError e = BeginRecordRewrite(record_stream_)) return {LockFailureText(e, ShownRecordPath(record_))};
     return {};
   }
 
@@ -350,19 +326,8 @@ class EditRun {
     // The commit point: the TempFile takes the record's place; the rest
     // follows, and the lock is released.
     if (CommitFailure f = change.Commit()) {
-      switch (f.state) {
-        case StepState::NotMade: return {FailureText(f.error) + "; nothing was changed"};
-        case StepState::Made:
-          Report(plan);
-          return {FailureText(f.error) + "; the change was made" +
-                  (f.completed ? std::string()
-                               : std::string(", and the next tvkplaty that changes records completes its "
-                                             "journal entry"))};
-        case StepState::Undecided:
-          return {FailureText(f.error) +
-                  "; it is not known yet whether the change happened: the next tvkplaty that changes records "
-                  "decides it (tvkplaty history then shows it); do not make the change again before"};
-      }
+      if (f.state == StepState::Made) Report(plan);
+      return {CommitFailureText(f, "the change")};
     }
     Report(plan);
     return {};

@@ -77,6 +77,8 @@ const char* const HistoryHelp =
     "  --author NAME  only this author's events\n"
     "  --csv        write CSV\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
+    "  --damaged-ok list a damaged journal without what is damaged, and name it\n"
+    "               (without it, history stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -458,7 +460,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
                              (names.empty() || ContainsRecord(names, e.record)));
       },
       [&](const JournalProblem& problem) { CommandWarning(context, problem.text); },
-      JournalPath, start, startLine);
+      JournalPath, start, startLine, args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
   listing.Finish();
   // A summary only of a journal read without a problem: the warnings of a
   // damaged entry come again at every listing.
@@ -526,5 +528,6 @@ CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) 
 }  // namespace
 
 const CommandEntry HistoryCommand{
-    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}},
-    Needs::ReadsAndWarns, StartHistory};
+    "history", HistorySummary, HistoryHelp,
+    {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}, {"damaged-ok"}}, Needs::ReadsAndWarns,
+    StartHistory};

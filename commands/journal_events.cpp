@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "commands/record_files.h"
+#include "journal/chain_proof.h"
 #include "journal/journal.h"
 #include "numbers/number_forms.h"
 
@@ -53,6 +54,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.date = entry.localTime.substr(0, 10);
   event.time = entry.localTime.substr(11, 8);
   event.record = entry.record;
+  event.id = entry.id;
   event.pieces = entry.Field("pieces");
   event.price = entry.Field("price");
   event.project = entry.Field("project");
@@ -85,56 +87,91 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
 
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem, const std::string& path,
-                        int64_t from, int64_t fromLine) {
+                        int64_t from, int64_t fromLine, Damage damage) {
   JournalScan scan;
   scan.wholeEnd = from;
   scan.wholeEndLine = fromLine;
   JournalReader reader;
+  ChainProof proof(path, from);
   // The reader counts lines from 1 at its start.
   const int64_t lineShift = fromLine - 1;
-  if (JournalError e = reader.Open(path, from)) {
+  auto unreadable = [&](const JournalError& e) {
     scan.failed = true;
     scan.failure = path + ": cannot be read (error " + std::to_string(e.code) + ")";
     return scan;
-  }
+  };
+  // A problem: ends the scan (Damage::Stop) or goes to onProblem; true to read on.
+  auto problem = [&](JournalProblem p) {
+    ++scan.problems;
+    if (damage == Damage::Stop) {
+      scan.failed = scan.damaged = true;
+      scan.failure = DamageStopText(p, path);
+      return false;
+    }
+    onProblem(p);
+    return true;
+  };
+  if (JournalError e = reader.Open(path, from)) return unreadable(e);
   JournalEntry entry;
   JournalEvent event;
+  ChainFinding finding;
+  auto finish = [&] {
+    scan.headId = proof.HeadId();
+    scan.headHash = proof.HeadHash();
+    scan.headLine = proof.HeadLine() > 0 ? proof.HeadLine() + lineShift : 0;
+    scan.firstChainedLine = proof.FirstChainedLine() > 0 ? proof.FirstChainedLine() + lineShift : 0;
+    scan.earlierEntries = proof.EarlierEntries();
+    return scan;
+  };
   for (;;) {
     const ReadStatus status = reader.Next(entry);
+    if (JournalError e = proof.Take(reader, status, entry, finding)) return unreadable(e);
+    const int64_t line = reader.EntryLine() + lineShift;
+    const std::string at = path + " line " + std::to_string(line);
     switch (status) {
       case ReadStatus::End:
-        return scan;
+        return finish();
       case ReadStatus::TornTail:
-        scan.tornTailLine = reader.EntryLine() + lineShift;
-        return scan;
+        scan.tornTailLine = line;
+        return finish();
       case ReadStatus::Failed:
-        scan.failed = true;
-        scan.failure = path + ": cannot be read (error " + std::to_string(reader.Error().code) + ")";
-        return scan;
+        return unreadable(reader.Error());
       case ReadStatus::TornMiddle:
-        ++scan.problems;
-        onProblem({reader.EntryLine() + lineShift, true,
-                   path + " line " + std::to_string(reader.EntryLine() + lineShift) +
-                       ": a damaged entry is left out (run tvkplaty check)"});
+        if (!problem({line, true, false, true, "", at + ": a damaged entry is left out (run tvkplaty check)"}))
+          return finish();
         continue;
       case ReadStatus::Entry:
         break;
     }
     // An entry's lines: BEGIN, its fields and authors, END.
     scan.wholeEnd = reader.EntryEnd();
-    scan.wholeEndLine = reader.EntryLine() + lineShift + 2 + static_cast<int64_t>(entry.fields.size()) +
+    scan.wholeEndLine = line + 2 + static_cast<int64_t>(entry.fields.size()) +
                         static_cast<int64_t>(entry.authors.size());
+    if (finding.line > 0) {
+      const std::string text = at + ": " + finding.message +
+                               (finding.duplicate ? "" : "; read all the same") + " (run tvkplaty check)";
+      if (!problem({line, false, true, finding.duplicate, finding.message, text})) return finish();
+      if (finding.duplicate) continue;
+    }
     if (!ToEvent(entry, event)) {
-      ++scan.problems;
-      onProblem({reader.EntryLine() + lineShift, false,
-                 path + " line " + std::to_string(reader.EntryLine() + lineShift) +
-                     ": an entry that cannot be read is left out (run tvkplaty check)"});
+      if (!problem({line, false, false, true, "",
+                    at + ": an entry that cannot be read is left out (run tvkplaty check)"}))
+        return finish();
       continue;
     }
-    event.line = reader.EntryLine() + lineShift;
+    event.line = line;
     ++scan.events;
     onEvent(event);
   }
+}
+
+std::string DamageStopText(const JournalProblem& problem, const std::string& path) {
+  std::string what = problem.chain ? problem.message
+                     : problem.torn ? "an entry torn in the middle of the journal"
+                                    : "an entry whose figures cannot be read";
+  return path + ":" + std::to_string(problem.line) + ": error: " + what +
+         "; nothing is reported from a damaged journal: run tvkplaty check (--damaged-ok reports without what is "
+         "damaged and names it)";
 }
 
 bool ContainsRecord(const std::vector<std::string>& names, std::string_view record) {

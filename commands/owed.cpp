@@ -22,6 +22,7 @@
 #include "commands/haler.h"
 #include "commands/journal_events.h"
 #include "commands/output.h"
+#include "journal/journal_paths.h"
 #include "commands/record_files.h"
 #include "journal/recovery.h"
 
@@ -57,6 +58,8 @@ const char* const OwedHelp =
     "  --author NAME  only this author\n"
     "  --csv        write CSV\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
+    "  --damaged-ok sum the payouts of a damaged journal without what is damaged,\n"
+    "               and name it (without it, owed stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -105,7 +108,12 @@ int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& 
         if (!all && !ContainsRecord(names, e.record)) return;
         for (const JournalEventAuthor& a : e.authors) authors[a.name].paid += a.paid;
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
+  if (scan.damaged) {
+    CommandFailure(context, "owed", scan.failure);
+    return 1;
+  }
   if (scan.failed) {
     CommandFailure(context, "owed", scan.failure + "; the payouts are not listed");
     status = 1;
@@ -164,5 +172,5 @@ CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
 }  // namespace
 
 const CommandEntry OwedCommand{
-    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}}, Needs::ReadsAndWarns,
-    StartOwed};
+    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}, {"damaged-ok"}},
+    Needs::ReadsAndWarns, StartOwed};

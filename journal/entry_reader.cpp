@@ -9,15 +9,27 @@
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "journal/text_escape.h"
+#include "journal/entry_hash.h"
 #include "records/content_digest.h"
 
 namespace {
 
-// A line of an entry, with its LF, into the entry's check.
-void AddLine(ContentDigest& check, std::string_view line) {
-  check.Add(line);
-  check.Add("\n");
-}
+// An entry's check as it is read: the hash of format 2 and the digest of
+// format 1 both, until the END line says which the entry has.
+struct CheckOfEntry {
+  EntryHash hash;
+  ContentDigest digest;
+  // A line of the entry, with its LF.
+  void Add(std::string_view line) {
+    hash.Add(line);
+    hash.Add("\n");
+    digest.Add(line);
+    digest.Add("\n");
+  }
+  bool Agrees(std::string_view written) const {
+    return written.size() == 16 ? written == digest.Hex() : written == hash.Hex();
+  }
+};
 
 bool IsKey(std::string_view key) {
   if (key.empty() || key == "author" || key == "BEGIN" || key == "END") return false;
@@ -67,7 +79,7 @@ bool ParseBegin(std::string_view line, JournalEntry& entry) {
 // The END line's count and check.
 bool ParseEnd(std::string_view line, int64_t& lines, std::string& check) {
   auto parts = SplitTabs(line);
-  if (parts.size() != 3 || parts[0] != "END" || parts[2].size() != 16) return false;
+  if (parts.size() != 3 || parts[0] != "END" || (parts[2].size() != 16 && !IsHashText(parts[2]))) return false;
   check = parts[2];
   return ParseCount(parts[1], lines);
 }
@@ -221,8 +233,8 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   const int64_t bodyOffset = offset_, bodyLine = line_;
 
   // First pass: the check and the line count, nothing kept.
-  ContentDigest check;
-  AddLine(check, line);
+  CheckOfEntry check;
+  check.Add(line);
   int64_t count = 1;
   JournalEntry scratch;
   for (;;) {
@@ -239,13 +251,14 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     if (line.rfind("END\t", 0) == 0) {
       int64_t lines = 0;
       std::string written;
-      if (!ParseEnd(line, lines, written) || lines != count || written != check.Hex()) return torn(false);
+      if (!ParseEnd(line, lines, written) || lines != count || !check.Agrees(written)) return torn(false);
+      check_ = std::move(written);
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
     scratch.fields.clear();
     if (!ParseBodyLine(line, scratch, nullptr)) return torn(false);
-    AddLine(check, line);
+    check.Add(line);
     ++count;
   }
   end_ = offset_;
@@ -280,12 +293,12 @@ bool ParseEntry(std::string_view text, JournalEntry& entry) {
     start = lf + 1;
   }
   if (lines.size() < 2 || !ParseBegin(lines.front(), entry)) return false;
-  ContentDigest check;
-  for (size_t i = 0; i + 1 < lines.size(); ++i) AddLine(check, lines[i]);
+  CheckOfEntry check;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) check.Add(lines[i]);
   int64_t count = 0;
   std::string written;
   if (!ParseEnd(lines.back(), count, written) || count != static_cast<int64_t>(lines.size()) - 1 ||
-      written != check.Hex())
+      !check.Agrees(written))
     return false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     JournalAuthor a;

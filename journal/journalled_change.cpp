@@ -50,6 +50,7 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   const std::string begin = writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record);
   writer_.LeaveCheckToCaller();  // the marker's writer checks the entry as its blocks go out
   if (auto e = pending_.Write(begin)) return e;
+  if (auto e = pending_.Write(writer_.Field("chain", pending_.Chain()))) return e;
   if (withStatement)
     if (auto e = pending_.Write(writer_.Field("statement", statement_))) return e;
   return {};
@@ -107,7 +108,7 @@ JournalError JournalledChange::Prepare(const std::string& newContent) {
   }
   if (auto e = pending_.Write(writer_.Field("digest-before", before))) return e;
   if (auto e = pending_.Write(writer_.Field("digest-after", after))) return e;
-  uint64_t check = 0;
+  std::string check;
   if (auto e = pending_.EntryCheck(check)) return e;
   if (auto e = pending_.Commit(writer_.End(check))) return e;
   state_ = State::Prepared;
@@ -122,7 +123,7 @@ JournalError JournalledChange::Finish() {
     if (auto e = ArchiveStatement(statement_)) return e;
     if (auto e = ReplacePrintFile(statement_)) return e;
   }
-  if (auto e = SettlePending(marker, "")) return e;
+  if (auto e = SettlePending(marker)) return e;
   state_ = State::Done;
   return {};
 }

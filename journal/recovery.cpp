@@ -10,6 +10,7 @@
 #include "records/content_digest.h"
 #include "journal/entry_writer.h"
 #include "journal/event_time.h"
+#include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/pending_marker.h"
 #include "records/record_layout.h"
@@ -21,19 +22,25 @@
 
 namespace {
 
-// The recovery entry for the settled operation.
-std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::string_view outcome,
-                         std::string_view statement, std::string_view leftover, std::string_view lost = {}) {
-  EntryWriter w;
-  std::string text = w.Begin("recovery", NewEventId(now), LocalTimeText(now), settled.record);
-  text += w.Field("settles", settled.id);
-  text += w.Field("settled-kind", settled.kind);
-  text += w.Field("outcome", outcome);
-  if (!statement.empty()) text += w.Field("statement", statement);
-  if (!leftover.empty()) text += w.Field("leftover", leftover);
-  if (!lost.empty()) text += w.Field("statement-lost", lost);
-  text += w.End();
-  return text;
+// The recovery entry for the settled operation (its chain is added as it is
+// appended).
+JournalEntry RecoveryNote(std::time_t now, const JournalEntry& settled, std::string_view outcome,
+                          std::string_view statement, std::string_view leftover, std::string_view lost = {}) {
+  JournalEntry note;
+  note.kind = "recovery";
+  note.id = NewEventId(now);
+  note.localTime = LocalTimeText(now);
+  note.record = settled.record;
+  auto field = [&](std::string_view key, std::string_view value, bool always = false) {
+    if (always || !value.empty()) note.fields.push_back({std::string(key), std::string(value)});
+  };
+  field("settles", settled.id, true);
+  field("settled-kind", settled.kind, true);
+  field("outcome", outcome, true);
+  field("statement", statement);
+  field("leftover", leftover);
+  field("statement-lost", lost);
+  return note;
 }
 
 JournalError RemoveIfThere(const std::string& path) {
@@ -106,7 +113,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     JournalEntry unknown;
     unknown.kind = "unknown";
     unknown.id.assign(1, '-');  // not = "-": GCC 12 warns wrongly (-Wrestrict) about that
-    return AppendToJournal(RecoveryNote(now, unknown, "changed-by-hand", "", kept));
+    const JournalEntry note = RecoveryNote(now, unknown, "changed-by-hand", "", kept);
+    return AppendEntry(note);
   }
 
   // Nothing is changed unless all of the settling can be written.
@@ -135,7 +143,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
         if (auto e = ReplacePrintFile(report.statement)) return e;
       }
     }
-    return SettlePending(marker, RecoveryNote(now, op, "finished", report.statement, "", lost));
+    const JournalEntry note = RecoveryNote(now, op, "finished", report.statement, "", lost);
+    return SettlePending(marker, &note);
   }
   if (recordDigest == before) {
     report.outcome = "not-made";
@@ -143,7 +152,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
       if (auto e = RemoveIfThere(TempFilePath)) return e;
     if (auto e = RemoveIfThere(StatementTempPath)) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
-    return DropPending(marker, RecoveryNote(now, op, "not-made", "", ""));
+    const JournalEntry note = RecoveryNote(now, op, "not-made", "", "");
+    return DropPending(marker, &note);
   }
   report.outcome = "changed-by-hand";
   // The statement of a payout that may or may not have been made: kept in
@@ -157,7 +167,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     if (auto e = SyncDirectory(StatementsDirectory)) return e;
     if (auto e = SyncDirectory(JournalDirectory)) return e;
   }
-  return DropPending(marker, RecoveryNote(now, op, "changed-by-hand", report.statement, leftover));
+  const JournalEntry note = RecoveryNote(now, op, "changed-by-hand", report.statement, leftover);
+  return DropPending(marker, &note);
 }
 
 std::string UnsettledOperationWarning() {

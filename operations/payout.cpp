@@ -26,6 +26,7 @@
 #include "operations/journalled_commit.h"
 #include "operations/written_beside.h"
 #include "journal/journalled_change.h"
+#include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
@@ -43,18 +44,6 @@ constexpr std::string_view ColumnTitles = "Jmeno a prijmeni                 Podi
 constexpr std::string_view TotalTitle = "Celkem vyplaceno [bez postovneho]";
 const std::string EqualsRule(54, '=');
 const std::string HyphenRule(54, '-');
-
-// The postage deducted from a payout, by the balance rounded.
-uint16_t PostageFee(int32_t rounded) {
-  if (rounded <= 210) return 10;
-  if (rounded <= 1020) return 20;
-  if (rounded <= 5030) return 30;
-  return 50;
-}
-
-// A balance is paid out when it holds 10 Kc or more and its whole crowns fit
-// the 32-bit payout; any other balance is carried over unchanged.
-bool Payable(long double balance) { return balance >= 10 && balance < 2147483648.0L; }
 
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
@@ -90,13 +79,10 @@ struct StatementLines {
   RecordError failure;
 };
 
-// An author's figures: paid when the balance is payable.
+// An author's figures: the balance read and what the payout does with it.
 struct PaidFigures {
   Real6 share, balance;
-  int32_t payout = 0;
-  uint16_t fee = 0;
-  bool payable = false;
-  long double forfeited = 0;  // the fraction of a crown
+  Payout payout;
 };
 
 bool WritePaidAuthors(void* context, std::string_view batch) {
@@ -107,13 +93,14 @@ bool WritePaidAuthors(void* context, std::string_view batch) {
     WriteSeparator(blocks.temp);
     WriteNameText(blocks.temp, name);
     PutExponentLine(blocks.temp, a.share, &blocks.forms);  // the share
-    if (a.payable)
+    if (a.payout.payable)
       WriteWholeText(blocks.temp, 0);
     else
       PutExponentLine(blocks.temp, a.balance);  // the balance, kept
     if (TakeStreamFailure(blocks.failure, blocks.temp)) return false;
     // The journal's forms are made beside this thread in turn.
-    blocks.failure = a.payable ? blocks.change.PaidAuthor(name, a.share, a.balance, a.payout, a.fee, a.forfeited)
+    const Payout& p = a.payout;
+    blocks.failure = p.payable ? blocks.change.PaidAuthor(name, a.share, a.balance, p.paid, p.postage, p.forfeited)
                                : blocks.change.UnpaidAuthor(name, a.share, a.balance);
     if (blocks.failure) return false;
   }
@@ -128,7 +115,7 @@ bool WriteStatementAuthors(void* context, std::string_view batch) {
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
     const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
-    const std::string_view amount(amountText, IntegerChars(a.payout, amountText));
+    const std::string_view amount(amountText, IntegerChars(a.payout.paid, amountText));
     WritePieces(lines.statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
                                   std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
                                   Blanks(13 - static_cast<int>(amount.size())), amount, " Kc", "\r\n"});
@@ -145,16 +132,9 @@ int32_t ReadPaidAuthor(BatchWorker& writer, ShareMemo& shares) {
   PaidFigures a;
   a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
   a.balance = State.currentValue = ReadRealLine(State.recordFile);
-  const long double balance = State.currentValue.Value();
-  a.payable = Payable(balance);
-  if (a.payable) {
-    const int32_t whole = TruncatedToInt32(balance);
-    a.fee = PostageFee(RoundedToInt32(balance));
-    a.payout = whole - a.fee;
-    a.forfeited = balance - static_cast<long double>(whole);
-  }
+  a.payout = PayoutOf(State.currentValue.Value());
   AddAuthor(writer.Batch(), State.lineBuffer, a);
-  return a.payout;
+  return a.payout.paid;
 }
 
 }  // namespace
