@@ -5,13 +5,7 @@
 #include <utility>
 
 #include "commands/record_edit.h"
-
-namespace {
-
-// Kc kept back from the price of every piece sold, before the shares.
-constexpr int64_t PieceCost = 20;
-
-}  // namespace
+#include "numbers/money.h"
 
 StatementTotals AuthorStatement::Totals() const {
   StatementTotals t;
