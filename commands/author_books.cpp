@@ -13,11 +13,11 @@ StatementTotals AuthorStatement::Totals() const {
     t.opening += r.opening;
     t.closing += r.closing;
     for (const StatementLine& l : r.lines) {
-      t.credited += l.credit;
+      t.credited += l.Credit();
       t.paid += l.paid;
       t.postage += l.postage;
-      t.forfeited += l.forfeited;
-      t.moved += l.moved;
+      t.forfeited += l.Forfeited();
+      t.moved += l.Moved();
     }
   }
   return t;
@@ -85,7 +85,7 @@ void AuthorBooks::Reconcile(const std::string& record, RecordState& state, const
     StatementLine l;
     l.kind = kind;
     l.date = date;
-    l.moved = change;
+    l.amount = change;
     Account(record, state, name).lines.push_back(std::move(l));
   };
   for (const Sum& sum : found) {
@@ -154,7 +154,7 @@ void AuthorBooks::Lines(const JournalEvent& e, RecordState& state, const Sums& b
       l.kind = StatementLine::Kind::Created;
       for (const Sum& sum : after) {
         l.share = sum.share;
-        l.moved = sum.exact;
+        l.amount = sum.exact;
         Account(e.record, state, sum.name).lines.push_back(l);
       }
       return;
@@ -168,25 +168,25 @@ void AuthorBooks::Lines(const JournalEvent& e, RecordState& state, const Sums& b
       for (const JournalEventAuthor& a : e.authors) {
         if (!Wanted(a.name)) continue;
         l.share = a.share;
-        l.credit = a.after.Value() - a.before.Value();
+        l.amount = a.after.Value() - a.before.Value();
         Account(e.record, state, a.name).lines.push_back(l);
       }
       return;
     }
     case JournalEvent::Kind::Payout:
       l.kind = StatementLine::Kind::Payout;
-      l.statement = e.statement;
+      l.words = e.statement;
       for (const JournalEventAuthor& a : e.authors) {
         if (!Wanted(a.name)) continue;
         l.paid = a.paid;
         l.postage = a.postage;
-        l.forfeited = a.before.Value() - a.after.Value() - static_cast<long double>(a.paid + a.postage);
+        l.amount = a.before.Value() - a.after.Value() - static_cast<long double>(a.paid + a.postage);
         Account(e.record, state, a.name).lines.push_back(l);
       }
       return;
     case JournalEvent::Kind::Edit: {
       l.kind = StatementLine::Kind::Edit;
-      l.note = EditInWords(e);
+      l.words = EditInWords(e);
       std::set<std::string> named;
       for (const auto& [key, value] : e.fields)
         if (key == "name" || key == "name-before" || key == "name-after" || key == "to") named.insert(value);
@@ -196,13 +196,13 @@ void AuthorBooks::Lines(const JournalEvent& e, RecordState& state, const Sums& b
         const long double exactBefore = was == nullptr ? 0 : was->exact;
         if (sum.exact == exactBefore && !touched(sum.name)) continue;
         l.share = sum.share;
-        l.moved = sum.exact - exactBefore;
+        l.amount = sum.exact - exactBefore;
         Account(e.record, state, sum.name).lines.push_back(l);
       }
       for (const Sum& sum : before) {
         if (Find(after, sum.name) != nullptr || (sum.exact == 0 && !touched(sum.name))) continue;
         l.share = sum.share;
-        l.moved = -sum.exact;
+        l.amount = -sum.exact;
         Account(e.record, state, sum.name).lines.push_back(l);
       }
       return;

@@ -30,7 +30,7 @@
 #include "numbers/real6.h"
 
 struct StatementLine {
-  enum class Kind {
+  enum class Kind : uint8_t {
     Created,   // the record made with the author (F2)
     Sale,
     Payout,
@@ -39,17 +39,21 @@ struct StatementLine {
     MadeAnew,  // the record made anew under its name: the old balance gone
     Gone,      // the record is no longer in DISKY/
   };
-  Kind kind = Kind::Sale;
+  // Its one amount, exact: a sale's credit, what a payout forfeited (what the
+  // balance lost besides the paid and the postage), for the others the
+  // balance's change. Kept once, for a statement holds many lines.
+  long double amount = 0;
   std::string date;        // local, as the journal has it (today, from the records)
   std::string pieces;      // sale: as entered
+  std::string words;       // payout: the statement's archive name; edit: what it changed, in words (UTF-8)
   int64_t netPrice = 0;    // sale: the price less the piece cost
-  Real6 share;             // sale: the author's share; created, edit: the share after
-  long double credit = 0;  // sale: exact
-  std::string statement;   // payout: the archive name
   int64_t paid = 0, postage = 0;  // payout: whole crowns
-  long double forfeited = 0;      // payout: what the balance lost besides, exact
-  long double moved = 0;   // edit, by hand, made anew, gone: the balance's change, exact
-  std::string note;        // edit: what it changed, in words (UTF-8)
+  Real6 share;             // sale: the author's share; created, edit: the share after
+  Kind kind = Kind::Sale;
+
+  long double Credit() const { return kind == Kind::Sale ? amount : 0; }
+  long double Forfeited() const { return kind == Kind::Payout ? amount : 0; }
+  long double Moved() const { return kind == Kind::Sale || kind == Kind::Payout ? 0 : amount; }
 };
 
 // One author's account in one record.

@@ -92,8 +92,8 @@ const char* EventWord(StatementLine::Kind kind) {
 std::string LineNote(const StatementLine& l) {
   switch (l.kind) {
     case StatementLine::Kind::Created: return "the record made";
-    case StatementLine::Kind::Payout: return l.statement.empty() ? "" : "statement " + l.statement;
-    case StatementLine::Kind::Edit: return l.note;
+    case StatementLine::Kind::Payout: return l.words.empty() ? "" : "statement " + l.words;
+    case StatementLine::Kind::Edit: return l.words;
     case StatementLine::Kind::ByHand: return "the balance changed outside the program";
     case StatementLine::Kind::MadeAnew: return "the record made anew: the old balance is gone";
     case StatementLine::Kind::Gone: return "the record is no longer in DISKY/";
@@ -158,9 +158,9 @@ void RecordRows(const RecordAccount& a, const StatementPeriod& p, ShareWords& sh
     const bool shared = sale || l.kind == StatementLine::Kind::Created || l.kind == StatementLine::Kind::Edit;
     row(Cells{l.date, EventWord(l.kind), sale ? std::string_view(l.pieces) : std::string_view(),
               sale ? std::to_string(l.netPrice) : std::string(), shared ? shareWords(l.share) : std::string_view(),
-              sale ? Amount(l.credit) : std::string(), payout ? Crowns(l.paid) : std::string(),
-              payout ? Crowns(l.postage) : std::string(), payout ? Amount(l.forfeited) : std::string(),
-              Moved(l.moved), "", LineNote(l)});
+              sale ? Amount(l.Credit()) : std::string(), payout ? Crowns(l.paid) : std::string(),
+              payout ? Crowns(l.postage) : std::string(), payout ? Amount(l.Forfeited()) : std::string(),
+              Moved(l.Moved()), "", LineNote(l)});
   }
   row(Cells{p.ToToday() ? p.today : p.to, "closing", "", "", "", "", "", "", "", "", a.closing.Text(), ""});
 }
@@ -243,7 +243,7 @@ Document StatementDocument(const AuthorStatement& s, const StatementPeriod& p) {
       if (l.kind != StatementLine::Kind::Sale) continue;
       for (size_t i = 0; i < d.chart.labels.size(); ++i)
         if (l.date.compare(0, 7, d.chart.labels[i]) == 0) {
-          series.values[i] += static_cast<double>(l.credit);
+          series.values[i] += static_cast<double>(l.Credit());
           any = true;
         }
     }

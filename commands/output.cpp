@@ -302,34 +302,44 @@ void Table::Clear() {
 
 void Table::Lines(std::string& text, Output* out) const {
   const size_t n = columns_.size();
-  auto cellOf = [&](size_t i) {
-    const size_t start = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(cells_).substr(start, ends_[i] - start);
-  };
+  // Each cell's place in cells_ and the columns it takes, measured once.
+  std::vector<size_t> columnsOf(ends_.size());
   std::vector<size_t> width(n);
   for (size_t c = 0; c < n; ++c) width[c] = TextColumns(columns_[c].header);
-  for (size_t i = 0; i < ends_.size(); ++i) width[i % n] = std::max(width[i % n], TextColumns(cellOf(i)));
+  for (size_t i = 0, start = 0; i < ends_.size(); start = ends_[i++]) {
+    columnsOf[i] = TextColumns(std::string_view(cells_).substr(start, ends_[i] - start));
+    width[i % n] = std::max(width[i % n], columnsOf[i]);
+  }
 
-  auto writeRow = [&](auto cellAt) {
+  auto writeRow = [&](auto cellAt, auto columnsAt) {
     const size_t start = text.size();
     for (size_t c = 0; c < n; ++c) {
       const std::string_view cell = cellAt(c);
-      const size_t pad = width[c] - TextColumns(cell);
+      const size_t pad = width[c] - columnsAt(c);
       if (c > 0) text.append(2, ' ');
       if (columns_[c].align == Align::Right) text.append(pad, ' ');
       text.append(cell);
       if (columns_[c].align == Align::Left && c + 1 < n) text.append(pad, ' ');
     }
     // No trailing blanks (nor those of a cell that ends the line).
-    while (text.size() > start && text.back() == ' ') text.pop_back();
+    size_t end = text.size();
+    while (end > start && text[end - 1] == ' ') --end;
+    text.resize(end);
     text.push_back('\n');
     if (out != nullptr) {
       out->Write(text);
       text.clear();
     }
   };
-  writeRow([&](size_t c) { return std::string_view(columns_[c].header); });
-  for (size_t row = 0; row < ends_.size(); row += n) writeRow([&](size_t c) { return cellOf(row + c); });
+  writeRow([&](size_t c) { return std::string_view(columns_[c].header); },
+           [&](size_t c) { return TextColumns(columns_[c].header); });
+  for (size_t row = 0; row < ends_.size(); row += n)
+    writeRow(
+        [&](size_t c) {
+          const size_t start = row + c == 0 ? 0 : ends_[row + c - 1];
+          return std::string_view(cells_).substr(start, ends_[row + c] - start);
+        },
+        [&](size_t c) { return columnsOf[row + c]; });
 }
 
 void Table::AppendTo(std::string& text) const { Lines(text, nullptr); }
