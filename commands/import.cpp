@@ -235,8 +235,8 @@ class ImportRun {
 
 CommandStart StartImport(CommandContext& c, const ParsedArguments& args) {
   if (args.operands.size() != 1)
-    throw UsageError(std::string(args.operands.empty() ? "too few" : "too many") +
-                     " arguments: tvkplaty import --dry-run [--columns MAPPING | --profile NAME] FILE");
+    return CommandStart::Misused({std::string(args.operands.empty() ? "too few" : "too many") +
+                                  " arguments: tvkplaty import --dry-run [--columns MAPPING | --profile NAME] FILE"});
   auto refused = [&](const std::string& message) {
     CommandFailure(c, c.command, message);
     return CommandStart::Done(1);
@@ -253,7 +253,7 @@ CommandStart StartImport(CommandContext& c, const ParsedArguments& args) {
       return refused(std::string(ProfilesPath) + ", profile \"" + ShownFileName(*profile) + "\": " + *why);
   }
   if (auto mapping = args.Value("columns"))
-    if (auto why = ApplyColumnMapping(*mapping, columns)) throw UsageError("--columns: " + *why);
+    if (auto why = ApplyColumnMapping(*mapping, columns)) return CommandStart::Misused({"--columns: " + *why});
   if (!args.Has("dry-run"))
     return refused("this version only shows an import (--dry-run): the sales of a report are not put into the "
                    "records by it; nothing was changed");

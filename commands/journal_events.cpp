@@ -63,6 +63,10 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.outcome = entry.Field("outcome");
   event.settledKind = entry.Field("settled-kind");
   event.digestAfter = entry.Field("digest-after");
+  event.digestBefore = entry.Field("digest-before");
+  event.soldBefore = entry.Field("sold-before");
+  event.soldAfter = entry.Field("sold-after");
+  event.sold = entry.Field("sold");
   if (event.kind == JournalEvent::Kind::Edit) {
     event.edit = entry.Field("edit");
     for (const JournalField& f : entry.fields)
@@ -74,6 +78,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
     author.name = a.name;
     author.hasBefore = !a.before.empty();
     author.hasAfter = !a.after.empty();
+    author.forfeited = a.forfeited;
     if (!StoredValue(a.share, author.share) || !StoredValue(a.before, author.before) ||
         !StoredValue(a.after, author.after) || !WholeValue(a.paid, author.paid) ||
         !WholeValue(a.postage, author.postage))
@@ -160,6 +165,7 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
       continue;
     }
     event.line = line;
+    event.hash = reader.Check().size() == 16 ? std::string() : reader.Check();
     ++scan.events;
     onEvent(event);
   }

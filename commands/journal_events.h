@@ -16,6 +16,7 @@ struct JournalEventAuthor {
   std::string name;  // the record's bytes (code page 437)
   Real6 share, before, after;
   int64_t paid = 0, postage = 0;  // payout: whole crowns
+  std::string forfeited;          // payout: as written (ExactDecimalForm)
   // An edit's author lines: an author added has no balance before, one
   // removed none after (each reads as 0 above).
   bool hasBefore = true, hasAfter = true;
@@ -38,8 +39,12 @@ struct JournalEvent {
   std::vector<std::pair<std::string, std::string>> fields;  // edit: its fields after "edit", in order
   std::vector<JournalEventAuthor> authors;  // in record order
   std::string digestAfter;  // a record change: the digest of the record it left ("none" when removed)
+  std::string digestBefore; // and of the record it found ("none" for a new one)
+  std::string soldBefore, soldAfter;  // sale: the pieces sold, as written
+  std::string sold;         // create, payout: as written
   int64_t line = 0;         // the line of its BEGIN in the journal
   std::string id;           // the entry's own id
+  std::string hash;         // its hash (its END line's check), empty for an entry of format 1
 };
 
 // An entry left out, as ScanJournal names it.

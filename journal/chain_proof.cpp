@@ -52,7 +52,7 @@ JournalError ChainProof::Take(const JournalReader& reader, ReadStatus status, co
   previousEnd_ = reader.EntryEnd();
   previousCheck_ = reader.Check();
   headId_ = entry.id;
-  headHash_ = IsHashText(reader.Check()) ? reader.Check() : std::string();
+  headHash_ = chained && IsHashText(reader.Check()) ? reader.Check() : std::string();
   headLine_ = line;
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,18 @@
 
 namespace {
 
+// Reads size bytes at offset, or as many as the file has there (got).
+JournalError ReadFully(int fd, char* to, size_t size, int64_t offset, size_t& got, const std::string& path) {
+  got = 0;
+  while (got < size) {
+    size_t n = 0;
+    if (auto e = ReadAt(fd, to + got, size - got, offset + static_cast<int64_t>(got), n, path)) return e;
+    if (n == 0) break;
+    got += n;
+  }
+  return {};
+}
+
 // The hash of the first size bytes of fd, then of lead.
 JournalError HashOf(int fd, const std::string& path, int64_t size, std::string_view lead, std::string& hash) {
   EntryHash h;
@@ -21,7 +34,7 @@ JournalError HashOf(int fd, const std::string& path, int64_t size, std::string_v
   for (int64_t at = 0; at < size;) {
     size_t got = 0;
     const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), size - at));
-    if (auto e = ReadAt(fd, block.data(), want, at, got, path)) return e;
+    if (auto e = ReadFully(fd, block.data(), want, at, got, path)) return e;
     if (got == 0) return {30, path, "read"};  // shorter than it was a moment ago
     h.Add(std::string_view(block.data(), got));
     at += static_cast<int64_t>(got);
@@ -38,9 +51,7 @@ JournalError LastEndHash(int fd, const std::string& path, int64_t size, std::str
   char tail[96];
   const int64_t from = size > static_cast<int64_t>(sizeof tail) ? size - static_cast<int64_t>(sizeof tail) : 0;
   size_t got = 0;
-  for (size_t n = 1; n != 0 && got < static_cast<size_t>(size - from); got += n)
-    if (auto e = ReadAt(fd, tail + got, static_cast<size_t>(size - from) - got, from + static_cast<int64_t>(got), n, path))
-      return e;
+  if (auto e = ReadFully(fd, tail, static_cast<size_t>(size - from), from, got, path)) return e;
   std::string_view text(tail, got);
   if (text.empty() || text.back() != '\n') return {};
   text.remove_suffix(1);
@@ -57,14 +68,12 @@ JournalError LastEndHash(int fd, const std::string& path, int64_t size, std::str
 }  // namespace
 
 JournalError PrefixHash(const std::string& path, int64_t size, std::string& hash) {
-  int fd = -1;
-  if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
-    if (errno == ENOENT && size == 0) {
-      hash = HashHex("");
-      return {};
-    }
-    return e;
+  if (size == 0) {
+    hash = HashHex("");
+    return {};
   }
+  int fd = -1;
+  if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) return e;
   JournalError e = HashOf(fd, path, size, "", hash);
   (void)CloseFile(fd);
   return e;

@@ -13,6 +13,7 @@
 #include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/pending_marker.h"
+#include "records/directory_search.h"
 #include "records/record_layout.h"
 #include "journal/statement_archive.h"
 #include "base/dos_error.h"
@@ -119,7 +120,10 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
 
   // Nothing is changed unless all of the settling can be written.
   if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
-  const std::string recordPath = RecordPath(op.record);
+  // The record as every part of the program finds it: in any case of its
+  // letters (a record renamed ATLAS to atlas since is the same record).
+  const std::string found = NameInAnyCase(RecordsDirectory, op.record);
+  const std::string recordPath = RecordPath(found.empty() ? op.record : found);
   std::string recordDigest, tempDigest;
   if (auto e = DigestOfFile(recordPath, recordDigest)) return e;
   if (auto e = DigestOfFile(TempFilePath, tempDigest)) return e;

@@ -25,6 +25,10 @@ command -v python3 >/dev/null || need+=(python3)
 # The accounting tools that read export --ledger in the tests.
 command -v hledger >/dev/null || need+=(hledger)
 command -v ledger >/dev/null || need+=(ledger)
+# beancount's bean-check and bean-query (over python3-beancount) read export --beancount.
+command -v bean-check >/dev/null || need+=(beancount)
+# libcrypto: the journal's entries are checked and chained by SHA-256.
+[ -e /usr/include/openssl/evp.h ] || need+=(libssl-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)

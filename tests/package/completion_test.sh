@@ -56,7 +56,7 @@ check ''|ATLAS HRA
 check H|HRA
 check DISKY/A|DISKY/ATLAS
 check ATLAS ''|ATLAS HRA
-check --h|--help
+check --h|--head --help
 history --f|--from
 history --from ''|
 history --from 2026-01-01 A|ATLAS

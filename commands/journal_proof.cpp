@@ -1,0 +1,181 @@
+#include "commands/journal_proof.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+
+#include "files/file_calls.h"
+#include "files/file_io.h"
+#include "journal/statement_archive.h"
+#include "numbers/exact_decimal.h"
+#include "numbers/money.h"
+#include "numbers/number_forms.h"
+
+namespace {
+
+// A record's name as every part of the program matches it: in any case of its letters.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return folded;
+}
+
+bool Whole(const std::string& text, int64_t& n) {
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return !text.empty() && ec == std::errc() && p == text.data() + text.size();
+}
+
+std::string Kc(const Real6& x) { return FixedForm(x.Value(), 2) + " Kc"; }
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace
+
+std::string StatementTotal(const std::string& text) {
+  static constexpr std::string_view Label = "Celkem vyplaceno [bez postovneho]";
+  const size_t at = text.rfind(Label);
+  if (at == std::string::npos) return "";
+  size_t i = at + Label.size();
+  while (i < text.size() && text[i] == ' ') ++i;
+  const size_t end = text.find(",- Kc", i);
+  if (end == std::string::npos) return "";
+  return text.substr(i, end - i);
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
+  int fd = -1;
+  if (OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
+    error = errno;
+    return false;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    size_t n = 0;
+    if (ReadSome(fd, buffer, sizeof buffer, n, path)) {
+      error = errno;
+      (void)CloseFile(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, n);
+  }
+  (void)CloseFile(fd);
+  return true;
+}
+
+void JournalProof::Error(int64_t line, std::string message) {
+  findings_.push_back({RecordFinding::Kind::Error, static_cast<int>(line), std::move(message)});
+}
+
+void JournalProof::Carried(const JournalEvent& event, const State& before) {
+  // Only bytes the previous entry left can be held to its figures: a record
+  // changed by hand in between is check's warning of the record itself.
+  if (event.digestBefore.empty() || event.digestBefore != before.digest) return;
+  const std::string where = " of line " + std::to_string(before.line);
+  size_t i = 0;
+  for (const JournalEventAuthor& a : event.authors) {
+    if (!a.hasBefore) continue;
+    if (i >= before.authors.size() || before.authors[i].name != a.name) {
+      Error(event.line, "the authors before the " + std::string(event.kind == JournalEvent::Kind::Edit ? "edit" : "change") +
+                            " are not the ones the entry" + where + " left, though the record's bytes are");
+      return;
+    }
+    if (!(before.authors[i].after == a.before))
+      Error(event.line, "the balance of " + Quoted(a.name) + " before it is " + Kc(a.before) + ", but the entry" +
+                            where + " left " + Kc(before.authors[i].after) + " in the same bytes");
+    ++i;
+  }
+  if (i != before.authors.size() && event.kind != JournalEvent::Kind::Create)
+    Error(event.line, "the record had " + std::to_string(before.authors.size()) + " authors after the entry" + where +
+                          ", this entry finds " + std::to_string(i) + " in the same bytes");
+  const std::string& soldNow = event.kind == JournalEvent::Kind::Sale ? event.soldBefore : event.sold;
+  if (!soldNow.empty() && !before.sold.empty() && soldNow != before.sold)
+    Error(event.line, "the pieces sold before it are " + soldNow + ", but the entry" + where + " left " + before.sold);
+}
+
+void JournalProof::Sale(const JournalEvent& event) {
+  int64_t pieces = 0, price = 0;
+  if (!Whole(event.pieces, pieces) || !Whole(event.price, price) || pieces < INT32_MIN || pieces > INT32_MAX ||
+      price < INT32_MIN || price > INT32_MAX) {
+    Error(event.line, "a sale without whole pieces and price");
+    return;
+  }
+  const int64_t net = SaleNet(static_cast<int32_t>(pieces), static_cast<int32_t>(price));
+  for (const JournalEventAuthor& a : event.authors) {
+    const std::optional<Real6> expected = TryToReal6(SaleBalance(a.share, net, a.before));
+    if (!expected || !(*expected == a.after))
+      Error(event.line, "the credit of " + Quoted(a.name) + " is not what " + event.pieces + " pieces at " +
+                            event.price + " Kc make: the balance after is " + Kc(a.after) + ", the sale makes " +
+                            (expected ? Kc(*expected) : std::string("a balance too large to keep")));
+  }
+  // The pieces sold, as their whole forms show them.
+  long double before = 0, after = 0;
+  if (auto b = ParseRealWord(event.soldBefore)) before = *b;
+  if (auto a = ParseRealWord(event.soldAfter)) after = *a;
+  if (!event.soldBefore.empty() && !event.soldAfter.empty() &&
+      std::fabs(after - (before + static_cast<long double>(pieces))) > 1)
+    Error(event.line, "the pieces sold go from " + event.soldBefore + " to " + event.soldAfter + ", not by the " +
+                          event.pieces + " sold");
+}
+
+void JournalProof::Payout(const JournalEvent& event) {
+  int64_t total = 0;
+  for (const JournalEventAuthor& a : event.authors) {
+    const ::Payout p = PayoutOf(a.before.Value());
+    const int64_t paid = p.payable ? p.paid : 0, postage = p.payable ? p.postage : 0;
+    const bool afterRight = p.payable ? a.after.Value() == 0 : a.after == a.before;
+    const bool forfeitedRight =
+        a.forfeited.empty() || a.forfeited == (p.payable ? ExactDecimalForm(p.forfeited) : std::string("0"));
+    if (a.paid != paid || a.postage != postage || !afterRight || !forfeitedRight)
+      Error(event.line, "the payout of " + Quoted(a.name) + " from a balance of " + Kc(a.before) + " is " +
+                            std::to_string(a.paid) + " Kc paid and " + std::to_string(a.postage) +
+                            " Kc postage, leaving " + Kc(a.after) + "; the money rules pay " + std::to_string(paid) +
+                            " Kc and keep " + std::to_string(postage) + " Kc, leaving " +
+                            (p.payable ? std::string("0.00 Kc") : Kc(a.before)));
+    total += a.paid;
+  }
+  int64_t written = 0;
+  if (!event.paidTotal.empty() && (!Whole(event.paidTotal, written) || written != total))
+    Error(event.line, "the payout's total " + event.paidTotal + " Kc is not the sum of what it paid, " +
+                          std::to_string(total) + " Kc");
+  if (event.statement.empty()) return;
+  auto [other, added] = statements_.try_emplace(event.statement, Paid{event.record, event.paidTotal, event.line});
+  if (!added)
+    Error(event.line, "the statement \"" + event.statement + "\" is named by two payouts (the other at line " +
+                          std::to_string(other->second.line) + "): one payout is there twice");
+}
+
+void JournalProof::Event(const JournalEvent& event) {
+  if (event.kind == JournalEvent::Kind::Recovery) return;
+  const std::string key = Folded(event.record);
+  auto known = records_.find(key);
+  if (known != records_.end()) Carried(event, known->second);
+  if (event.kind == JournalEvent::Kind::Sale) Sale(event);
+  if (event.kind == JournalEvent::Kind::Payout) Payout(event);
+  State& now = records_[key];
+  now.digest = event.digestAfter;
+  now.line = event.line;
+  now.authors.clear();
+  for (const JournalEventAuthor& a : event.authors)
+    if (a.hasAfter) now.authors.push_back(a);
+  if (event.kind == JournalEvent::Kind::Sale)
+    now.sold = event.soldAfter;
+  else if (!event.sold.empty())
+    now.sold = event.sold;  // an edit leaves the pieces sold as they were
+}
+
+void JournalProof::Statements() {
+  for (const auto& [name, paid] : statements_) {
+    std::string text;
+    int error = 0;
+    if (!ReadWhole(ArchivePath(name), text, error)) continue;  // a missing statement is check's error already
+    const std::string total = StatementTotal(text);
+    int64_t said = 0, entry = 0;
+    if (Whole(total, said) && Whole(paid.total, entry) && said != entry)
+      Error(paid.line, "the archived statement \"" + name + "\" says it paid " + total + " Kc, the payout " +
+                           paid.total + " Kc");
+  }
+}

@@ -1,0 +1,57 @@
+// What tvkplaty check proves of the journal beyond its chain: every entry
+// against the entries of its record before it, against the money rules and
+// against the statement archive.
+//
+//   - a record change's balances before (and pieces sold before) are the
+//     ones the record's previous entry left, when the record's bytes are the
+//     ones it left (digest-before equal to its digest-after);
+//   - a sale's credits and pieces sold, a payout's paid, postage, forfeited
+//     and total as the money rules (numbers/money.h) make them;
+//   - a payout's statement archived, named by no other payout, its total
+//     the entry's.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/journal_events.h"
+#include "commands/record_walk.h"
+
+class JournalProof {
+ public:
+  // Every event of the journal, in order.
+  void Event(const JournalEvent& event);
+  // The statement archive, after the last event: each payout's statement.
+  void Statements();
+  // What was found, with the journal's lines.
+  const std::vector<RecordFinding>& Findings() const { return findings_; }
+
+ private:
+  struct State {
+    std::string digest;  // what the last change left
+    std::vector<JournalEventAuthor> authors;  // its "after" column
+    std::string sold;    // pieces sold after it, when an entry says so
+    int64_t line = 0;
+  };
+  void Error(int64_t line, std::string message);
+  void Carried(const JournalEvent& event, const State& before);
+  void Sale(const JournalEvent& event);
+  void Payout(const JournalEvent& event);
+
+  std::map<std::string, State> records_;  // by the record's name folded
+  struct Paid {
+    std::string record, total;
+    int64_t line;
+  };
+  std::map<std::string, Paid> statements_;  // by archive name
+  std::vector<RecordFinding> findings_;
+};
+
+// The total a statement says it paid, in whole crowns as it writes them
+// ("Celkem vyplaceno [bez postovneho]  131,- Kc"), or "" when it has none.
+std::string StatementTotal(const std::string& text);
+// The bytes of a file, whole; false (error the errno) when it cannot be read.
+bool ReadWhole(const std::string& path, std::string& bytes, int& error);
