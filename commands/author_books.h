@@ -120,8 +120,8 @@ class AuthorBooks {
   static const Sum* Find(const Sums& sums, const std::string& name);
   // Where an author's account of a record is.
   struct AccountPlace {
-    AuthorStatement* statement;
-    size_t index;  // in statement->records
+    AuthorStatement* statement = nullptr;
+    size_t index = 0;  // in statement->records
   };
   struct RecordState {
     bool known = false;   // the journal (or the records now) has shown its balances
