@@ -84,7 +84,7 @@ JournalError TargetOf(const std::string& record, std::string& path, std::string&
 JournalError AfterRecords(std::string_view kind, std::string_view id, std::string_view undoes) {
   if (kind == "import") {
     struct stat st;
-    if (LstatPath(ImportWorkDirectory, st)) return {};  // moved already
+    if (auto e = LstatPath(ImportWorkDirectory, st)) return errno == ENOENT ? JournalError{} : e;  // moved already
     if (auto e = EnsureDirectory(ImportsDirectory)) return e;
     if (auto e = RenameFile(ImportWorkDirectory, KeptDirectory(id))) return e;
     if (auto e = SyncDirectory(ImportsDirectory)) return e;
@@ -133,7 +133,7 @@ JournalError FinishRecordsChange(const JournalEntry& entry, std::string& outcome
 
 JournalError RemoveImportWork() {
   struct stat st;
-  if (LstatPath(ImportWorkDirectory, st)) return {};
+  if (auto e = LstatPath(ImportWorkDirectory, st)) return errno == ENOENT ? JournalError{} : e;
   if (auto e = RemoveTree(ImportWorkDirectory)) return e;
   return SyncDirectory(JournalDirectory);
 }
