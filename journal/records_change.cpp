@@ -86,6 +86,9 @@ JournalError AfterRecords(std::string_view kind, std::string_view id, std::strin
     struct stat st;
     if (auto e = LstatPath(ImportWorkDirectory, st)) return errno == ENOENT ? JournalError{} : e;  // moved already
     if (auto e = EnsureDirectory(ImportsDirectory)) return e;
+    // A power cut between the syncs of the two directories may leave the
+    // directory under both names: the kept one stays.
+    if (!LstatPath(KeptDirectory(id), st)) return RemoveImportWork();
     if (auto e = RenameFile(ImportWorkDirectory, KeptDirectory(id))) return e;
     if (auto e = SyncDirectory(ImportsDirectory)) return e;
     return SyncDirectory(JournalDirectory);
