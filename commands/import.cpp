@@ -250,7 +250,7 @@ class ImportRun {
     std::vector<std::string> found;
     std::set<std::string> earlier;
     if (auto same = known.byDigest.find(digest); same != known.byDigest.end()) {
-      found.push_back(ShownFileName(file_) + ": this report was imported already, by " + Named(same->second) + " (" +
+      found.push_back(ShownFileName(file_) + ": %: this report was imported already, by " + Named(same->second) + " (" +
                       ShownFileName(same->second.label) + ")");
       earlier.insert(same->second.id);
     }
@@ -258,13 +258,13 @@ class ImportRun {
       if (row.ref.empty()) continue;
       auto took = known.byRef.find(row.ref);
       if (took == known.byRef.end()) continue;
-      found.push_back(ShownFileName(file_) + ":" + std::to_string(row.line) + ": the ref " + row.ref +
+      found.push_back(ShownFileName(file_) + ":" + std::to_string(row.line) + ": %: the ref " + row.ref +
                       " was imported already, by " + Named(took->second) + " (" + ShownFileName(took->second.label) +
                       " line " + std::to_string(took->second.line) + ")");
       earlier.insert(took->second.id);
     }
     if (found.empty()) return 0;
-    for (const std::string& f : found) c_.err.Line((force_ ? "warning: " : "error: ") + f);
+    for (std::string& f : found) c_.err.Line(f.replace(f.find("%"), 1, force_ ? "warning" : "error"));
     if (!force_)
       return Refuse("the report repeats an earlier import; nothing was imported (--force imports it all the same)");
     std::string ids;
