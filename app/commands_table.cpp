@@ -82,13 +82,5 @@ int RunCommandLine(int argc, char** argv, Output& out, Output& err) {
   }
   CommandContext context{std::vector<std::string>(argv + 2, argv + argc), out, err,
                          ColourWanted(out.Descriptor())};
-  int status;
-  try {
-    status = (*entry)(context);
-  } catch (const UsageError& e) {
-    err.Line(std::string("tvkplaty ") + entry->name + ": " + e.what() + " (see tvkplaty " + entry->name +
-             " --help)");
-    status = 2;
-  }
-  return Finish(status, out, err);
+  return Finish((*entry)(context), out, err);
 }

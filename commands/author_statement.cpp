@@ -41,10 +41,10 @@ const char* const AuthorStatementHelp =
     "AUTHOR is found without regard to the case of letters and to their marks\n"
     "(jan novak finds Jan Novak); a name as it is written wins; a name that\n"
     "matches two authors, or none, is refused with the authors meant or nearest.\n"
-    "The period is by default the current calendar year; DATE is YYYY-MM-DD in\n"
-    "local time and --to includes its day. Amounts are in Kc with 2 decimals,\n"
-    "each rounded half away from zero from its exact value; the balances are\n"
-    "those of tvkplaty owed and export --ledger.\n"
+    "The period is by default the current calendar year; DATE is YYYY-MM-DD or\n"
+    "D.M.YYYY in local time and --to includes its day. Amounts are in Kc with 2\n"
+    "decimals, each rounded half away from zero from its exact value; the\n"
+    "balances are those of tvkplaty owed and export --ledger.\n"
     "\n"
     "The statement is UTF-8 text on standard output; with --pdf FILE it is\n"
     "written as a PDF to FILE instead, with a chart of the credits per month.\n"
@@ -299,23 +299,25 @@ int EveryAuthor(CommandContext& context, const StatementPeriod& period, const st
 }
 
 CommandStart StartAuthorStatement(CommandContext& context, const ParsedArguments& args) {
-  const StatementPeriod period = PeriodArgument(args);
+  StatementPeriod period;
+  if (UsageFault fault = PeriodArgument(args, period)) return CommandStart::Misused(fault);
   if (args.Has("all")) {
-    if (!args.operands.empty()) throw UsageError("--all takes no AUTHOR");
-    if (!args.Has("dir")) throw UsageError("--all needs --dir DIR, the directory for the statements");
+    if (!args.operands.empty()) return CommandStart::Misused({"--all takes no AUTHOR"});
+    if (!args.Has("dir")) return CommandStart::Misused({"--all needs --dir DIR, the directory for the statements"});
     return CommandStart::Work([&context, period, dir = *args.Value("dir"), pdf = args.Has("pdf")] {
       return EveryAuthor(context, period, dir, pdf);
     });
   }
-  if (args.Has("dir")) throw UsageError("--dir goes with --all");
+  if (args.Has("dir")) return CommandStart::Misused({"--dir goes with --all"});
   // For one author --pdf names the file: the words read again with a value
   // for it (the table's rule takes --pdf alone, as --all does).
   const ParsedArguments words = ParseArguments(context.words, {{"from", true}, {"to", true}, {"year", true},
                                                                {"pdf", true}, {"all"}, {"dir", true}});
+  if (words.fault) return CommandStart::Misused(words.fault);
   if (words.operands.size() != 1)
-    throw UsageError(words.operands.empty() ? "name the AUTHOR, or give --all" : "give one AUTHOR");
+    return CommandStart::Misused({words.operands.empty() ? "name the AUTHOR, or give --all" : "give one AUTHOR"});
   std::optional<std::string> pdf = words.Value("pdf");
-  if (pdf && pdf->empty()) throw UsageError("--pdf needs a FILE");
+  if (pdf && pdf->empty()) return CommandStart::Misused({"--pdf needs a FILE"});
   return CommandStart::Work([&context, period, typed = words.operands[0], pdf] {
     return OneAuthor(context, typed, period, pdf);
   });

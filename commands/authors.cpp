@@ -94,9 +94,10 @@ int Authors(CommandContext& context, const StatementPeriod& period, bool csv) {
 }
 
 CommandStart StartAuthors(CommandContext& context, const ParsedArguments& args) {
-  if (!args.operands.empty()) throw UsageError("authors takes no RECORD");
-  return CommandStart::Work(
-      [&context, period = PeriodArgument(args), csv = args.Has("csv")] { return Authors(context, period, csv); });
+  if (!args.operands.empty()) return CommandStart::Misused({"authors takes no RECORD"});
+  StatementPeriod period;
+  if (UsageFault fault = PeriodArgument(args, period)) return CommandStart::Misused(fault);
+  return CommandStart::Work([&context, period, csv = args.Has("csv")] { return Authors(context, period, csv); });
 }
 
 }  // namespace

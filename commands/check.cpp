@@ -337,11 +337,12 @@ int Check(CommandContext& context, const std::vector<std::string>& names, const 
 
 // An unsettled operation is one of check's findings, not a warning beside them.
 CommandStart StartCheck(CommandContext& context, const ParsedArguments& args) {
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
   const std::string head = args.Value("head").value_or("");
   if (args.Has("head") && !IsHashText(head))
-    throw UsageError("--head takes a hash as check prints it: 64 digits 0-9 and a-f");
-  return CommandStart::Work(
-      [&context, names = RecordArguments(args.operands), head] { return Check(context, names, head); });
+    return CommandStart::Misused({"--head takes a hash as check prints it: 64 digits 0-9 and a-f"});
+  return CommandStart::Work([&context, names, head] { return Check(context, names, head); });
 }
 
 }  // namespace

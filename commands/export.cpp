@@ -122,21 +122,25 @@ int WriteRecords(CommandContext& context, std::vector<std::string> names, bool b
 // The CSV only reads the records; the books read the journal too and warn of
 // an operation not settled.
 CommandStart StartExport(CommandContext& context, const ParsedArguments& args) {
-  std::vector<std::string> names = RecordArguments(args.operands);
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
   const bool books = args.Has("ledger") || args.Has("beancount");
-  const bool bom = ByteOrderMarkAsked(args, !books);
+  if (UsageFault fault = ByteOrderMarkFault(args, !books)) return CommandStart::Misused(fault);
+  const bool bom = args.Has("bom");
   if (books) {
-    if (args.Has("ledger") && args.Has("beancount")) throw UsageError("--ledger and --beancount: one or the other");
+    if (args.Has("ledger") && args.Has("beancount"))
+      return CommandStart::Misused({"--ledger and --beancount: one or the other"});
     LedgerOptions options;
     if (args.Has("beancount")) options.style = BooksStyle::Beancount;
     options.since = args.Value("since").value_or("");
-    if (args.Has("since") && options.since.empty()) throw UsageError("--since needs the id of a journal entry");
+    if (args.Has("since") && options.since.empty())
+      return CommandStart::Misused({"--since needs the id of a journal entry"});
     options.damagedOk = args.Has("damaged-ok");
     return CommandStart::Work([&context, names, options] { return LedgerExport(context, names, options); });
   }
   if (args.Has("since") || args.Has("damaged-ok"))
-    throw UsageError(std::string("--") + (args.Has("since") ? "since" : "damaged-ok") +
-                     " goes with --ledger or --beancount");
+    return CommandStart::Misused({std::string("--") + (args.Has("since") ? "since" : "damaged-ok") +
+                                  " goes with --ledger or --beancount"});
   return CommandStart::Work([&context, names, bom] { return WriteRecords(context, names, bom); }, Needs::ReadsRecords);
 }
 

@@ -370,8 +370,9 @@ class ImportRun {
 
 CommandStart StartImport(CommandContext& c, const ParsedArguments& args) {
   if (args.operands.size() != 1)
-    throw UsageError(std::string(args.operands.empty() ? "too few" : "too many") +
-                     " arguments: tvkplaty import [--dry-run] [--force] [--columns MAPPING | --profile NAME] FILE");
+    return CommandStart::Misused({std::string(args.operands.empty() ? "too few" : "too many") +
+                                  " arguments: tvkplaty import [--dry-run] [--force] [--columns MAPPING | --profile "
+                                  "NAME] FILE"});
   auto refused = [&](const std::string& message) {
     CommandFailure(c, c.command, message);
     return CommandStart::Done(1);
@@ -388,7 +389,7 @@ CommandStart StartImport(CommandContext& c, const ParsedArguments& args) {
       return refused(std::string(ProfilesPath) + ", profile \"" + ShownFileName(*profile) + "\": " + *why);
   }
   if (auto mapping = args.Value("columns"))
-    if (auto why = ApplyColumnMapping(*mapping, columns)) throw UsageError("--columns: " + *why);
+    if (auto why = ApplyColumnMapping(*mapping, columns)) return CommandStart::Misused({"--columns: " + *why});
   auto run = std::make_shared<ImportRun>(c, args.operands[0], columns, args.Has("force"));
   if (args.Has("dry-run")) return CommandStart::Work([run] { return run->Preview(); }, Needs::ReadsAndWarns);
   CommandStart start = CommandStart::Work([run] { return run->Import(); });

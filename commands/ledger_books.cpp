@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "commands/output.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ void LedgerBooks::Event(const LedgerEvent& event) {
       break;
     case LedgerEvent::Kind::Payout: {
       description = "Payout " + shown;
-      if (!event.statement.empty()) comments.push_back("statement " + event.statement);
+      if (!event.statement.empty()) comments.push_back("statement " + ShownFileName(event.statement));
       postings.push_back(Plain(Own(CashAccount), -event.paid));
       postings.push_back(Plain(Own(PostageAccount), -event.postage));
       // What the balances lost beyond what was paid and kept: the part below

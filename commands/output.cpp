@@ -198,23 +198,34 @@ bool Output::Flush() {
 std::string EscapedText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7f) {
-      shown.push_back(c);
+  auto hex = [&](std::string_view bytes) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (const char c : bytes) {
+      const auto u = static_cast<unsigned char>(c);
+      shown += "\\x";
+      shown.push_back(Hex[u >> 4]);
+      shown.push_back(Hex[u & 15]);
+    }
+  };
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const long u = NextCharacter(text, i);
+    // A C1 control (CSI among them) acts on a terminal in UTF-8 too; a byte
+    // that is no UTF-8 may make one with the bytes after it.
+    if (u < 0 || (u >= 0x80 && u < 0xA0)) {
+      hex(text.substr(start, i - start));
       continue;
     }
-    switch (c) {
-      case '\x1b': shown += "\\e"; break;
+    if (u >= 0x20 && u != 0x7f) {
+      shown.append(text.substr(start, i - start));
+      continue;
+    }
+    switch (u) {
+      case 0x1b: shown += "\\e"; break;
       case '\t': shown += "\\t"; break;
       case '\r': shown += "\\r"; break;
       case '\n': shown += "\\n"; break;
-      default: {
-        static constexpr char Hex[] = "0123456789abcdef";
-        shown += "\\x";
-        shown.push_back(Hex[u >> 4]);
-        shown.push_back(Hex[u & 15]);
-      }
+      default: hex(text.substr(start, 1));
     }
   }
   return shown;

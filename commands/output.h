@@ -32,8 +32,9 @@ std::string ShownFileName(std::string_view name);
 
 // Text from the command line or a file, for a message: every control
 // character shown as an escape (ESC as \e, BEL as \x07, TAB as \t, CR as
-// \r, LF as \n, any other as \xNN), so that nothing echoed acts on the
-// terminal; a backslash stays as it is.
+// \r, LF as \n, any other as \xNN, a C1 control such as U+009B as its UTF-8
+// bytes \xc2\x9b), and so is a byte that is not UTF-8, so that nothing
+// echoed acts on the terminal; a backslash stays as it is.
 std::string EscapedText(std::string_view text);
 
 // The number of characters (code points) of UTF-8 text: the columns it takes

@@ -156,7 +156,8 @@ int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& 
 }
 
 CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
-  DateRange range = DateRangeArgument(args);
+  DateRange range;
+  if (UsageFault fault = DateRangeArgument(args, range)) return CommandStart::Misused(fault);
   if (!args.Has("from") && !args.Has("to")) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -164,8 +165,9 @@ CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
     range.from = CivilDate{local.tm_year + 1900, 1, 1};
     range.to = CivilDate{local.tm_year + 1900, 12, 31};
   }
-  std::vector<std::string> names = RecordArguments(args.operands);
-  ByteOrderMarkAsked(args, args.Has("csv"));
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  if (UsageFault fault = ByteOrderMarkFault(args, args.Has("csv"))) return CommandStart::Misused(fault);
   return CommandStart::Work([&context, args, range, names] { return Owed(context, args, range, names); });
 }
 

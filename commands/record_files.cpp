@@ -64,12 +64,16 @@ std::string RecordKey(std::string_view name) {
   return key;
 }
 
-std::vector<std::string> RecordArguments(const std::vector<std::string>& words) {
-  std::vector<std::string> names;
+UsageFault RecordArguments(const std::vector<std::string>& words, std::vector<std::string>& names) {
+  names.clear();
   std::vector<std::string> present;
   bool listed = false;
   for (const std::string& word : words) {
-    std::string name = RecordArgument(word);
+    std::string name;
+    if (UsageFault fault = RecordArgument(word, name)) {
+      names.clear();
+      return fault;
+    }
     struct stat st;
     if (LstatPath(RecordPath(name), st)) {
       if (!listed) {
@@ -84,7 +88,7 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
     }
     names.push_back(std::move(name));
   }
-  return names;
+  return {};
 }
 
 namespace {
@@ -98,6 +102,18 @@ Refusal RecordsDirectoryHere() {
     return {std::string(RecordsDirectory) + ": " + (errno == ENOENT ? NoDirectoryWords : FailureWords(errno))};
   if (!S_ISDIR(st.st_mode)) return {std::string(RecordsDirectory) + ": " + FailureWords(ENOTDIR)};
   return {};
+}
+
+Refusal RecordsDirectoryReadOnly() {
+  struct stat st;
+  if (StatPath(RecordsDirectory, st) || !S_ISDIR(st.st_mode)) return {};  // said by RecordsDirectoryHere
+  const std::string where = std::string(RecordsDirectory) + ": the records directory ";
+  if ((st.st_mode & S_IWUSR) == 0) return {where + "is marked read-only"};
+  if (!CheckAccess(RecordsDirectory, W_OK)) return {};
+  // The call leaves errno as it failed.
+  if (errno == EROFS) return {where + "is on a file system mounted read-only"};
+  if (errno == EACCES) return {where + "may not be written by this user"};
+  return {};  // another failure is the change's own to report
 }
 
 Refusal NamedOrAllRecords(std::vector<std::string>& names) {

@@ -107,9 +107,11 @@ class SellRun {
 
 CommandStart StartSell(CommandContext& c, const ParsedArguments& args) {
   if (args.operands.size() != 2)
-    throw UsageError(std::string(args.operands.size() < 2 ? "too few" : "too many") +
-                     " arguments: tvkplaty sell [--dry-run] RECORD PIECES");
-  const std::string record = RecordArguments({args.operands[0]}).front();
+    return CommandStart::Misused({std::string(args.operands.size() < 2 ? "too few" : "too many") +
+                                  " arguments: tvkplaty sell [--dry-run] RECORD PIECES"});
+  std::vector<std::string> named;
+  if (UsageFault fault = RecordArguments({args.operands[0]}, named)) return CommandStart::Misused(fault);
+  const std::string record = named.front();
   auto refused = [&](const std::string& message) {
     CommandFailure(c, c.command, message);
     return CommandStart::Done(1);

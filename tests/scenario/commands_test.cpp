@@ -67,7 +67,7 @@ TEST_F(CommandsTest, CheckReportsLikeACompilerAndFailsOnAnError) {
   r = RunCommand(CheckCommand, {"OK"});
   EXPECT_EQ(r.out, "1 record checked: no problems\n");
   // A name in any case of its letters is one record, as on the screens.
-  EXPECT_THROW(RunCommand(CheckCommand, {"disky/ok"}), UsageError) << "the directory's name is written as it is";
+  EXPECT_EQ(RunCommand(CheckCommand, {"disky/ok"}).status, 2) << "the directory's name is written as it is";
   r = RunCommand(CheckCommand, {"ok", "DISKY/Levna"});
   EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "2 records checked: 0 errors, 1 warning\n");
 }
@@ -121,8 +121,8 @@ TEST_F(CommandsTest, CheckOfWhatIsNoRecord) {
             "DISKY/PIPE: error: is not an ordinary file, so it is no record\n"
             "2 records checked: 2 errors, 0 warnings\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_THROW(RunCommand(CheckCommand, {"../etc"}), UsageError);
-  EXPECT_THROW(RunCommand(CheckCommand, {"--csv"}), UsageError);
+  EXPECT_EQ(RunCommand(CheckCommand, {"../etc"}).status, 2);
+  EXPECT_EQ(RunCommand(CheckCommand, {"--csv"}).status, 2);
 
   ASSERT_EQ(unlink("DISKY/PIPE"), 0);
   ASSERT_EQ(rmdir("DISKY"), 0);
