@@ -48,13 +48,21 @@ RecordList ListRecords() {
   return list;
 }
 
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 bool SameRecordName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
   return true;
+}
+
+std::string RecordKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = Upper(c);
+  return key;
 }
 
 UsageFault RecordArguments(const std::vector<std::string>& words, std::vector<std::string>& names) {
