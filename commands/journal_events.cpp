@@ -6,6 +6,7 @@
 #include "commands/record_files.h"
 #include "journal/chain_proof.h"
 #include "journal/journal.h"
+#include "journal/records_change.h"
 #include "numbers/number_forms.h"
 
 namespace {
@@ -33,6 +34,15 @@ bool WholeValue(std::string_view text, int64_t& value) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(begin, end, value);
   return ec == std::errc() && p == end;
+}
+
+bool ToAuthor(const JournalAuthor& a, JournalEventAuthor& author) {
+  author.name = a.name;
+  author.hasBefore = !a.before.empty();
+  author.hasAfter = !a.after.empty();
+  author.forfeited = a.forfeited;
+  return StoredValue(a.share, author.share) && StoredValue(a.before, author.before) &&
+         StoredValue(a.after, author.after) && WholeValue(a.paid, author.paid) && WholeValue(a.postage, author.postage);
 }
 
 bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
@@ -75,17 +85,101 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.authors.reserve(entry.authors.size());
   for (const JournalAuthor& a : entry.authors) {
     JournalEventAuthor author;
-    author.name = a.name;
-    author.hasBefore = !a.before.empty();
-    author.hasAfter = !a.after.empty();
-    author.forfeited = a.forfeited;
-    if (!StoredValue(a.share, author.share) || !StoredValue(a.before, author.before) ||
-        !StoredValue(a.after, author.after) || !WholeValue(a.paid, author.paid) ||
-        !WholeValue(a.postage, author.postage))
-      return false;
+    if (!ToAuthor(a, author)) return false;
     event.authors.push_back(std::move(author));
   }
   return true;
+}
+
+// An import as the sales of its rows, an undo as a change of each record
+// (their entries: sales/import_change.h, commands/undo.cpp). Between two
+// rows of one record the digest is the row's own name, so that each row
+// follows the one before it as a sale follows the sale before it.
+bool ToRecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>& events) {
+  events.clear();
+  if (entry.localTime.size() < 19) return false;
+  const bool undo = entry.kind == "undo";
+  JournalEvent head;
+  head.kind = JournalEvent::Kind::Sale;
+  head.date = entry.localTime.substr(0, 10);
+  head.time = entry.localTime.substr(11, 8);
+  head.id = entry.id;
+  head.label = entry.record;
+  head.undoes = entry.Field("undoes");
+  if (undo && head.undoes.empty()) return false;
+  head.import = undo ? head.undoes : entry.id;
+  size_t authorAt = 0;
+  auto take = [&](JournalEvent& e, size_t n) {
+    if (authorAt + n > entry.authors.size()) return false;
+    for (size_t i = 0; i < n; ++i) {
+      JournalEventAuthor a;
+      if (!ToAuthor(entry.authors[authorAt + i], a)) return false;
+      e.authors.push_back(std::move(a));
+    }
+    authorAt += n;
+    return true;
+  };
+  JournalEvent record;  // the record's figures, which its rows carry on
+  bool inRecord = false;
+  std::string after;
+  size_t authors = 0, first = 0;  // its author lines a row; its first event
+  auto endRecord = [&] {
+    if (!inRecord) return true;
+    if (events.size() == first) return false;  // no row, or an undo's record without its authors
+    events.back().digestAfter = after;
+    return true;
+  };
+  for (const JournalField& f : entry.fields) {
+    const std::string& k = f.key;
+    if (k == "record") {
+      if (!endRecord()) return false;
+      record = head;
+      record.record = f.value;
+      inRecord = true;
+      after.clear();
+      authors = 0;
+      first = events.size();
+      continue;
+    }
+    if (!inRecord) continue;
+    const bool rows = !undo && events.size() > first;
+    if (!undo && k == "row") {
+      JournalEvent e = record;
+      if (rows) {
+        JournalEvent& before = events.back();
+        e.soldBefore = before.soldAfter;
+        e.digestBefore = before.digestAfter = entry.id + "#" + std::to_string(events.size() - first);
+      }
+      if (!WholeValue(f.value, e.row)) return false;
+      events.push_back(std::move(e));
+    } else if (rows) {
+      JournalEvent& e = events.back();
+      if (k == "ref") e.ref = f.value;
+      else if (k == "date") e.rowDate = f.value;
+      else if (k == "pieces") e.pieces = f.value;
+      else if (k == "sold-after") {
+        e.soldAfter = f.value;
+        if (!take(e, authors)) return false;
+      }
+    } else if (k == "digest-before") record.digestBefore = f.value;
+    else if (k == "digest-after") after = f.value;
+    else if (k == "price") record.price = f.value;
+    else if (k == "sold-before") record.soldBefore = f.value;
+    else if (k == "sold-after") record.soldAfter = f.value;
+    else if (k == "pieces") record.pieces = f.value;
+    else if (k == "authors") {
+      int64_t n = 0;
+      if (!WholeValue(f.value, n) || n < 0) return false;
+      authors = static_cast<size_t>(n);
+      if (undo) {
+        // An undo's record is one event: the import's sales of it taken back.
+        JournalEvent e = record;
+        if (!take(e, authors)) return false;
+        events.push_back(std::move(e));
+      }
+    }
+  }
+  return endRecord() && authorAt == entry.authors.size();
 }
 
 }  // namespace
@@ -119,6 +213,7 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
   if (JournalError e = reader.Open(path, from)) return unreadable(e);
   JournalEntry entry;
   JournalEvent event;
+  std::vector<JournalEvent> changes;
   ChainFinding finding;
   auto finish = [&] {
     scan.headId = proof.HeadId();
@@ -157,6 +252,20 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                                (finding.duplicate ? "" : "; read all the same") + " (run tvkplaty check)";
       if (!problem({line, false, true, finding.duplicate, finding.message, text})) return finish();
       if (finding.duplicate) continue;
+    }
+    if (IsRecordsChange(entry.kind)) {
+      if (!ToRecordsChangeEvents(entry, changes)) {
+        if (!problem({line, false, false, true, "",
+                      at + ": an entry that cannot be read is left out (run tvkplaty check)"}))
+          return finish();
+        continue;
+      }
+      for (JournalEvent& e : changes) {
+        e.line = line;
+        ++scan.events;
+        onEvent(e);
+      }
+      continue;
     }
     if (!ToEvent(entry, event)) {
       if (!problem({line, false, false, true, "",

@@ -42,6 +42,14 @@ struct JournalEvent {
   std::string digestBefore; // and of the record it found ("none" for a new one)
   std::string soldBefore, soldAfter;  // sale: the pieces sold, as written
   std::string sold;         // create, payout: as written
+  // An import (journal/records_change.h) reaches the readers as the sales it
+  // holds, one event for each row, and its undo as one event for each
+  // record, of kind Sale too: the figures a sale has, and here
+  std::string import;       // the import's id (the entry's own id is in id)
+  std::string undoes;       // an undo's record: the import it takes back (pieces: the import's, negated)
+  std::string label;        // the report's file name, as the import was given it
+  int64_t row = 0;          // a row's line in the report
+  std::string ref, rowDate; // a row's ref and date, as the report gives them
   int64_t line = 0;         // the line of its BEGIN in the journal
   std::string id;           // the entry's own id
   std::string hash;         // its hash (its END line's check), empty for an entry of format 1

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,11 +119,21 @@ class Table {
     Align align = Align::Left;
   };
   explicit Table(std::vector<Column> columns) : columns_(std::move(columns)) {}
-  void Row(std::vector<std::string> cells);  // as many cells as columns
+  void Row(const std::vector<std::string>& cells);  // as many cells as columns
+  // The same from views: fewer cells than columns leave the rest empty.
+  void Cells(std::initializer_list<std::string_view> cells);
   void WriteTo(Output& out) const;
-  bool Empty() const { return rows_.empty(); }
+  // Appends the table's lines to text.
+  void AppendTo(std::string& text) const;
+  bool Empty() const { return ends_.empty(); }
+  // No rows again; the room stays for the next ones.
+  void Clear();
 
  private:
+  void Cell(std::string_view cell);
+  // The lines appended to text, or each written to out and text emptied.
+  void Lines(std::string& text, Output* out) const;
   std::vector<Column> columns_;
-  std::vector<std::vector<std::string>> rows_;
+  std::string cells_;         // every cell's text, one after the other
+  std::vector<size_t> ends_;  // where each cell ends in cells_, row by row
 };

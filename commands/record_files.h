@@ -48,6 +48,8 @@ Refusal NamedOrAllRecords(std::vector<std::string>& names);
 
 // Whether two record names are one: equal but for the case of the letters A-Z.
 bool SameRecordName(std::string_view a, std::string_view b);
+// The name as SameRecordName compares it: its letters in capitals.
+std::string RecordKey(std::string_view name);
 
 // "DISKY/NAME", as the commands name a record to the user (shown in UTF-8).
 std::string ShownRecordPath(std::string_view name);

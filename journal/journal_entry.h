@@ -86,6 +86,12 @@
 //                        project, price, sold, paid-total; author lines have
 //                        7 columns: paid + postage + forfeited = before - after
 //                        exactly (an author not paid: 0, 0, 0 and after = before)
+//   import, undo         a change of several records as one (journal/records_change.h,
+//                        sales/import_change.h); the BEGIN line's record is the
+//                        report's name. Its field lines in order: the report's
+//                        file-digest, rows, records (forced: the imports it
+//                        repeats, with --force), then for each record a group
+//                        from "record" on; author lines in the order of their rows
 //   recovery             settles (the id of the interrupted event), settled-kind,
 //                        outcome: finished      the event had reached its commit
 //                                               point and was completed; its own
@@ -96,7 +102,9 @@
 //                        statement (for a payout), leftover (a temporary file
 //                        left in place for a person to look at, when any),
 //                        statement-lost (a finished payout whose statement
-//                        had been removed by hand before it was archived)
+//                        had been removed by hand before it was archived),
+//                        left-alone (an import's records that recovery found
+//                        changed by hand and left as they were)
 //
 // Example:
 //   BEGIN	sale	20261223T130509Z-4242-1	2026-12-23 14:05:09 +0100	ATLAS

@@ -13,6 +13,7 @@
 #include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/pending_marker.h"
+#include "journal/records_change.h"
 #include "records/directory_search.h"
 #include "records/record_layout.h"
 #include "journal/statement_archive.h"
@@ -80,8 +81,10 @@ JournalError RemoveUnfinishedMarker() {
   }
   if (!marker && !statement) return {};
   // What the operation wrote of its entry goes first, while the marker still says where it began.
-  if (marker)
+  if (marker) {
+    if (auto e = RemoveImportWork()) return e;
     if (auto e = CutBackUnfinishedEntry()) return e;
+  }
   if (auto e = RemoveIfThere(StatementTempPath)) return e;
   if (auto e = RemoveIfThere(PendingTempPath)) return e;
   return SyncDirectory(JournalDirectory);
@@ -120,6 +123,14 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
 
   // Nothing is changed unless all of the settling can be written.
   if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
+  if (IsRecordsChange(op.kind)) {
+    // Its marker in place is its commit point: what it left undone follows.
+    std::string left;
+    if (auto e = FinishRecordsChange(op, report.outcome, left)) return e;
+    JournalEntry note = RecoveryNote(now, op, report.outcome, "", "");
+    if (!left.empty()) note.fields.push_back({"left-alone", left});
+    return SettlePending(marker, &note);
+  }
   // The record as every part of the program finds it: in any case of its
   // letters (a record renamed ATLAS to atlas since is the same record).
   const std::string found = NameInAnyCase(RecordsDirectory, op.record);

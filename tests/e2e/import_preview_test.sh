@@ -65,7 +65,6 @@ bad.csv:6: error: no pieces in column \"pieces\"
 tvkplaty import: 5 errors in the report; nothing was imported" "each bad row named"
 expect_eq "$(wc -c <"$out")" 0 "no preview of a refused report"
 
-expect_eq "$(run import sheet.csv)" 1 "an import that is not a dry run"
 expect_eq "$(cat DISKY/* 2>/dev/null | od -An -tx1)" "$before" "no record changed"
 expect_eq "$(ls -A DISKY/.tvkplaty)" "import-profiles" "nothing journalled"
 finish
