@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::setlocale(LC_ALL, "");
+  std::fputs(SharedRecordsWarning().c_str(), stderr);
   // The threads a record operation works with, started before the first one.
   PrepareBesideThreads(8);
 

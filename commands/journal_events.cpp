@@ -14,7 +14,9 @@
 #include "commands/record_files.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
+#include "journal/chain_proof.h"
 #include "journal/journal.h"
+#include "journal/records_change.h"
 #include "numbers/number_forms.h"
 #include "records/beside_thread.h"
 
@@ -45,6 +47,15 @@ bool WholeValue(std::string_view text, int64_t& value) {
   return ec == std::errc() && p == end;
 }
 
+bool ToAuthor(const JournalAuthor& a, JournalEventAuthor& author) {
+  author.name.assign(a.name);
+  author.hasBefore = !a.before.empty();
+  author.hasAfter = !a.after.empty();
+  author.forfeited.assign(a.forfeited);
+  return StoredValue(a.share, author.share) && StoredValue(a.before, author.before) &&
+         StoredValue(a.after, author.after) && WholeValue(a.paid, author.paid) && WholeValue(a.postage, author.postage);
+}
+
 // The value of the first field of key, or empty.
 std::string_view FieldOf(const JournalEntry& entry, std::string_view key) {
   for (const JournalField& f : entry.fields)
@@ -54,7 +65,7 @@ std::string_view FieldOf(const JournalEntry& entry, std::string_view key) {
 
 // The event read from entry, into an event read before: its strings and
 // authors keep their room, so that reading event after event allocates
-// nothing.
+// nothing. Its line and hash are the caller's.
 bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   if (entry.kind == "create")
     event.kind = JournalEvent::Kind::Create;
@@ -74,6 +85,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.date.assign(localTime.substr(0, 10));
   event.time.assign(localTime.substr(11, 8));
   event.record.assign(entry.record);
+  event.id.assign(entry.id);
   event.pieces.assign(FieldOf(entry, "pieces"));
   event.price.assign(FieldOf(entry, "price"));
   event.project.assign(FieldOf(entry, "project"));
@@ -82,108 +94,249 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.outcome.assign(FieldOf(entry, "outcome"));
   event.settledKind.assign(FieldOf(entry, "settled-kind"));
   event.digestAfter.assign(FieldOf(entry, "digest-after"));
+  event.digestBefore.assign(FieldOf(entry, "digest-before"));
+  event.soldBefore.assign(FieldOf(entry, "sold-before"));
+  event.soldAfter.assign(FieldOf(entry, "sold-after"));
+  event.sold.assign(FieldOf(entry, "sold"));
   event.edit.clear();
   event.fields.clear();
+  event.import.clear();
+  event.undoes.clear();
+  event.label.clear();
+  event.row = 0;
+  event.ref.clear();
+  event.rowDate.clear();
   event.line = 0;
+  event.hash.clear();
   if (event.kind == JournalEvent::Kind::Edit) {
     event.edit.assign(FieldOf(entry, "edit"));
     for (const JournalField& f : entry.fields)
       if (f.key != "edit" && f.key != "digest-before" && f.key != "digest-after") event.fields.emplace_back(f.key, f.value);
   }
   event.authors.resize(entry.authors.size());
-  for (size_t i = 0; i < entry.authors.size(); ++i) {
-    const JournalAuthor& a = entry.authors[i];
-    JournalEventAuthor& author = event.authors[i];
-    author.name.assign(a.name);
-    author.hasBefore = !a.before.empty();
-    author.hasAfter = !a.after.empty();
-    author.paid = author.postage = 0;
-    if (!StoredValue(a.share, author.share) || !StoredValue(a.before, author.before) ||
-        !StoredValue(a.after, author.after) || !WholeValue(a.paid, author.paid) ||
-        !WholeValue(a.postage, author.postage))
-      return false;
-  }
+  for (size_t i = 0; i < entry.authors.size(); ++i)
+    if (!ToAuthor(entry.authors[i], event.authors[i])) return false;
   return true;
 }
 
-}  // namespace
+// An import as the sales of its rows, an undo as a change of each record
+// (their entries: sales/import_change.h, commands/undo.cpp). Between two
+// rows of one record the digest is the row's own name, so that each row
+// follows the one before it as a sale follows the sale before it.
+bool ToRecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>& events) {
+  events.clear();
+  if (entry.localTime.size() < 19) return false;
+  const bool undo = entry.kind == "undo";
+  JournalEvent head;
+  head.kind = JournalEvent::Kind::Sale;
+  head.date = entry.localTime.substr(0, 10);
+  head.time = entry.localTime.substr(11, 8);
+  head.id = entry.id;
+  head.label = entry.record;
+  head.undoes = entry.Field("undoes");
+  if (undo && head.undoes.empty()) return false;
+  head.import = undo ? head.undoes : entry.id;
+  size_t authorAt = 0;
+  auto take = [&](JournalEvent& e, size_t n) {
+    if (authorAt + n > entry.authors.size()) return false;
+    for (size_t i = 0; i < n; ++i) {
+      JournalEventAuthor a;
+      if (!ToAuthor(entry.authors[authorAt + i], a)) return false;
+      e.authors.push_back(std::move(a));
+    }
+    authorAt += n;
+    return true;
+  };
+  JournalEvent record;  // the record's figures, which its rows carry on
+  bool inRecord = false;
+  std::string after;
+  size_t authors = 0, first = 0;  // its author lines a row; its first event
+  auto endRecord = [&] {
+    if (!inRecord) return true;
+    if (events.size() == first) return false;  // no row, or an undo's record without its authors
+    events.back().digestAfter = after;
+    return true;
+  };
+  for (const JournalField& f : entry.fields) {
+    const std::string& k = f.key;
+    if (k == "record") {
+      if (!endRecord()) return false;
+      record = head;
+      record.record = f.value;
+      inRecord = true;
+      after.clear();
+      authors = 0;
+      first = events.size();
+      continue;
+    }
+    if (!inRecord) continue;
+    const bool rows = !undo && events.size() > first;
+    if (!undo && k == "row") {
+      JournalEvent e = record;
+      if (rows) {
+        JournalEvent& before = events.back();
+        e.soldBefore = before.soldAfter;
+        e.digestBefore = before.digestAfter = entry.id + "#" + std::to_string(events.size() - first);
+      }
+      if (!WholeValue(f.value, e.row)) return false;
+      events.push_back(std::move(e));
+    } else if (rows) {
+      JournalEvent& e = events.back();
+      if (k == "ref") e.ref = f.value;
+      else if (k == "date") e.rowDate = f.value;
+      else if (k == "pieces") e.pieces = f.value;
+      else if (k == "sold-after") {
+        e.soldAfter = f.value;
+        if (!take(e, authors)) return false;
+      }
+    } else if (k == "digest-before") record.digestBefore = f.value;
+    else if (k == "digest-after") after = f.value;
+    else if (k == "price") record.price = f.value;
+    else if (k == "sold-before") record.soldBefore = f.value;
+    else if (k == "sold-after") record.soldAfter = f.value;
+    else if (k == "pieces") record.pieces = f.value;
+    else if (k == "authors") {
+      int64_t n = 0;
+      if (!WholeValue(f.value, n) || n < 0) return false;
+      authors = static_cast<size_t>(n);
+      if (undo) {
+        // An undo's record is one event: the import's sales of it taken back.
+        JournalEvent e = record;
+        if (!take(e, authors)) return false;
+        events.push_back(std::move(e));
+      }
+    }
+  }
+  return endRecord() && authorAt == entry.authors.size();
+}
 
-namespace {
+
+// The events of a whole entry to onEvent, each with line and, for an entry
+// of one event, check (empty for one of format 1); false, with no event
+// handed out, when its figures do not read. changes and event are room kept
+// from entry to entry.
+bool EntryEvents(const JournalEntry& entry, const std::string& check, int64_t line, std::vector<JournalEvent>& changes,
+                 JournalEvent& event, const std::function<void(const JournalEvent&)>& onEvent) {
+  if (IsRecordsChange(entry.kind)) {
+    if (!ToRecordsChangeEvents(entry, changes)) return false;
+    for (JournalEvent& e : changes) {
+      e.line = line;
+      onEvent(e);
+    }
+    return true;
+  }
+  if (!ToEvent(entry, event)) return false;
+  event.line = line;
+  if (check.size() != 16) event.hash.assign(check);
+  onEvent(event);
+  return true;
+}
 
 std::string UnreadableText(const std::string& path, int code) {
   return path + ": cannot be read (error " + std::to_string(code) + ")";
 }
 
-JournalProblem ProblemAt(const std::string& path, int64_t line, bool torn) {
-  return {line, torn,
-          path + " line " + std::to_string(line) +
-              (torn ? ": a damaged entry is left out (run tvkplaty check)"
-                    : ": an entry that cannot be read is left out (run tvkplaty check)")};
+std::string TornText(const std::string& path, int64_t line) {
+  return path + " line " + std::to_string(line) + ": a damaged entry is left out (run tvkplaty check)";
 }
 
-// Reads the entries of reader up to its end: every whole entry's event to
-// onEvent, every entry left out to onProblem (its line, whether torn), the
-// figures into scan. Lines are the reader's own count plus lineShift. A
-// journal read in parts (ScanJournalInParts) ends a part that is not the
-// last just before a BEGIN line: what is torn there is torn in the middle.
-void ReadEntries(JournalReader& reader, bool last, int64_t lineShift, const std::string& path, JournalScan& scan,
-                 const std::function<void(const JournalEvent&)>& onEvent,
-                 const std::function<void(int64_t line, bool torn)>& onProblem) {
-  JournalEntry entry;
-  JournalEvent event;
-  for (;;) {
-    ReadStatus status = reader.Next(entry);
-    if (status == ReadStatus::TornTail && !last) status = ReadStatus::TornMiddle;
-    switch (status) {
-      case ReadStatus::End:
-        return;
-      case ReadStatus::TornTail:
-        scan.tornTailLine = reader.EntryLine() + lineShift;
-        return;
-      case ReadStatus::Failed:
-        scan.failed = true;
-        scan.failure = UnreadableText(path, reader.Error().code);
-        return;
-      case ReadStatus::TornMiddle:
-        ++scan.problems;
-        onProblem(reader.EntryLine() + lineShift, true);
-        continue;
-      case ReadStatus::Entry:
-        break;
-    }
-    // An entry's lines: BEGIN, its fields and authors, END.
-    scan.wholeEnd = reader.EntryEnd();
-    scan.wholeEndLine = reader.EntryLine() + lineShift + 2 + static_cast<int64_t>(entry.fields.size()) +
-                        static_cast<int64_t>(entry.authors.size());
-    if (!ToEvent(entry, event)) {
-      ++scan.problems;
-      onProblem(reader.EntryLine() + lineShift, false);
-      continue;
-    }
-    event.line = reader.EntryLine() + lineShift;
-    ++scan.events;
-    onEvent(event);
-  }
+std::string UnreadEntryText(const std::string& path, int64_t line) {
+  return path + " line " + std::to_string(line) + ": an entry that cannot be read is left out (run tvkplaty check)";
+}
+
+std::string ChainText(const std::string& path, int64_t line, const ChainFinding& finding) {
+  return path + " line " + std::to_string(line) + ": " + finding.message +
+         (finding.duplicate ? "" : "; read all the same") + " (run tvkplaty check)";
 }
 
 }  // namespace
 
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem, const std::string& path,
-                        int64_t from, int64_t fromLine) {
+                        int64_t from, int64_t fromLine, Damage damage) {
   JournalScan scan;
   scan.wholeEnd = from;
   scan.wholeEndLine = fromLine;
   JournalReader reader;
-  if (JournalError e = reader.Open(path, from)) {
+  ChainProof proof(path, from);
+  // The reader counts lines from 1 at its start.
+  const int64_t lineShift = fromLine - 1;
+  auto unreadable = [&](const JournalError& e) {
     scan.failed = true;
     scan.failure = UnreadableText(path, e.code);
     return scan;
+  };
+  // A problem: ends the scan (Damage::Stop) or goes to onProblem; true to read on.
+  auto problem = [&](JournalProblem p) {
+    ++scan.problems;
+    if (damage == Damage::Stop) {
+      scan.failed = scan.damaged = true;
+      scan.failure = DamageStopText(p, path);
+      return false;
+    }
+    onProblem(p);
+    return true;
+  };
+  if (JournalError e = reader.Open(path, from)) return unreadable(e);
+  JournalEntry entry;
+  JournalEvent event;
+  std::vector<JournalEvent> changes;
+  ChainFinding finding;
+  auto finish = [&] {
+    scan.headId = proof.HeadId();
+    scan.headHash = proof.HeadHash();
+    scan.headLine = proof.HeadLine() > 0 ? proof.HeadLine() + lineShift : 0;
+    scan.firstChainedLine = proof.FirstChainedLine() > 0 ? proof.FirstChainedLine() + lineShift : 0;
+    scan.earlierEntries = proof.EarlierEntries();
+    return scan;
+  };
+  for (;;) {
+    const ReadStatus status = reader.Next(entry);
+    if (JournalError e = proof.Take(reader, status, entry, finding)) return unreadable(e);
+    const int64_t line = reader.EntryLine() + lineShift;
+    switch (status) {
+      case ReadStatus::End:
+        return finish();
+      case ReadStatus::TornTail:
+        scan.tornTailLine = line;
+        return finish();
+      case ReadStatus::Failed:
+        return unreadable(reader.Error());
+      case ReadStatus::TornMiddle:
+        if (!problem({line, true, false, true, "", TornText(path, line)}))
+          return finish();
+        continue;
+      case ReadStatus::Entry:
+        break;
+    }
+    // An entry's lines: BEGIN, its fields and authors, END.
+    scan.wholeEnd = reader.EntryEnd();
+    scan.wholeEndLine = line + 2 + static_cast<int64_t>(entry.fields.size()) +
+                        static_cast<int64_t>(entry.authors.size());
+    if (finding.line > 0) {
+      if (!problem({line, false, true, finding.duplicate, finding.message, ChainText(path, line, finding)}))
+        return finish();
+      if (finding.duplicate) continue;
+    }
+    int64_t events = 0;
+    if (!EntryEvents(entry, reader.Check(), line, changes, event, [&](const JournalEvent& e) {
+          ++events;
+          onEvent(e);
+        })) {
+      if (!problem({line, false, false, true, "", UnreadEntryText(path, line)})) return finish();
+      continue;
+    }
+    scan.events += events;
   }
-  // The reader counts lines from 1 at its start.
-  ReadEntries(reader, true, fromLine - 1, path, scan, onEvent,
-              [&](int64_t line, bool torn) { onProblem(ProblemAt(path, line, torn)); });
-  return scan;
+}
+
+std::string DamageStopText(const JournalProblem& problem, const std::string& path) {
+  std::string what = problem.chain ? problem.message
+                     : problem.torn ? "an entry torn in the middle of the journal"
+                                    : "an entry whose figures cannot be read";
+  return path + ":" + std::to_string(problem.line) + ": error: " + what +
+         "; nothing is reported from a damaged journal: run tvkplaty check (--damaged-ok reports without what is "
+         "damaged and names it)";
 }
 
 // --- the journal in parts ------------------------------------------------------
@@ -236,26 +389,78 @@ Failure PartStart(int fd, int64_t at, int64_t size, const std::string& path, int
   }
 }
 
-// One part being read on a thread of its own: what its thread finds besides
-// the events its JournalPart takes. Lines are counted from the part's start.
+// What a part's thread noted of each entry or torn part it met, for the
+// proof of the chain and the rules of damage on the caller's thread: what
+// the reader said of it, its lines, and whether its events were read.
+struct PartStep {
+  ReadStatus status = ReadStatus::End;
+  int64_t start = 0, end = 0, line = 0;  // line: counted from the part's start
+  int64_t lines = 0;                     // a whole entry's lines
+  int code = 0;                          // Failed: the error
+  bool readable = true;
+  int64_t events = 0;
+  // The entry's check, chain field, id and kind, in the part's notes.
+  struct Piece {
+    size_t at = 0, size = 0;
+  } check, chain, id, kind;
+};
+
+// One part being read on a thread of its own. Lines are counted from the
+// part's start.
 struct PartInFlight {
   std::unique_ptr<JournalPart> part;
-  JournalScan scan;                                  // wholeEnd -1: no whole entry
-  std::vector<std::pair<int64_t, bool>> problems;    // line, torn
-  int64_t lines = 0;                                 // the lines the part holds
-  BesideThread thread;                               // last: ended before the rest goes
+  std::vector<PartStep> steps;
+  std::string notes;  // the texts of the steps, one after another
+  int64_t lines = 0;  // the lines the part holds
+  bool last = false;
+  BesideThread thread;  // last: ended before the rest goes
 
-  void Read(const std::string& path, int64_t start, int64_t end, bool last) {
-    scan.wholeEnd = -1;
+  PartStep::Piece Note(std::string_view text) {
+    PartStep::Piece piece{notes.size(), text.size()};
+    notes.append(text);
+    return piece;
+  }
+  std::string_view Text(PartStep::Piece piece) const { return std::string_view(notes).substr(piece.at, piece.size); }
+
+  void Read(const std::string& path, int64_t start, int64_t end) {
     JournalReader reader;
     if (JournalError e = reader.Open(path, start)) {
-      scan.failed = true;
-      scan.failure = UnreadableText(path, e.code);
+      PartStep& step = steps.emplace_back();
+      step.status = ReadStatus::Failed;
+      step.line = 1;
+      step.code = e.code;
       return;
     }
+    // A part that is not the last ends just before a BEGIN line: what is
+    // torn there is torn in the middle of the journal.
     if (!last) reader.EndAt(end, {});
-    ReadEntries(reader, last, 0, path, scan, [&](const JournalEvent& e) { part->Event(e); },
-                [&](int64_t line, bool torn) { problems.emplace_back(line, torn); });
+    JournalEntry entry;
+    JournalEvent event;
+    std::vector<JournalEvent> changes;
+    for (;;) {
+      ReadStatus status = reader.Next(entry);
+      if (status == ReadStatus::TornTail && !last) status = ReadStatus::TornMiddle;
+      PartStep& step = steps.emplace_back();
+      step.status = status;
+      step.start = reader.EntryStart();
+      step.end = reader.EntryEnd();
+      step.line = reader.EntryLine();
+      if (status == ReadStatus::Failed) step.code = reader.Error().code;
+      if (status == ReadStatus::End || status == ReadStatus::TornTail || status == ReadStatus::Failed) break;
+      if (status != ReadStatus::Entry) continue;
+      step.lines = 2 + static_cast<int64_t>(entry.fields.size()) + static_cast<int64_t>(entry.authors.size());
+      step.check = Note(reader.Check());
+      step.chain = Note(FieldOf(entry, "chain"));
+      step.id = Note(entry.id);
+      step.kind = Note(entry.kind);
+      int64_t events = 0;
+      step.readable = EntryEvents(entry, reader.Check(), step.line, changes, event, [&](const JournalEvent& e) {
+        ++events;
+        part->Event(e);
+      });
+      step.events = events;
+      part->EndOfEntry();
+    }
     lines = reader.NextLine() - 1;
   }
 };
@@ -269,9 +474,9 @@ int PartThreads(int asked) {
 }  // namespace
 
 JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>()>& makePart,
-                               const std::function<void(JournalPart&)>& onPart,
+                               const std::function<void(JournalPart&, size_t first, size_t end)>& onEntries,
                                const std::function<void(const JournalProblem&)>& onProblem, const std::string& path,
-                               int64_t from, int64_t fromLine, const JournalParts& parts) {
+                               int64_t from, int64_t fromLine, Damage damage, const JournalParts& parts) {
   JournalScan scan;
   scan.wholeEnd = from;
   scan.wholeEndLine = fromLine;
@@ -292,15 +497,92 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
   const int64_t size = st.st_size;
   const auto threads = static_cast<size_t>(PartThreads(parts.threads));
   const int64_t partBytes = std::max<int64_t>(parts.partBytes, 1);
-  std::deque<std::unique_ptr<PartInFlight>> flight;
-  int64_t next = from, line = fromLine;
-  bool more = true;
-  Failure cut;  // a read that failed where a part was to begin: after the parts before it
+  ChainProof proof(path, from);
+  // Lines as ScanJournal's reader counts them, from 1 at from, and as the
+  // journal counts them.
+  const int64_t lineShift = fromLine - 1;
+  int64_t partLine = 1;  // the reader's line where the part in hand begins
+  bool unread = false;   // a read failed: no head, as ScanJournal gives none then
   auto fail = [&](int code) {
+    unread = true;
     scan.failed = true;
     scan.failure = UnreadableText(path, code);
   };
-  while (!scan.failed) {
+  // A problem: ends the scan (Damage::Stop) or goes to onProblem; true to read on.
+  auto problem = [&](JournalProblem p) {
+    ++scan.problems;
+    if (damage == Damage::Stop) {
+      scan.failed = scan.damaged = true;
+      scan.failure = DamageStopText(p, path);
+      return false;
+    }
+    onProblem(p);
+    return true;
+  };
+  // The part's steps taken in order, as ScanJournal takes what its reader
+  // reads: false when the scan ends there.
+  auto take = [&](PartInFlight& part) {
+    size_t entry = 0, runFrom = 0;  // the entry next, and the first not yet handed on
+    auto handOn = [&](size_t end) {
+      if (end > runFrom) onEntries(*part.part, runFrom, end);
+      runFrom = end;
+    };
+    for (const PartStep& s : part.steps) {
+      const int64_t readerLine = s.line + partLine - 1;
+      ChainFinding finding;
+      if (JournalError e = proof.Take({s.status, s.start, s.end, readerLine, part.Text(s.check), part.Text(s.chain),
+                                       part.Text(s.id), part.Text(s.kind)},
+                                      finding)) {
+        handOn(entry);
+        fail(e.code);
+        return false;
+      }
+      const int64_t line = readerLine + lineShift;
+      switch (s.status) {
+        case ReadStatus::End:
+          handOn(entry);
+          return !part.last;
+        case ReadStatus::TornTail:
+          handOn(entry);
+          scan.tornTailLine = line;
+          return false;
+        case ReadStatus::Failed:
+          handOn(entry);
+          fail(s.code);
+          return false;
+        case ReadStatus::TornMiddle:
+          handOn(entry);
+          if (!problem({line, true, false, true, "", TornText(path, line)})) return false;
+          continue;
+        case ReadStatus::Entry:
+          break;
+      }
+      scan.wholeEnd = s.end;
+      scan.wholeEndLine = line + s.lines;
+      if (finding.line > 0) {
+        handOn(entry);
+        if (!problem({line, false, true, finding.duplicate, finding.message, ChainText(path, line, finding)}))
+          return false;
+        if (finding.duplicate) {
+          runFrom = ++entry;  // left out
+          continue;
+        }
+      }
+      if (!s.readable) {
+        handOn(entry);
+        if (!problem({line, false, false, true, "", UnreadEntryText(path, line)})) return false;
+      }
+      scan.events += s.events;
+      ++entry;
+    }
+    handOn(entry);
+    return !part.last;
+  };
+  std::deque<std::unique_ptr<PartInFlight>> flight;
+  int64_t next = from;
+  bool more = true;
+  Failure cut;  // a read that failed where a part was to begin: after the parts before it
+  for (;;) {
     // As many parts in hand as there are threads; each is taken in order.
     while (more && flight.size() < threads) {
       const int64_t start = next;
@@ -311,17 +593,17 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
           more = false;
           break;
         }
-      const bool last = end >= size;
       auto& part = *flight.emplace_back(std::make_unique<PartInFlight>());
       part.part = makePart();
-      auto read = [&part, &path, start, end, last] { part.Read(path, start, end, last); };
+      part.last = end >= size;
+      auto read = [&part, &path, start, end] { part.Read(path, start, end); };
       try {
         part.thread = BesideThread(read);
       } catch (const std::system_error&) {
         read();  // no thread to be had: read here
       }
       next = end;
-      more = !last;
+      more = !part.last;
     }
     if (flight.empty()) {
       if (cut) fail(cut.code);
@@ -333,28 +615,20 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
         fail(thrown.code);
         break;
       }
-    onPart(*part.part);
-    for (const auto& [at, torn] : part.problems) {
-      ++scan.problems;
-      onProblem(ProblemAt(path, at + line - 1, torn));
-    }
-    scan.events += part.scan.events;
-    if (part.scan.wholeEnd >= 0) {
-      scan.wholeEnd = part.scan.wholeEnd;
-      scan.wholeEndLine = part.scan.wholeEndLine + line - 1;
-    }
-    if (part.scan.tornTailLine > 0) scan.tornTailLine = part.scan.tornTailLine + line - 1;
-    if (part.scan.failed) {
-      scan.failed = true;
-      scan.failure = part.scan.failure;
-    }
-    line += part.lines;
+    if (!take(part)) break;
+    partLine += part.lines;
     flight.pop_front();
   }
-  // Parts still in hand after a failure are waited for (their threads end
-  // with them) and dropped.
+  // Parts still in hand after the end of the scan are waited for (their
+  // threads end with them) and dropped.
   flight.clear();
   (void)CloseFile(fd);
+  if (unread) return scan;
+  scan.headId = proof.HeadId();
+  scan.headHash = proof.HeadHash();
+  scan.headLine = proof.HeadLine() > 0 ? proof.HeadLine() + lineShift : 0;
+  scan.firstChainedLine = proof.FirstChainedLine() > 0 ? proof.FirstChainedLine() + lineShift : 0;
+  scan.earlierEntries = proof.EarlierEntries();
   return scan;
 }
 

@@ -9,15 +9,43 @@
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "journal/text_escape.h"
+#include "journal/entry_hash.h"
 #include "records/content_digest.h"
 
 namespace {
 
-// A line of an entry, with its LF, into the entry's check.
-void AddLine(ContentDigest& check, std::string_view line) {
-  check.Add(line);
-  check.Add("\n");
+// Whether written is the digest's 16 hex digits.
+bool SameDigest(std::string_view written, const ContentDigest& digest) {
+  static const char digits[] = "0123456789abcdef";
+  char hex[16];
+  uint64_t value = digest.Value();
+  for (int i = 15; i >= 0; --i) {
+    hex[i] = digits[value & 15];
+    value >>= 4;
+  }
+  return written == std::string_view(hex, sizeof hex);
 }
+
+// An entry's check as it is read: the hash of format 2 and the digest of
+// format 1 both, until the END line says which the entry has.
+struct CheckOfEntry {
+  EntryHash hash;
+  ContentDigest digest;
+  void Reset() {
+    hash.Reset();
+    digest = ContentDigest{};
+  }
+  // A line of the entry, with its LF.
+  void Add(std::string_view line) {
+    hash.Add(line);
+    hash.Add("\n");
+    digest.Add(line);
+    digest.Add("\n");
+  }
+  bool Agrees(std::string_view written) const {
+    return written.size() == 16 ? SameDigest(written, digest) : written == hash.Hex();
+  }
+};
 
 bool IsKey(std::string_view key) {
   if (key.empty() || key == "author" || key == "BEGIN" || key == "END") return false;
@@ -106,26 +134,20 @@ bool ParseBegin(std::string_view line, JournalEntry& entry, std::vector<JournalF
 // The END line's count and check.
 bool ParseEnd(std::string_view line, int64_t& lines, std::string_view& check) {
   const Parts parts(line);
-  if (parts.n != 3 || parts.part[0] != "END" || parts.part[2].size() != 16) return false;
+  if (parts.n != 3 || parts.part[0] != "END" || (parts.part[2].size() != 16 && !IsHashText(parts.part[2])))
+    return false;
   check = parts.part[2];
   return ParseCount(parts.part[1], lines);
 }
 
-// Whether written is the digest's 16 hex digits.
-bool SameCheck(std::string_view written, const ContentDigest& check) {
-  static const char digits[] = "0123456789abcdef";
-  char hex[16];
-  uint64_t value = check.Value();
-  for (int i = 15; i >= 0; --i) {
-    hex[i] = digits[value & 15];
-    value >>= 4;
-  }
-  return written == std::string_view(hex, sizeof hex);
-}
-
 }  // namespace
 
+// The check of the entry being read, kept for the reader's next entries.
+struct JournalReader::CheckState : CheckOfEntry {};
+
 // --- reading ---------------------------------------------------------------
+
+JournalReader::JournalReader() = default;
 
 JournalReader::~JournalReader() {
   if (fd_ >= 0) (void)CloseFile(fd_);
@@ -275,8 +297,10 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   // is gathered as it is checked (nothing of it is handed out before it is
   // whole); with it, nothing is kept, and a second pass hands it out.
   const bool gather = !onAuthor;
-  ContentDigest check;
-  AddLine(check, line);
+  if (!checkState_) checkState_ = std::make_unique<CheckState>();
+  CheckOfEntry& check = *checkState_;
+  check.Reset();
+  check.Add(line);
   int64_t count = 1;
   for (;;) {
     lineStart = offset_;
@@ -292,7 +316,8 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     if (line.rfind("END\t", 0) == 0) {
       int64_t lines = 0;
       std::string_view written;
-      if (!ParseEnd(line, lines, written) || lines != count || !SameCheck(written, check)) return torn(false);
+      if (!ParseEnd(line, lines, written) || lines != count || !check.Agrees(written)) return torn(false);
+      check_.assign(written);
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
@@ -300,7 +325,7 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     JournalField& field = gather && !authorLine ? AddFrom(entry.fields, spareFields_) : scratchField_;
     JournalAuthor& author = gather && authorLine ? AddFrom(entry.authors, spareAuthors_) : scratchAuthor_;
     if (ParseBodyLine(line, field, author) == BodyLine::Bad) return torn(false);
-    AddLine(check, line);
+    check.Add(line);
     ++count;
   }
   end_ = offset_;
@@ -334,12 +359,12 @@ bool ParseEntry(std::string_view text, JournalEntry& entry) {
     start = lf + 1;
   }
   if (lines.size() < 2 || !ParseBegin(lines.front(), entry)) return false;
-  ContentDigest check;
-  for (size_t i = 0; i + 1 < lines.size(); ++i) AddLine(check, lines[i]);
+  CheckOfEntry check;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) check.Add(lines[i]);
   int64_t count = 0;
   std::string_view written;
   if (!ParseEnd(lines.back(), count, written) || count != static_cast<int64_t>(lines.size()) - 1 ||
-      !SameCheck(written, check))
+      !check.Agrees(written))
     return false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     JournalField f;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ enum class ReadStatus {
 // handed out.
 class JournalReader {
  public:
-  JournalReader() = default;
+  JournalReader();
   JournalReader(const JournalReader&) = delete;
   JournalReader& operator=(const JournalReader&) = delete;
   ~JournalReader();
@@ -47,6 +48,9 @@ class JournalReader {
   const JournalError& Error() const { return error_; }
   // The number of the next line to read (the lines read so far, plus 1).
   int64_t NextLine() const { return line_; }
+  // The check of the last whole entry, as its END line writes it: its hash
+  // (64 hex digits), or the digest of an entry of format 1 (16).
+  const std::string& Check() const { return check_; }
 
  private:
   int fd_ = -1;
@@ -60,6 +64,9 @@ class JournalReader {
   std::string tail_;         // EndAt's tail
   int64_t start_ = 0, end_ = 0, startLine_ = 0;
   JournalError error_;
+  std::string check_;
+  struct CheckState;
+  std::unique_ptr<CheckState> checkState_;
   // The fields and authors of entries handed out before, for their room; a
   // line parsed only to be checked.
   std::vector<JournalField> spareFields_;

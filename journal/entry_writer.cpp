@@ -75,13 +75,13 @@ std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view
   return line;
 }
 
-std::string EntryWriter::End() { return End(check_.Value()); }
+std::string EntryWriter::End() { return End(check_.Hex()); }
 
-std::string EntryWriter::End(uint64_t check) {
+std::string EntryWriter::End(std::string_view check) {
   std::string line = "END\t";
   line += std::to_string(lines_);
   line += '\t';
-  line += DigestHex(check);
+  line += check;
   line += '\n';
   check_.Reset();
   lines_ = 0;
@@ -95,4 +95,10 @@ std::string EntryText(const JournalEntry& e) {
   for (const auto& a : e.authors) text += w.Author(a);
   text += w.End();
   return text;
+}
+
+std::string ChainedEntryText(const JournalEntry& e, std::string_view chain) {
+  JournalEntry chained = e;
+  chained.fields.insert(chained.fields.begin(), JournalField{"chain", std::string(chain)});
+  return EntryText(chained);
 }

@@ -12,6 +12,7 @@
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "journal/entry_writer.h"
+#include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/text_escape.h"
 #include "numbers/exact_decimal.h"
@@ -29,7 +30,6 @@ PendingWriter::~PendingWriter() { Stop(); }  // worker_ ends its thread
 
 void PendingWriter::Stop() {
   Abandon();
-  check_.Stop();
   worker_.Stop();
 }
 
@@ -79,6 +79,7 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (auto e = SyncFileData(markerFd_, PendingTempPath)) return e;
   if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = Lead(journalFd_, out_)) return e;
+  if (auto e = ChainLink(JournalPath, written_.journalSize, out_, chain_)) return e;
   leadInOut_ = out_.size();
   // The batches keep one size, whatever the record's: handed on when full.
   Batch().reserve(BatchSize + 64 * 1024);
@@ -245,9 +246,9 @@ JournalError PendingWriter::Drain() {
   return {};
 }
 
-JournalError PendingWriter::EntryCheck(uint64_t& check) {
+JournalError PendingWriter::EntryCheck(std::string& check) {
   if (auto e = Drain()) return e;
-  check = check_.Value();
+  check = check_.Hex();
   return {};
 }
 

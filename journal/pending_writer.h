@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "journal/entry_hash.h"
 #include "journal/pending_marker.h"
 #include "numbers/number_forms.h"
 #include "numbers/real6.h"
@@ -51,7 +52,10 @@ class PendingWriter {
   JournalError Send() { return HandOn(); }
   // Every byte handed on is written; the check of the entry's bytes
   // (EntryWriter::End(check)).
-  JournalError EntryCheck(uint64_t& check);
+  JournalError EntryCheck(std::string& check);
+  // After Create: the chain of the entry (journal/journal_chain.h), which
+  // the caller writes as its first field.
+  const std::string& Chain() const { return chain_; }
   JournalError Commit(std::string_view endLine);
   // Cuts the journal back and removes the temporary marker (nothing is
   // reported; what fails to go is settled by the next recovery).
@@ -74,7 +78,8 @@ class PendingWriter {
   // The caller touches it only while the worker is idle.
   std::string out_;
   size_t leadInOut_ = 0;   // the bytes before the entry at out_'s start (not in its check)
-  StreamDigest check_;     // of the entry's bytes, from BEGIN on, as they leave out_ (worked out on a thread of its own)
+  EntryHash check_;        // of the entry's bytes, from BEGIN on, as they leave out_ (on the worker's thread)
+  std::string chain_;
   int error_ = 0;          // the errno of the first failed write
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   PendingMarker written_;

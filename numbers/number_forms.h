@@ -1,4 +1,4 @@
-// The text forms of numbers and the rules for reading number words.
+// The text forms of numbers (the words they are read from: numbers/number_words.h).
 //
 // Pure functions: the streams and the screen both use them, so that one value
 // always gives the same characters.
@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "numbers/number_words.h"
 #include "numbers/real6.h"
 
 // The characters of the forms below can also be written into a buffer of
@@ -39,20 +40,6 @@ std::string ExponentForm(const Real6& x);
 std::string FixedForm(long double x, int decimals);
 size_t FixedChars(long double x, int decimals, char* out);
 size_t FixedChars(const Real6& x, int decimals, char* out);  // the same as for x.Value()
-
-// A whole-number word: optional sign, then decimal digits (-2147483648 to
-// 2147483647) or "$" and hexadecimal digits (at most 32 significant bits, the
-// 32-bit pattern of the value). Nothing when the word is refused.
-std::optional<int32_t> ParseWholeWord(std::string_view word);
-// A real word: optional sign, digits with an optional point (not both empty;
-// a lone point is 0), optional E/e and a whole-number exponent word from
-// -4998 to 4998. Nothing when refused, also when beyond the extended range.
-std::optional<long double> ParseRealWord(std::string_view word);
-// A real word read straight into a Real6: the value TryToReal6 gives for
-// ParseRealWord's, computed in whole numbers where it can be. `into` holds
-// it when read, 0 otherwise (TooLarge: beyond a Real6).
-enum class Real6Reading { Read, Refused, TooLarge };
-Real6Reading ParseRealWordToReal6(std::string_view word, Real6& into);
 
 // The forms and readings of the values a caller meets again and again (a
 // record's shares, which repeat from author to author), each kept in one of

@@ -5,7 +5,8 @@
 //
 // NAME is a record in DISKY/, FIRST a copy of it as it was before the test's
 // operations (the journal's first sight of it). Checks:
-//   - the journal has only whole entries, and nothing is unsettled (no
+//   - the journal has only whole entries, each linked to the one before it
+//     (journal/chain_proof.h), and nothing is unsettled (no
 //     pending marker, no TempFile, no temporary statement);
 //   - for every record, its entries form a chain: each entry's digest-before
 //     and balances before are the previous entry's digest-after and balances
@@ -35,7 +36,9 @@
 #include <vector>
 
 #include "records/content_digest.h"
+#include "journal/chain_proof.h"
 #include "journal/journal.h"
+#include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "numbers/real6.h"
 #include "records/record_layout.h"
@@ -103,13 +106,6 @@ std::string Digest(const std::string& bytes) {
   return d.Hex();
 }
 
-uint16_t PostageFee(int32_t rounded) {
-  if (rounded <= 210) return 10;
-  if (rounded <= 1020) return 20;
-  if (rounded <= 5030) return 30;
-  return 50;
-}
-
 struct Chain {
   std::string digest;
   std::vector<Author> authors;
@@ -120,13 +116,11 @@ void CheckSale(const JournalEntry& e, Chain& c, const std::string& where) {
   const auto pieces = ParseWholeWord(e.Field("pieces"));
   const auto price = ParseWholeWord(e.Field("price"));
   if (!pieces || !price) return Problem(where + ": no pieces or price");
-  const long double net = static_cast<long double>(static_cast<int64_t>(*pieces) * (static_cast<int64_t>(*price) - 20));
+  const int64_t net = SaleNet(*pieces, *price);
   for (size_t i = 0; i < e.authors.size() && i < c.authors.size(); ++i) {
     const auto share = ValueOf(e.authors[i].share), after = ValueOf(e.authors[i].after);
     if (!share || !after) return Problem(where + ": an author without numbers");
-    long double credit = share->Value() / 100.0L;
-    credit = credit * net;
-    const auto expected = TryToReal6(credit + c.authors[i].balance.Value());
+    const auto expected = TryToReal6(SaleBalance(*share, net, c.authors[i].balance));
     if (!expected || !(*expected == *after))
       Problem(where + ": author " + std::to_string(i + 1) + " is not credited by the formula");
     c.authors[i].balance = *after;
@@ -145,14 +139,12 @@ void CheckPayout(const JournalEntry& e, Chain& c, const std::string& where) {
     const auto paid = ParseWholeWord(a.paid), postage = ParseWholeWord(a.postage);
     if (!after || !paid || !postage) return Problem(where + ": an author without numbers");
     const long double b = c.authors[i].balance.Value();
-    const bool payable = b >= 10 && b < 2147483648.0L;
-    const int32_t fee = payable ? PostageFee(RoundedToInt32(b)) : 0;
-    const int32_t rule = payable ? TruncatedToInt32(b) - fee : 0;
-    if (*paid != rule || *postage != fee) Problem(where + ": author " + std::to_string(i + 1) + " is not paid by the rule");
+    const Payout rule = PayoutOf(b);
+    if (*paid != rule.paid || *postage != rule.postage) Problem(where + ": author " + std::to_string(i + 1) + " is not paid by the rule");
     const long double rest = b - after->Value() - *paid - *postage;
     if (ExactDecimalForm(rest) != a.forfeited)
       Problem(where + ": author " + std::to_string(i + 1) + ": paid + postage + forfeited is not before - after");
-    if (payable ? after->Value() != 0 : !(*after == c.authors[i].balance))
+    if (rule.payable ? after->Value() != 0 : !(*after == c.authors[i].balance))
       Problem(where + ": author " + std::to_string(i + 1) + " has a wrong balance after");
     total += *paid;
     paidTexts.push_back(a.paid);
@@ -215,9 +207,17 @@ int main(int argc, char** argv) {
   std::string lastStatement;
   std::set<std::string> statements;
   int n = 0;
-  while ((status = reader.Next(e)) == ReadStatus::Entry) {
+  ChainProof proof(JournalPath, 0);
+  ChainFinding broken;
+  for (;;) {
+    status = reader.Next(e);
+    if (auto failed = proof.Take(reader, status, e, broken)) Problem("the chain cannot be proved: " + failed.path);
+    if (status != ReadStatus::Entry) break;
     ++n;
     const std::string where = "entry " + std::to_string(n) + " (" + e.kind + " of " + e.record + ")";
+    // Every entry the program writes links to the one before it.
+    if (e.Field("chain").empty()) Problem(where + ": no link to the entry before it");
+    if (broken.line > 0) Problem(where + ": " + broken.message);
     auto it = chains.find(e.record);
     if (e.kind == "recovery" || e.kind == "create") continue;
     if (it == chains.end()) {

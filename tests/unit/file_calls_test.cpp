@@ -92,7 +92,7 @@ TEST_F(FileCallsTest, EarlierMarkerSettledOnceWhereverItFails) {
       ASSERT_TRUE(whole);
 
       FailFileCall(kind, nth, EIO);
-      const Failure failed = SettlePending(m, "");
+      const Failure failed = SettlePending(m, nullptr);
       ClearFileCallFailures();
       if (failed) {
         ++failuresSeen;
@@ -102,7 +102,7 @@ TEST_F(FileCallsTest, EarlierMarkerSettledOnceWhereverItFails) {
         if (FileExists(PendingPath)) {
           ASSERT_FALSE(ReadPending(m, whole));
           ASSERT_TRUE(whole);
-          ASSERT_FALSE(SettlePending(m, ""));
+          ASSERT_FALSE(SettlePending(m, nullptr));
         }
       }
       EXPECT_FALSE(FileExists(PendingPath));
@@ -134,7 +134,7 @@ TEST_F(FileCallsTest, WriteFailureOnTheJournalsThreadReachesTheCaller) {
     f = w.SaleAuthor("Author " + std::to_string(i), Real6{}, Real6{}, Real6{});
     entry.CountLine();
   }
-  uint64_t check = 0;
+  std::string check;
   if (!f) f = w.EntryCheck(check);
   EXPECT_EQ(f.code, 101);
   EXPECT_EQ(f.path, JournalPath);

@@ -109,10 +109,15 @@ TEST_F(SummaryTest, ADamagedEntryIsWarnedOfAtEveryListing) {
   std::string damaged = journal + Sale(3) + Sale(4);
   damaged[damaged.find("pieces\t3") + 7] = '7';  // its check no longer agrees
   WriteFileBytes(JournalPath, damaged);
+  // Without --damaged-ok the listing stops at the damaged entry.
+  const Listed stopped = History();
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.err.find("DISKY/.tvkplaty/journal:12: error: an entry torn in the middle"), std::string::npos)
+      << stopped.err;
   for (int run = 0; run < 2; ++run) {
-    const Listed listed = History();
+    const Listed listed = History({"--damaged-ok"});
     EXPECT_NE(listed.err.find("line 12: a damaged entry is left out"), std::string::npos) << run << listed.err;
-    EXPECT_EQ(listed.out, Fresh().out);
+    EXPECT_EQ(listed.out, Fresh({"--damaged-ok"}).out);
   }
 }
 
@@ -216,7 +221,8 @@ TEST_F(SummaryTest, ARecordNameThatShowsASpaceIsNotSummarised) {
 // is listed whole, each part once: entries that list alike, the listing that
 // of one of them repeated, the damaged ones warned of at their lines.
 TEST_F(SummaryTest, ALongJournalIsListedInItsOrder) {
-  for (const std::vector<std::string>& words : {std::vector<std::string>{}, std::vector<std::string>{"--csv"}}) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--damaged-ok"}, std::vector<std::string>{"--csv", "--damaged-ok"}}) {
     WriteFileBytes(JournalPath, "# journal\n" + Sale(1));
     const std::string one = Fresh(words).out;
     const size_t header = one.find('\n') + 1;
@@ -236,7 +242,7 @@ TEST_F(SummaryTest, ALongJournalIsListedInItsOrder) {
     EXPECT_EQ(fresh.out, expected);
     EXPECT_NE(fresh.err.find("line 4997: a damaged entry is left out"), std::string::npos);
     // The damaged entries keep the summary from being written: listed again, alike.
-    EXPECT_FALSE(FileExists(std::string(JournalDirectory) + (words.empty() ? "/history.table.at" : "/history.csv.at")));
+    EXPECT_FALSE(FileExists(std::string(JournalDirectory) + (words.size() == 1 ? "/history.table.at" : "/history.csv.at")));
     EXPECT_EQ(History(words).out, expected);
   }
 }

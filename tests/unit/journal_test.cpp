@@ -273,9 +273,9 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
     ASSERT_FALSE(w.Write(body.substr(10)));
     // The check it takes of the bytes it wrote (not of the header before
     // them) is the one of the entry's END line.
-    uint64_t check = 0;
+    std::string check;
     ASSERT_FALSE(w.EntryCheck(check));
-    EXPECT_EQ("\t" + DigestHex(check) + "\n", end.substr(end.size() - 18));
+    EXPECT_EQ("\t" + check + "\n", end.substr(end.size() - 66));
     ASSERT_FALSE(w.Commit(end));
   }
   EXPECT_TRUE(PendingExists());
@@ -298,11 +298,12 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
   // Interrupted after a part of the END line, then after all of it and a part of the note.
   const std::string journal = ReadFileBytes(JournalPath);
   WriteFileBytes(JournalPath, journal + end.substr(0, 5));
-  ASSERT_FALSE(SettlePending(m, ""));
+  ASSERT_FALSE(SettlePending(m));
   EXPECT_FALSE(PendingExists());
   WriteFileBytes(PendingPath, marker);
   WriteFileBytes(JournalPath, journal + end + "BEGIN\trec");
-  ASSERT_FALSE(SettlePending(m, EntryText(SampleEntry(3))));
+  const JournalEntry note = SampleEntry(3);
+  ASSERT_FALSE(SettlePending(m, &note));
   ReadResult r = ReadAll(JournalPath);
   ASSERT_EQ(r.entries.size(), 3u);
   EXPECT_EQ(r.entries[1].authors.size(), 2u);
@@ -312,7 +313,7 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
 
   // An operation that did not happen: its entry goes.
   WriteFileBytes(PendingPath, marker);
-  ASSERT_FALSE(DropPending(m, ""));
+  ASSERT_FALSE(DropPending(m));
   EXPECT_EQ(ReadFileBytes(JournalPath), journal.substr(0, static_cast<size_t>(size)));
 }
 
@@ -327,7 +328,7 @@ TEST_F(JournalFiles, EarlierMarkerIsCopiedIn) {
   ASSERT_FALSE(ReadPending(m, whole));
   ASSERT_TRUE(whole);
   EXPECT_FALSE(m.inJournal);
-  ASSERT_FALSE(SettlePending(m, ""));
+  ASSERT_FALSE(SettlePending(m));
   ReadResult r = ReadAll(JournalPath);
   ASSERT_EQ(r.entries.size(), 2u);
   EXPECT_EQ(r.entries[1].authors.size(), 2u);
@@ -368,12 +369,10 @@ TEST_F(JournalFiles, AuthorLinesMadeBesideAreTheAuthorLines) {
       ASSERT_FALSE(w.Write(field));
     }
   }
-  uint64_t check = 0;
+  std::string check;
   ASSERT_FALSE(w.EntryCheck(check));
   EXPECT_EQ(ReadFileBytes(JournalPath), header + text);
-  ContentDigest digest;
-  digest.Add(text);
-  EXPECT_EQ(check, digest.Value());
+  EXPECT_EQ(check, HashHex(text));
 }
 
 // Abandoned before its marker is in place, a change leaves the journal as
@@ -385,7 +384,7 @@ TEST_F(JournalFiles, AbandonedEntryLeavesTheJournal) {
     PendingWriter w;
     ASSERT_FALSE(w.Create(""));
     ASSERT_FALSE(w.Write(std::string(100000, 'x')));
-    uint64_t check = 0;
+    std::string check;
     ASSERT_FALSE(w.EntryCheck(check));  // every byte in the file
     EXPECT_EQ(ReadFileBytes(JournalPath).size(), journal.size() + 100000);
   }
