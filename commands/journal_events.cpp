@@ -15,6 +15,7 @@
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "journal/chain_proof.h"
+#include "journal/entry_hash.h"
 #include "journal/journal.h"
 #include "journal/records_change.h"
 #include "numbers/number_forms.h"
@@ -399,6 +400,7 @@ struct PartStep {
   int code = 0;                          // Failed: the error
   bool readable = true;
   int64_t events = 0;
+  bool checkIsHash = false;
   // The entry's check, chain field, id and kind, in the part's notes.
   struct Piece {
     size_t at = 0, size = 0;
@@ -450,6 +452,7 @@ struct PartInFlight {
       if (status != ReadStatus::Entry) continue;
       step.lines = 2 + static_cast<int64_t>(entry.fields.size()) + static_cast<int64_t>(entry.authors.size());
       step.check = Note(reader.Check());
+      step.checkIsHash = IsHashText(reader.Check());
       step.chain = Note(FieldOf(entry, "chain"));
       step.id = Note(entry.id);
       step.kind = Note(entry.kind);
@@ -530,8 +533,8 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
     for (const PartStep& s : part.steps) {
       const int64_t readerLine = s.line + partLine - 1;
       ChainFinding finding;
-      if (JournalError e = proof.Take({s.status, s.start, s.end, readerLine, part.Text(s.check), part.Text(s.chain),
-                                       part.Text(s.id), part.Text(s.kind)},
+      if (JournalError e = proof.Take({s.status, s.start, s.end, readerLine, part.Text(s.check), s.checkIsHash,
+                                       part.Text(s.chain), part.Text(s.id), part.Text(s.kind)},
                                       finding)) {
         handOn(entry);
         fail(e.code);

@@ -1,5 +1,7 @@
 #include "journal/chain_proof.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "journal/entry_hash.h"
@@ -17,8 +19,8 @@ JournalError ChainProof::Take(const JournalReader& reader, ReadStatus status, co
       chain = f.value;
       break;
     }
-  return Take({status, reader.EntryStart(), reader.EntryEnd(), reader.EntryLine(), reader.Check(), chain, entry.id,
-               entry.kind},
+  return Take({status, reader.EntryStart(), reader.EntryEnd(), reader.EntryLine(), reader.Check(),
+               IsHashText(reader.Check()), chain, entry.id, entry.kind},
               finding);
 }
 
@@ -42,7 +44,7 @@ JournalError ChainProof::Take(const ChainStep& step, ChainFinding& finding) {
   } else {
     if (firstChained_ == 0) firstChained_ = line;
     std::string expected;
-    if (previousEnd_ == step.start && IsHashText(previousCheck_)) {
+    if (previousEnd_ == step.start && previousIsHash_) {
       expected = previousCheck_;
     } else if (step.start == from_ && from_ > 0) {
       // Read from the middle: the entry before is the one whose END line ends there.
@@ -56,18 +58,46 @@ JournalError ChainProof::Take(const ChainStep& step, ChainFinding& finding) {
                      ", what comes before it hashes to " + ShortHash(expected) +
                      "): an entry before it was removed, put in, moved or changed"};
   }
-  auto [seen, added] = ids_.try_emplace(std::string(step.id), line);
-  if (!added)
+  if (const int64_t seen = ids_.Note(step.id, line); seen > 0)
     finding = {line, true,
-               "a second copy of the entry at line " + std::to_string(seen->second) + " (" + std::string(step.kind) +
-                   " " + std::string(step.id) + "): every command leaves it out"};
+               "a second copy of the entry at line " + std::to_string(seen) + " (" + std::string(step.kind) + " " +
+                   std::string(step.id) + "): every command leaves it out"};
   previousEnd_ = step.end;
   previousCheck_.assign(step.check);
+  previousIsHash_ = step.checkIsHash;
   headId_.assign(step.id);
-  if (chained && IsHashText(step.check))
+  if (chained && step.checkIsHash)
     headHash_.assign(step.check);
   else
     headHash_.clear();
   headLine_ = line;
   return {};
+}
+
+int64_t ChainProof::SeenIds::Note(std::string_view id, int64_t line) {
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  const uint64_t hash = std::hash<std::string_view>()(id);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.line == 0) {
+      slot = {hash, text_.size(), id.size(), line};
+      text_.append(id);
+      ++used_;
+      return 0;
+    }
+    if (slot.hash == hash && std::string_view(text_).substr(slot.at, slot.size) == id) return slot.line;
+  }
+}
+
+void ChainProof::SeenIds::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(1024, 2 * old.size()), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.line == 0) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].line != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "journal/entry_reader.h"
 #include "journal/journal_entry.h"
@@ -27,6 +27,7 @@ struct ChainStep {
   int64_t start = 0, end = 0;  // the reader's EntryStart and EntryEnd
   int64_t line = 0;            // its EntryLine
   std::string_view check;      // its Check
+  bool checkIsHash = false;    // IsHashText(check)
   std::string_view chain, id, kind;  // the entry's chain field, id and kind
 };
 
@@ -58,9 +59,28 @@ class ChainProof {
   int64_t from_ = 0;
   int64_t previousEnd_ = -1;   // where the last whole entry ended
   std::string previousCheck_;  // and its check
+  bool previousIsHash_ = false;
   std::string headId_, headHash_;
   int64_t headLine_ = 0, firstChained_ = 0, earlier_ = 0;
-  std::unordered_map<std::string, int64_t> ids_;  // entry id -> its line
+  // The ids of the entries proved, each with its line: a table open to
+  // probing over one text, cheap to fill with a million and to let go.
+  class SeenIds {
+   public:
+    // The line of id noted before; else 0, and id is noted at line (> 0).
+    int64_t Note(std::string_view id, int64_t line);
+
+   private:
+    struct Slot {
+      uint64_t hash = 0;
+      size_t at = 0, size = 0;  // in text_
+      int64_t line = 0;         // 0: empty
+    };
+    std::string text_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    void Grow();
+  };
+  SeenIds ids_;
 };
 
 // The hash text shortened for a message: its first 12 digits.

@@ -10,9 +10,27 @@ struct EntryHash::State {
 
 namespace {
 
+// SHA-256 fetched once: a digest named at every start is looked up again
+// under a lock shared by every thread.
+const EVP_MD* Sha256() {
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+  }();
+  return md;
+}
+
 void Start(EVP_MD_CTX* context) {
   // Only a machine without memory fails here: nothing can go on without the hash.
-  if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) std::abort();
+  if (EVP_DigestInit_ex(context, Sha256(), nullptr) != 1) std::abort();
+}
+
+void HexOf(const unsigned char* value, unsigned int size, char* text) {
+  static const char hex[] = "0123456789abcdef";
+  for (unsigned int i = 0; i < size; ++i) {
+    text[2 * i] = hex[value[i] >> 4];
+    text[2 * i + 1] = hex[value[i] & 15];
+  }
 }
 
 }  // namespace
@@ -37,13 +55,18 @@ std::string EntryHash::Hex() const {
   unsigned int size = 0;
   EVP_DigestFinal_ex(copy, value, &size);
   EVP_MD_CTX_free(copy);
-  static const char hex[] = "0123456789abcdef";
   std::string text(size * 2, '0');
-  for (unsigned int i = 0; i < size; ++i) {
-    text[2 * i] = hex[value[i] >> 4];
-    text[2 * i + 1] = hex[value[i] & 15];
-  }
+  HexOf(value, size, text.data());
   return text;
+}
+
+bool EntryHash::EndsAs(std::string_view hex) {
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(state_->context, value, &size);
+  char text[2 * EVP_MAX_MD_SIZE];
+  HexOf(value, size, text);
+  return hex == std::string_view(text, 2 * size);
 }
 
 void EntryHash::Reset() { Start(state_->context); }

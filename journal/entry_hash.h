@@ -20,6 +20,9 @@ class EntryHash {
   // The hash of every byte added since the start or the last Reset; the
   // hash goes on from there (Hex does not end it).
   std::string Hex() const;
+  // Whether the hash of every byte added is hex, its text; the hash ends
+  // there (Reset before adding more).
+  bool EndsAs(std::string_view hex);
   void Reset();
 
  private:

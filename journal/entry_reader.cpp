@@ -35,15 +35,15 @@ struct CheckOfEntry {
     hash.Reset();
     digest = ContentDigest{};
   }
-  // A line of the entry, with its LF.
+  // A line of the entry whose LF follows it where it is held.
   void Add(std::string_view line) {
-    hash.Add(line);
-    hash.Add("\n");
-    digest.Add(line);
-    digest.Add("\n");
+    const std::string_view withLf(line.data(), line.size() + 1);
+    hash.Add(withLf);
+    digest.Add(withLf);
   }
-  bool Agrees(std::string_view written) const {
-    return written.size() == 16 ? SameDigest(written, digest) : written == hash.Hex();
+  // Ends the hash: Reset before the next entry.
+  bool Agrees(std::string_view written) {
+    return written.size() == 16 ? SameDigest(written, digest) : hash.EndsAs(written);
   }
 };
 
