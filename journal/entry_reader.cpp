@@ -27,20 +27,34 @@ bool SameDigest(std::string_view written, const ContentDigest& digest) {
 }
 
 // An entry's check as it is read: the hash of format 2 and the digest of
-// format 1 both, until the END line says which the entry has.
+// format 1, until the END line says which the entry has. The reader works
+// out only the one its first line after BEGIN makes likely (an entry of
+// format 2 begins with its link to the one before), and reads the entry
+// again for the other in the rare case it has that one after all.
 struct CheckOfEntry {
   EntryHash hash;
   ContentDigest digest;
+  bool hashing = true, digesting = true;
   void Reset() {
     hash.Reset();
     digest = ContentDigest{};
+    hashing = digesting = true;
+  }
+  // After BEGIN, from the entry's first line after it.
+  void Guess(std::string_view line) {
+    if (line.rfind("chain\t", 0) == 0)
+      digesting = false;
+    else
+      hashing = false;
   }
   // A line of the entry whose LF follows it where it is held.
   void Add(std::string_view line) {
     const std::string_view withLf(line.data(), line.size() + 1);
-    hash.Add(withLf);
-    digest.Add(withLf);
+    if (hashing) hash.Add(withLf);
+    if (digesting) digest.Add(withLf);
   }
+  // Whether the check written was worked out.
+  bool Knows(std::string_view written) const { return written.size() == 16 ? digesting : hashing; }
   // Ends the hash: Reset before the next entry.
   bool Agrees(std::string_view written) {
     return written.size() == 16 ? SameDigest(written, digest) : hash.EndsAs(written);
@@ -316,8 +330,10 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     if (line.rfind("END\t", 0) == 0) {
       int64_t lines = 0;
       std::string_view written;
-      if (!ParseEnd(line, lines, written) || lines != count || !check.Agrees(written)) return torn(false);
+      if (!ParseEnd(line, lines, written) || lines != count) return torn(false);
       check_.assign(written);
+      if (!check.Knows(check_) && !CheckAgain(count)) return ReadStatus::Failed;
+      if (!check.Agrees(check_)) return torn(false);
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
@@ -325,6 +341,7 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     JournalField& field = gather && !authorLine ? AddFrom(entry.fields, spareFields_) : scratchField_;
     JournalAuthor& author = gather && authorLine ? AddFrom(entry.authors, spareAuthors_) : scratchAuthor_;
     if (ParseBodyLine(line, field, author) == BodyLine::Bad) return torn(false);
+    if (count == 1) check.Guess(line);
     check.Add(line);
     ++count;
   }
@@ -345,6 +362,21 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   }
   SeekTo(afterEnd, afterEndLine);
   return ReadStatus::Entry;
+}
+
+bool JournalReader::CheckAgain(int64_t lines) {
+  CheckOfEntry& check = *checkState_;
+  const int64_t afterEnd = offset_, afterEndLine = line_;
+  check.Reset();
+  SeekTo(start_, startLine_);
+  std::string_view line;
+  bool complete = true;
+  for (int64_t i = 0; i < lines; ++i) {
+    if (!GetLine(line, complete) || !complete) return false;  // the file changed under us
+    check.Add(line);
+  }
+  SeekTo(afterEnd, afterEndLine);
+  return true;
 }
 
 bool ParseEntry(std::string_view text, JournalEntry& entry) {

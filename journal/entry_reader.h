@@ -77,6 +77,9 @@ class JournalReader {
   // at the end or on a failure. complete is false for a last line without LF.
   bool GetLine(std::string_view& line, bool& complete);
   void SeekTo(int64_t offset, int64_t line);
+  // The last entry's first lines (its BEGIN on) read again into its check,
+  // both kinds of it; false when they cannot be read.
+  bool CheckAgain(int64_t lines);
   bool Fetch();
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -12,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "records/content_digest.h"
+#include "journal/entry_hash.h"
 #include "journal/journal.h"
+#include "records/content_digest.h"
 #include "numbers/number_forms.h"
 #include "numbers/real6.h"
 #include "support/files.h"
@@ -220,6 +222,43 @@ TEST_F(JournalFiles, AuthorsStreamInOrder) {
   EXPECT_EQ(reader.Next(e), ReadStatus::Entry);
   EXPECT_EQ(e.authors.size(), 1u);
   EXPECT_EQ(reader.Next(e), ReadStatus::End);
+}
+
+// Either kind of check is read whether or not the entry begins with a link
+// (the reader works out first the one a link makes likely), also far into a
+// long journal; a wrong check of either kind tears the entry.
+TEST_F(JournalFiles, EitherCheckIsReadWithOrWithoutALink) {
+  auto sealed = [](const std::string& entry, bool digest, bool wrong) {
+    std::string body = entry.substr(0, entry.rfind("END\t"));
+    const auto lines = std::count(body.begin(), body.end(), '\n');
+    std::string check = digest ? [&] {
+      ContentDigest d;
+      d.Add(body);
+      return d.Hex();
+    }()
+                               : HashHex(body);
+    if (wrong) check[3] = check[3] == '0' ? '1' : '0';
+    return body + "END\t" + std::to_string(lines) + "\t" + check + "\n";
+  };
+  const std::string plain = EntryText(SampleEntry(2));
+  const std::string linked = ChainedEntryText(SampleEntry(2), std::string(64, 'a'));
+  // Past the reader's first reads.
+  const std::string big = EntryText(SampleEntry(3000));
+  const std::string filler = big + big + big;
+  for (const std::string* entry : {&plain, &linked})
+    for (bool digest : {false, true})
+      for (bool wrong : {false, true}) {
+        SCOPED_TRACE((entry == &linked ? "linked, " : "") + std::string(digest ? "digest" : "hash") +
+                     (wrong ? ", wrong" : ""));
+        WriteFileBytes("j", filler + sealed(*entry, digest, wrong) + EntryText(SampleEntry(1)));
+        const ReadResult r = ReadAll("j");
+        ASSERT_EQ(r.statuses.size(), r.entries.size() + (wrong ? 2 : 1));
+        EXPECT_EQ(r.statuses[r.statuses.size() - 3], wrong ? ReadStatus::TornMiddle : ReadStatus::Entry);
+        EXPECT_EQ(r.entries.back().authors.size(), 1u);
+        if (!wrong) {
+          EXPECT_EQ(r.entries[r.entries.size() - 2].authors.size(), 2u);
+        }
+      }
 }
 
 TEST_F(JournalFiles, MissingJournalIsEmpty) {
