@@ -452,7 +452,8 @@ struct PartInFlight {
       if (status != ReadStatus::Entry) continue;
       step.lines = 2 + static_cast<int64_t>(entry.fields.size()) + static_cast<int64_t>(entry.authors.size());
       step.check = Note(reader.Check());
-      step.checkIsHash = IsHashText(reader.Check());
+      // A whole entry's check is a hash (IsHashText) or a digest of 16 digits.
+      step.checkIsHash = reader.Check().size() == 64;
       step.chain = Note(FieldOf(entry, "chain"));
       step.id = Note(entry.id);
       step.kind = Note(entry.kind);
@@ -530,7 +531,10 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
       if (end > runFrom) onEntries(*part.part, runFrom, end);
       runFrom = end;
     };
-    for (const PartStep& s : part.steps) {
+    constexpr size_t Ahead = 8;  // entries whose ids are looked up ahead
+    for (size_t i = 0; i < part.steps.size(); ++i) {
+      const PartStep& s = part.steps[i];
+      if (i + Ahead < part.steps.size()) proof.Expect(part.Text(part.steps[i + Ahead].id));
       const int64_t readerLine = s.line + partLine - 1;
       ChainFinding finding;
       if (JournalError e = proof.Take({s.status, s.start, s.end, readerLine, part.Text(s.check), s.checkIsHash,

@@ -90,6 +90,11 @@ int64_t ChainProof::SeenIds::Note(std::string_view id, int64_t line) {
   }
 }
 
+void ChainProof::SeenIds::Prefetch(std::string_view id) const {
+  if (slots_.empty()) return;
+  __builtin_prefetch(&slots_[std::hash<std::string_view>()(id) & (slots_.size() - 1)]);
+}
+
 void ChainProof::SeenIds::Grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(std::max<size_t>(1024, 2 * old.size()), Slot{});

@@ -44,6 +44,9 @@ class ChainProof {
                     ChainFinding& finding);
   // The same of an entry noted down.
   JournalError Take(const ChainStep& step, ChainFinding& finding);
+  // For a caller with the entries to come at hand: the id of one a few
+  // entries on, so that what Take looks up for it is fetched meanwhile.
+  void Expect(std::string_view id) const { ids_.Prefetch(id); }
 
   // The head: the last whole entry's id, hash (empty for format 1) and line.
   const std::string& HeadId() const { return headId_; }
@@ -68,6 +71,7 @@ class ChainProof {
    public:
     // The line of id noted before; else 0, and id is noted at line (> 0).
     int64_t Note(std::string_view id, int64_t line);
+    void Prefetch(std::string_view id) const;
 
    private:
     struct Slot {

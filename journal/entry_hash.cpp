@@ -79,7 +79,9 @@ std::string HashHex(std::string_view bytes) {
 
 bool IsHashText(std::string_view text) {
   if (text.size() != 64) return false;
-  for (char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
+  // Every digit looked at, without a branch for each: a loop the compiler
+  // can do many digits at a time.
+  bool hex = true;
+  for (char c : text) hex &= (c >= '0' && c <= '9') | (c >= 'a' && c <= 'f');
+  return hex;
 }

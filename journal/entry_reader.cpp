@@ -28,9 +28,10 @@ bool SameDigest(std::string_view written, const ContentDigest& digest) {
 
 // An entry's check as it is read: the hash of format 2 and the digest of
 // format 1, until the END line says which the entry has. The reader works
-// out only the one its first line after BEGIN makes likely (an entry of
-// format 2 begins with its link to the one before), and reads the entry
-// again for the other in the rare case it has that one after all.
+// out only the one that is likely (an entry that begins with its link to
+// the one before has a hash; else the entry has what the entry before it
+// had), and reads the entry again for the other in the rare case it has
+// that one after all.
 struct CheckOfEntry {
   EntryHash hash;
   ContentDigest digest;
@@ -40,11 +41,12 @@ struct CheckOfEntry {
     digest = ContentDigest{};
     hashing = digesting = true;
   }
-  // After BEGIN, from the entry's first line after it.
-  void Guess(std::string_view line) {
-    if (line.rfind("chain\t", 0) == 0)
+  // After BEGIN, from the entry's first line after it and the size of the
+  // check of the entry before (0: none).
+  void Guess(std::string_view line, size_t before) {
+    if (line.rfind("chain\t", 0) == 0 || before == 64)
       digesting = false;
-    else
+    else if (before == 16)
       hashing = false;
   }
   // A line of the entry whose LF follows it where it is held.
@@ -334,6 +336,7 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
       check_.assign(written);
       if (!check.Knows(check_) && !CheckAgain(count)) return ReadStatus::Failed;
       if (!check.Agrees(check_)) return torn(false);
+      lastCheck_ = check_.size();
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
@@ -341,7 +344,7 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     JournalField& field = gather && !authorLine ? AddFrom(entry.fields, spareFields_) : scratchField_;
     JournalAuthor& author = gather && authorLine ? AddFrom(entry.authors, spareAuthors_) : scratchAuthor_;
     if (ParseBodyLine(line, field, author) == BodyLine::Bad) return torn(false);
-    if (count == 1) check.Guess(line);
+    if (count == 1) check.Guess(line, lastCheck_);
     check.Add(line);
     ++count;
   }

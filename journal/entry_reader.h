@@ -65,6 +65,7 @@ class JournalReader {
   int64_t start_ = 0, end_ = 0, startLine_ = 0;
   JournalError error_;
   std::string check_;
+  size_t lastCheck_ = 0;  // the size of the last whole entry's check, 0 before the first
   struct CheckState;
   std::unique_ptr<CheckState> checkState_;
   // The fields and authors of entries handed out before, for their room; a
