@@ -13,7 +13,6 @@
 #include "console/ending.h"
 #include "console/terminal.h"
 #include "operations/function_keys.h"
-#include "records/beside_thread.h"
 #include "shell/shell.h"
 
 namespace {
@@ -41,8 +40,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::setlocale(LC_ALL, "");
-  // The threads a record operation works with, started before the first one.
-  PrepareBesideThreads(8);
 
   ProgramExit end;
   try {

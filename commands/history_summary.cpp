@@ -18,6 +18,9 @@ namespace {
 
 constexpr const char* Format = "tvkplaty history summary 2";
 constexpr int64_t TailBytes = 4096;
+// The summary's digest of the journal's tail: the one its files have always
+// held (4 KiB of bytes, so its speed does not matter).
+constexpr DigestKind SummaryDigest = DigestKind::Fnv1a64;
 constexpr size_t CopyChunk = 1 << 20;
 
 int OpenRead(const std::string& path) { return Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }); }
@@ -28,7 +31,7 @@ bool TailDigest(int64_t covered, std::string& hex) {
   const int fd = OpenRead(JournalPath);
   if (fd < 0) {
     if (errno != ENOENT || covered != 0) return false;
-    hex = ContentDigest().Hex();
+    hex = ContentDigest(SummaryDigest).Hex();
     return true;
   }
   struct stat st;
@@ -44,7 +47,7 @@ bool TailDigest(int64_t covered, std::string& hex) {
   }
   ::close(fd);
   if (!ok) return false;
-  ContentDigest digest;
+  ContentDigest digest(SummaryDigest);
   digest.Add(bytes);
   hex = digest.Hex();
   return true;

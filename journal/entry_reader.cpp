@@ -16,10 +16,21 @@ JournalError CallFailure(int err, const std::string& path, const char* item) {
   return {ErrorNumberFor(err), path, item};
 }
 
+// The check of an entry's lines, by both algorithms: the END line says
+// which one made it (an entry of an earlier version has the older one).
+struct EntryCheck {
+  ContentDigest made, older{DigestKind::Fnv1a64};
+  bool Is(std::string_view written) const {
+    return written.size() == 16 ? written == older.Hex() : written == made.Hex();
+  }
+};
+
 // A line of an entry, with its LF, into the entry's check.
-void AddLine(ContentDigest& check, std::string_view line) {
-  check.Add(line);
-  check.Add("\n");
+void AddLine(EntryCheck& check, std::string_view line) {
+  for (ContentDigest* d : {&check.made, &check.older}) {
+    d->Add(line);
+    d->Add("\n");
+  }
 }
 
 bool IsKey(std::string_view key) {
@@ -70,7 +81,7 @@ bool ParseBegin(std::string_view line, JournalEntry& entry) {
 // The END line's count and check.
 bool ParseEnd(std::string_view line, int64_t& lines, std::string& check) {
   auto parts = SplitTabs(line);
-  if (parts.size() != 3 || parts[0] != "END" || parts[2].size() != 16) return false;
+  if (parts.size() != 3 || parts[0] != "END" || !DigestKindOf(parts[2])) return false;
   check = parts[2];
   return ParseCount(parts[1], lines);
 }
@@ -227,7 +238,7 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   const int64_t bodyOffset = offset_, bodyLine = line_;
 
   // First pass: the check and the line count, nothing kept.
-  ContentDigest check;
+  EntryCheck check;
   AddLine(check, line);
   int64_t count = 1;
   JournalEntry scratch;
@@ -245,7 +256,7 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     if (line.rfind("END\t", 0) == 0) {
       int64_t lines = 0;
       std::string written;
-      if (!ParseEnd(line, lines, written) || lines != count || written != check.Hex()) return torn(false);
+      if (!ParseEnd(line, lines, written) || lines != count || !check.Is(written)) return torn(false);
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
@@ -286,12 +297,12 @@ bool ParseEntry(std::string_view text, JournalEntry& entry) {
     start = lf + 1;
   }
   if (lines.size() < 2 || !ParseBegin(lines.front(), entry)) return false;
-  ContentDigest check;
+  EntryCheck check;
   for (size_t i = 0; i + 1 < lines.size(); ++i) AddLine(check, lines[i]);
   int64_t count = 0;
   std::string written;
   if (!ParseEnd(lines.back(), count, written) || count != static_cast<int64_t>(lines.size()) - 1 ||
-      written != check.Hex())
+      !check.Is(written))
     return false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     JournalAuthor a;

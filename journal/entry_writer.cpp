@@ -13,7 +13,7 @@ std::string EntryWriter::Counted(std::string line) {
 
 std::string EntryWriter::Begin(std::string_view kind, std::string_view id, std::string_view localTime,
                                std::string_view record) {
-  check_.Reset();
+  check_ = ContentDigest{};
   checked_ = true;
   lines_ = 0;
   std::string line = "BEGIN\t";
@@ -75,15 +75,15 @@ std::string_view EntryWriter::AuthorLine(std::string_view name, std::string_view
   return line;
 }
 
-std::string EntryWriter::End() { return End(check_.Value()); }
+std::string EntryWriter::End() { return End(check_.Hex()); }
 
-std::string EntryWriter::End(uint64_t check) {
+std::string EntryWriter::End(std::string_view check) {
   std::string line = "END\t";
   line += std::to_string(lines_);
   line += '\t';
-  line += DigestHex(check);
+  line += check;
   line += '\n';
-  check_.Reset();
+  check_ = ContentDigest{};
   lines_ = 0;
   return line;
 }

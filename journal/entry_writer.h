@@ -30,16 +30,15 @@ class EntryWriter {
   std::string End();
 
   // For a caller that takes the check itself, from the very bytes it sends
-  // on (PendingWriter does, a block at a time, which costs much less than
-  // line by line): the writer then only counts the lines, until the next
+  // on (PendingWriter does, a block at a time): the writer then only counts the lines, until the next
   // Begin, and End(check) gives the END line with the caller's check.
   void LeaveCheckToCaller() { checked_ = false; }
-  std::string End(uint64_t check);
-  // A line of the entry made elsewhere (PendingWriter::SaleAuthor), counted.
+  std::string End(std::string_view check);
+  // A line of the entry made elsewhere (PendingWriter::AuthorLine), counted.
   void CountLine() { ++lines_; }
 
  private:
-  StreamDigest check_;  // a large entry's check is worked out beside the writer
+  ContentDigest check_;
   bool checked_ = true; // check_ takes every line
   int64_t lines_ = 0;
   std::string authorLine_;

@@ -10,6 +10,7 @@
 #include "journal/entry_reader.h"
 #include "journal/journal_file.h"
 #include "journal/text_escape.h"
+#include "records/content_digest.h"
 #include "records/text_stream.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool ParseJournalLine(std::string_view line, PendingMarker& marker) {
   auto parts = SplitTabs(line);
   int64_t lines = 0;
   if (parts.size() != 5 || parts[0] != "JOURNAL" || !ParseCount(parts[1], marker.entryOffset) ||
-      !ParseCount(parts[2], marker.entryLength) || !ParseCount(parts[3], lines) || parts[4].size() != 16)
+      !ParseCount(parts[2], marker.entryLength) || !ParseCount(parts[3], lines) || !DigestKindOf(parts[4]))
     return false;
   marker.inJournal = true;
   marker.endLine = "END\t" + std::string(parts[3]) + "\t" + std::string(parts[4]) + "\n";

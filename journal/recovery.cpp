@@ -110,10 +110,13 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
   // Nothing is changed unless all of the settling can be written.
   if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
   const std::string recordPath = RecordPath(op.record);
-  std::string recordDigest, tempDigest;
-  if (auto e = DigestOfFile(recordPath, recordDigest)) return e;
-  if (auto e = DigestOfFile(TempFilePath, tempDigest)) return e;
   const std::string before = op.Field("digest-before"), after = op.Field("digest-after");
+  // The files' digests by the algorithm of the entry's (an entry of an
+  // earlier version has the digests of that version).
+  const DigestKind kind = DigestKindOf(after).value_or(DigestKindOf(before).value_or(DigestKind::Xxh3x128));
+  std::string recordDigest, tempDigest;
+  if (auto e = DigestOfFile(recordPath, recordDigest, kind)) return e;
+  if (auto e = DigestOfFile(TempFilePath, tempDigest, kind)) return e;
   const bool committed = recordDigest == after && tempDigest != after;
 
   if (committed) {

@@ -24,8 +24,8 @@
 
 #include "console/console.h"
 #include "operations/journalled_commit.h"
-#include "operations/written_beside.h"
 #include "journal/journalled_change.h"
+#include "numbers/exact_decimal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
@@ -63,78 +63,44 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
   CheckError(where);
 }
 
-// The author blocks of the new content and the authors' lines of the
-// statement, written beside the loop that reads the record, by two writers
-// (operations/written_beside.h): the record's with the journal's lines, and
-// the statement's.
-struct PaidBlocks {
-  TextStream& temp;
-  JournalledChange& change;
-  ShareMemo forms;
-  RecordError failure;
-};
-
-struct StatementLines {
-  TextStream& statement;
-  RecordError failure;
-};
-
-// An author's figures: the balance read and what the payout does with it.
-struct PaidFigures {
-  Real6 share, balance;
-  Payout payout;
-};
-
-bool WritePaidAuthors(void* context, std::string_view batch) {
-  PaidBlocks& blocks = *static_cast<PaidBlocks*>(context);
-  PaidFigures a;
-  while (!batch.empty()) {
-    const std::string_view name = TakeAuthor(batch, a);
-    WriteSeparator(blocks.temp);
-    WriteNameText(blocks.temp, name);
-    PutExponentLine(blocks.temp, a.share, &blocks.forms);  // the share
-    if (a.payout.payable)
-      WriteWholeText(blocks.temp, 0);
-    else
-      PutExponentLine(blocks.temp, a.balance);  // the balance, kept
-    if (TakeStreamFailure(blocks.failure, blocks.temp)) return false;
-    // The journal's forms are made beside this thread in turn.
-    const Payout& p = a.payout;
-    blocks.failure = p.payable ? blocks.change.PaidAuthor(name, a.share, a.balance, p.paid, p.postage, p.forfeited)
-                               : blocks.change.UnpaidAuthor(name, a.share, a.balance);
-    if (blocks.failure) return false;
-  }
-  return true;
-}
-
-// An author's line of the statement: the name, the share, the payout.
-bool WriteStatementAuthors(void* context, std::string_view batch) {
-  StatementLines& lines = *static_cast<StatementLines*>(context);
-  char wholeText[FormBufferSize], fixedText[FormBufferSize], amountText[FormBufferSize];
-  PaidFigures a;
-  while (!batch.empty()) {
-    const std::string_view name = TakeAuthor(batch, a);
-    const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
-    const std::string_view amount(amountText, IntegerChars(a.payout.paid, amountText));
-    WritePieces(lines.statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
-                                  std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
-                                  Blanks(13 - static_cast<int>(amount.size())), amount, " Kc", "\r\n"});
-    if (TakeStreamFailure(lines.failure, lines.statement)) return false;
-  }
-  return true;
-}
-
-// One author read from the record, its payout worked out and handed on.
-// Gives the payout.
-int32_t ReadPaidAuthor(BatchWorker& writer, ShareMemo& shares) {
+// One author read from the record and paid: its block of the new content,
+// its line of the journal and its line of the statement, each form made
+// once. Gives the payout.
+int32_t PayAuthor(TextStream& temp, TextStream& statement, JournalledChange& change, ShareMemo& shares,
+                  ShareMemo& shareForms) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
-  PaidFigures a;
-  a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
-  a.balance = State.currentValue = ReadRealLine(State.recordFile);
-  a.payout = PayoutOf(State.currentValue.Value());
-  AddAuthor(writer.Batch(), State.lineBuffer, a);
-  return a.payout.paid;
+  const Real6 share = State.currentValue = ReadShareLine(State.recordFile, shares);
+  const Real6 balance = State.currentValue = ReadRealLine(State.recordFile);
+  const Payout p = PayoutOf(State.currentValue.Value());
+  const std::string& name = State.lineBuffer;
+
+  char shareText[FormBufferSize], balanceText[FormBufferSize];
+  const std::string_view shareForm(shareText, shareForms.ExponentChars(share, shareText));
+  const std::string_view balanceForm(balanceText, ExponentChars(balance, balanceText));
+  WriteSeparatorLine(temp);
+  WriteNameLine(temp, name);
+  WriteFormLine(temp, shareForm);
+  // A balance paid starts again from 0; any other is kept.
+  WriteFormLine(temp, p.payable ? std::string_view("0") : balanceForm);
+
+  char paidText[FormBufferSize], postageText[FormBufferSize];
+  const std::string_view paid(paidText, IntegerChars(p.paid, paidText));
+  if (p.payable)
+    StopOn(change.Author(name, shareForm, balanceForm, "0", paid,
+                         std::string_view(postageText, IntegerChars(p.postage, postageText)),
+                         ExactDecimalForm(p.forfeited)));
+  else
+    StopOn(change.Author(name, shareForm, balanceForm, balanceForm, "0", "0", "0"));
+
+  // The statement's line: the name, the share, the payout.
+  char wholeText[FormBufferSize], fixedText[FormBufferSize];
+  const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(share.Value()), wholeText));
+  WritePieces(statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
+                          std::string_view(fixedText, FixedChars(share, 3, fixedText)), " %",
+                          Blanks(13 - static_cast<int>(paid.size())), paid, " Kc", "\r\n"});
+  CheckError();
+  return p.paid;
 }
 
 }  // namespace
@@ -196,21 +162,11 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  {
-    PaidBlocks blocks{temp, change, {}, {}};
-    StatementLines lines{statement, {}};
-    BatchWorker writer(WritePaidAuthors, &blocks), statementWriter(WriteStatementAuthors, &lines);
-    const Writers writers = {{writer, blocks.failure}, {statementWriter, lines.failure}};
-    ShareMemo shares;
-    ReadBeside(writers, [&] {
-      do {
-        paidTotal += ReadPaidAuthor(writer, shares);
-        HandOnWhenFull(writers);
-      } while (!NoMoreBlocks(State.recordFile));
-    });
-  }
+  ShareMemo shares, shareForms;
+  do {
+    paidTotal += PayAuthor(temp, statement, change, shares, shareForms);
+  } while (!NoMoreBlocks(State.recordFile));
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
-  StopOn(change.Send());  // made while the TempFile and the statement are synced
 
   WriteStatementLine(statement, HyphenRule);
   const std::string total = IntegerForm(paidTotal);

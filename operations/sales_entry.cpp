@@ -16,7 +16,6 @@
 
 #include "console/console.h"
 #include "operations/journalled_commit.h"
-#include "operations/written_beside.h"
 #include "journal/journalled_change.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
@@ -51,36 +50,6 @@ int32_t AskPieceCount() {
   return count;
 }
 
-// The author blocks of the new content, written beside the loop that reads
-// the record (operations/written_beside.h).
-struct SoldBlocks {
-  TextStream& temp;
-  JournalledChange& change;
-  ShareMemo forms;
-  RecordError failure;
-};
-
-struct SoldFigures {
-  Real6 share, before, after;
-};
-
-bool WriteSoldAuthors(void* context, std::string_view batch) {
-  SoldBlocks& blocks = *static_cast<SoldBlocks*>(context);
-  SoldFigures a;
-  while (!batch.empty()) {
-    const std::string_view name = TakeAuthor(batch, a);
-    WriteSeparator(blocks.temp);
-    WriteNameText(blocks.temp, name);
-    PutExponentLine(blocks.temp, a.share, &blocks.forms);
-    PutExponentLine(blocks.temp, a.after);
-    if (TakeStreamFailure(blocks.failure, blocks.temp)) return false;
-    // The journal's forms are made beside this thread in turn.
-    blocks.failure = blocks.change.SaleAuthor(name, a.share, a.before, a.after);
-    if (blocks.failure) return false;
-  }
-  return true;
-}
-
 // Reads the record and writes its new content to temp. Every line is checked
 // as it is read or written: the first failure stops the rewrite.
 void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) {
@@ -100,22 +69,24 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
 
   const int64_t net = SaleNet(count, price);
 
-  SoldBlocks blocks{temp, change, {}, {}};
-  BatchWorker writer(WriteSoldAuthors, &blocks);
-  ShareMemo shares;
-  ReadBeside({{writer, blocks.failure}}, [&] {
-    do {
-      SkipSeparatorLine(State.recordFile);
-      ReadNameLine(State.recordFile, State.lineBuffer);
-      SoldFigures a;
-      a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
-      a.before = ReadRealLine(State.recordFile);
-      a.after = ToReal6(SaleBalance(a.share, net, a.before));
-      AddAuthor(writer.Batch(), State.lineBuffer, a);
-      HandOnWhenFull({{writer, blocks.failure}});
-    } while (!NoMoreBlocks(State.recordFile));
-  });
-  StopOn(change.Send());  // made while the TempFile is synced
+  ShareMemo shares, shareForms;
+  char shareText[FormBufferSize], beforeText[FormBufferSize], afterText[FormBufferSize];
+  do {
+    SkipSeparatorLine(State.recordFile);
+    ReadNameLine(State.recordFile, State.lineBuffer);
+    const Real6 share = State.currentValue = ReadShareLine(State.recordFile, shares);
+    const Real6 before = ReadRealLine(State.recordFile);
+    const Real6 after = ToReal6(SaleBalance(share, net, before));
+    // Each form made once, for the TempFile and the journal alike.
+    const std::string_view shareForm(shareText, shareForms.ExponentChars(share, shareText));
+    const std::string_view afterForm(afterText, ExponentChars(after, afterText));
+    WriteSeparatorLine(temp);
+    WriteNameLine(temp, State.lineBuffer);
+    WriteFormLine(temp, shareForm);
+    WriteFormLine(temp, afterForm);
+    StopOn(change.Author(State.lineBuffer, shareForm,
+                         std::string_view(beforeText, ExponentChars(before, beforeText)), afterForm));
+  } while (!NoMoreBlocks(State.recordFile));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
-#include "records/beside_thread.h"
 #include "records/record_layout.h"
 
 // The order of a rewrite, and why:
@@ -65,24 +64,12 @@ void ReleaseLock() {
 // The rename that replaces a file drops its last name, and the file system
 // frees its blocks at once, unless the file is still open: then with the
 // last close. The files held are closed when the rewrite ends, after its
-// syncs (the blocks freed would join them and make them wait), on a thread
-// of their own (here when none can be started, or when not beside).
-void LetHeldFilesGo(bool beside) {
+// syncs (the blocks freed would join them and make them wait).
+void LetHeldFilesGo() {
   const std::array<int, 4> fds = held;
   held.fill(-1);
-  if (fds[0] < 0) return;
-  auto closeAll = [fds] {
-    for (int fd : fds)
-      if (fd >= 0) ::close(fd);
-  };
-  if (beside) {
-    try {
-      BesideThread(closeAll).detach();
-      return;
-    } catch (const std::system_error&) {
-    }
-  }
-  closeAll();
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
 }
 
 // A failed step, thrown inside this file only and caught by the public
@@ -238,7 +225,7 @@ RecordError FinishTempFile(TextStream& record, TextStream& temp) {
     struct stat old;
     bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;
     if (!haveOld) Fail(ErrorNumberFor(errno), "record");
-    LetHeldFilesGo(false);
+    LetHeldFilesGo();
     // Held open (should that fail, the rename frees the blocks itself).
     if (record.IsOpen()) HoldUntilRewriteEnds(::fcntl(record.Descriptor(), F_DUPFD_CLOEXEC, 0));
     record.Close();
@@ -283,7 +270,7 @@ RecordError PutTempFileInPlace() {
 }
 
 void EndRecordRewrite() {
-  LetHeldFilesGo(true);
+  LetHeldFilesGo();
   ReleaseLock();
   recordTarget.clear();
 }
@@ -296,7 +283,7 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
 }
 
 void AbandonRecordRewrite() {
-  LetHeldFilesGo(false);
+  LetHeldFilesGo();
   if (tempCreated) {
     struct stat st;
     if (::lstat(TempFilePath, &st) == 0 && st.st_dev == tempDevice && st.st_ino == tempInode)
@@ -313,7 +300,7 @@ void HoldUntilRewriteEnds(int fd) {
     if (place < 0) {
       place = fd;
       if (lockFd >= 0) return;
-      LetHeldFilesGo(true);  // no rewrite to wait for
+      LetHeldFilesGo();  // no rewrite to wait for
       return;
     }
   ::close(fd);  // never more than a few: no place left
