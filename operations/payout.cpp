@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "operations/journal_beside.h"
 #include "operations/journalled_commit.h"
 #include "journal/journalled_change.h"
 #include "numbers/exact_decimal.h"
@@ -63,43 +64,64 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
   CheckError(where);
 }
 
-// One author read from the record and paid: its block of the new content,
-// its line of the journal and its line of the statement, each form made
-// once. Gives the payout.
-int32_t PayAuthor(TextStream& temp, TextStream& statement, JournalledChange& change, ShareMemo& shares,
-                  ShareMemo& shareForms) {
+// An author's figures for the journal's line: the share and the balance as
+// read, and what the payout does with it.
+struct PaidFigures {
+  Real6 share, balance;
+  Payout payout;
+};
+
+// The journal's lines of a batch of authors (operations/journal_beside.h).
+Failure JournalPaidAuthors(JournalledChange& change, ShareMemo& shareForms, std::string_view batch) {
+  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+  PaidFigures a;
+  while (!batch.empty()) {
+    const std::string_view name = TakeAuthor(batch, a);
+    const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
+    const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
+    const Payout& p = a.payout;
+    const Failure f =
+        p.payable ? change.Author(name, share, balance, "0", std::string_view(paidText, IntegerChars(p.paid, paidText)),
+                                  std::string_view(postageText, IntegerChars(p.postage, postageText)),
+                                  ExactDecimalForm(p.forfeited))
+                  : change.Author(name, share, balance, balance, "0", "0", "0");
+    if (f) return f;
+  }
+  return {};
+}
+
+// One author read from the record and paid: its block of the new content
+// and its line of the statement, each form made once, and its figures to
+// the journal's worker. Gives the payout.
+int32_t PayAuthor(TextStream& temp, TextStream& statement, Worker& journal, ShareMemo& shares, ShareMemo& shareForms) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
-  const Real6 share = State.currentValue = ReadShareLine(State.recordFile, shares);
-  const Real6 balance = State.currentValue = ReadRealLine(State.recordFile);
-  const Payout p = PayoutOf(State.currentValue.Value());
+  PaidFigures a;
+  a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
+  a.balance = State.currentValue = ReadRealLine(State.recordFile);
+  a.payout = PayoutOf(State.currentValue.Value());
+  const Payout& p = a.payout;
   const std::string& name = State.lineBuffer;
 
   char shareText[FormBufferSize], balanceText[FormBufferSize];
-  const std::string_view shareForm(shareText, shareForms.ExponentChars(share, shareText));
-  const std::string_view balanceForm(balanceText, ExponentChars(balance, balanceText));
   WriteSeparatorLine(temp);
   WriteNameLine(temp, name);
-  WriteFormLine(temp, shareForm);
+  WriteFormLine(temp, std::string_view(shareText, shareForms.ExponentChars(a.share, shareText)));
   // A balance paid starts again from 0; any other is kept.
-  WriteFormLine(temp, p.payable ? std::string_view("0") : balanceForm);
-
-  char paidText[FormBufferSize], postageText[FormBufferSize];
-  const std::string_view paid(paidText, IntegerChars(p.paid, paidText));
-  if (p.payable)
-    StopOn(change.Author(name, shareForm, balanceForm, "0", paid,
-                         std::string_view(postageText, IntegerChars(p.postage, postageText)),
-                         ExactDecimalForm(p.forfeited)));
-  else
-    StopOn(change.Author(name, shareForm, balanceForm, balanceForm, "0", "0", "0"));
+  WriteFormLine(temp, p.payable ? std::string_view("0")
+                                : std::string_view(balanceText, ExponentChars(a.balance, balanceText)));
 
   // The statement's line: the name, the share, the payout.
-  char wholeText[FormBufferSize], fixedText[FormBufferSize];
-  const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(share.Value()), wholeText));
+  char wholeText[FormBufferSize], fixedText[FormBufferSize], paidText[FormBufferSize];
+  const std::string_view paid(paidText, IntegerChars(p.paid, paidText));
+  const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
   WritePieces(statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
-                          std::string_view(fixedText, FixedChars(share, 3, fixedText)), " %",
+                          std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
                           Blanks(13 - static_cast<int>(paid.size())), paid, " Kc", "\r\n"});
   CheckError();
+
+  AddAuthor(journal.Batch(), name, a);
+  HandOnWhenFull(journal);
   return p.paid;
 }
 
@@ -162,10 +184,15 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
+  ShareMemo journalShares;
+  Worker journal(
+      [&](std::string_view batch) -> Failure { return JournalPaidAuthors(change, journalShares, batch); });
   ShareMemo shares, shareForms;
-  do {
-    paidTotal += PayAuthor(temp, statement, change, shares, shareForms);
-  } while (!NoMoreBlocks(State.recordFile));
+  ReadBeside(journal, [&] {
+    do {
+      paidTotal += PayAuthor(temp, statement, journal, shares, shareForms);
+    } while (!NoMoreBlocks(State.recordFile));
+  });
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
 
   WriteStatementLine(statement, HyphenRule);

@@ -10,11 +10,14 @@
 
 #include "operations/sales_entry.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "console/console.h"
+#include "operations/journal_beside.h"
 #include "operations/journalled_commit.h"
 #include "journal/journalled_change.h"
 #include "numbers/money.h"
@@ -50,6 +53,14 @@ int32_t AskPieceCount() {
   return count;
 }
 
+// An author's figures for the journal's line: the share and the balance
+// before as read, the new balance's form as the TempFile has it.
+struct SoldFigures {
+  Real6 share, before;
+  char after[24];  // an exponent form has 23 characters
+  uint8_t afterLength = 0;
+};
+
 // Reads the record and writes its new content to temp. Every line is checked
 // as it is read or written: the first failure stops the rewrite.
 void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) {
@@ -69,24 +80,42 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
 
   const int64_t net = SaleNet(count, price);
 
+  // The journal's lines are made beside the loop (operations/journal_beside.h).
+  ShareMemo journalShares;
+  Worker journal([&](std::string_view batch) -> Failure {
+    char shareText[FormBufferSize], beforeText[FormBufferSize];
+    SoldFigures a;
+    while (!batch.empty()) {
+      const std::string_view name = TakeAuthor(batch, a);
+      if (Failure f = change.Author(name, std::string_view(shareText, journalShares.ExponentChars(a.share, shareText)),
+                                    std::string_view(beforeText, ExponentChars(a.before, beforeText)),
+                                    std::string_view(a.after, a.afterLength)))
+        return f;
+    }
+    return {};
+  });
   ShareMemo shares, shareForms;
-  char shareText[FormBufferSize], beforeText[FormBufferSize], afterText[FormBufferSize];
-  do {
-    SkipSeparatorLine(State.recordFile);
-    ReadNameLine(State.recordFile, State.lineBuffer);
-    const Real6 share = State.currentValue = ReadShareLine(State.recordFile, shares);
-    const Real6 before = ReadRealLine(State.recordFile);
-    const Real6 after = ToReal6(SaleBalance(share, net, before));
-    // Each form made once, for the TempFile and the journal alike.
-    const std::string_view shareForm(shareText, shareForms.ExponentChars(share, shareText));
-    const std::string_view afterForm(afterText, ExponentChars(after, afterText));
-    WriteSeparatorLine(temp);
-    WriteNameLine(temp, State.lineBuffer);
-    WriteFormLine(temp, shareForm);
-    WriteFormLine(temp, afterForm);
-    StopOn(change.Author(State.lineBuffer, shareForm,
-                         std::string_view(beforeText, ExponentChars(before, beforeText)), afterForm));
-  } while (!NoMoreBlocks(State.recordFile));
+  ReadBeside(journal, [&] {
+    char shareText[FormBufferSize], afterText[FormBufferSize];
+    do {
+      SkipSeparatorLine(State.recordFile);
+      ReadNameLine(State.recordFile, State.lineBuffer);
+      SoldFigures a;
+      a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
+      a.before = ReadRealLine(State.recordFile);
+      const Real6 after = ToReal6(SaleBalance(a.share, net, a.before));
+      // The new balance's form made once, for the TempFile and the journal.
+      const std::string_view afterForm(afterText, ExponentChars(after, afterText));
+      a.afterLength = static_cast<uint8_t>(std::min(afterForm.size(), sizeof a.after));
+      std::memcpy(a.after, afterForm.data(), a.afterLength);
+      WriteSeparatorLine(temp);
+      WriteNameLine(temp, State.lineBuffer);
+      WriteFormLine(temp, std::string_view(shareText, shareForms.ExponentChars(a.share, shareText)));
+      WriteFormLine(temp, afterForm);
+      AddAuthor(journal.Batch(), State.lineBuffer, a);
+      HandOnWhenFull(journal);
+    } while (!NoMoreBlocks(State.recordFile));
+  });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ command -v ledger >/dev/null || need+=(ledger)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+[ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
 # Installed from the distribution's packages when missing: as root directly,
 # otherwise through sudo when it needs no password; else the missing ones are
 # named and the tests do not start.
@@ -52,6 +53,12 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'unit|scenario'
+
+echo "== the tests of the worker thread under ThreadSanitizer =="
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_TSAN=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
 if command -v clang++ >/dev/null && [ -e tests/fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets, bounded =="
