@@ -8,19 +8,11 @@
 #include "commands/arguments.h"
 #include "commands/edits.h"
 
-const CommandEntry Commands[] = {
-    {"check", CheckCommand, CheckSummary, CheckHelp},
-    {"history", HistoryCommand, HistorySummary, HistoryHelp},
-    {"owed", OwedCommand, OwedSummary, OwedHelp},
-    {"statements", StatementsCommand, StatementsSummary, StatementsHelp},
-    {"export", ExportCommand, ExportSummary, ExportHelp},
-    {"list", ListCommand, ListSummary, ListHelp},
-    {"rename", RenameCommand, RenameSummary, RenameHelp},
-    {"rename-author", RenameAuthorCommand, RenameAuthorSummary, RenameAuthorHelp},
-    {"set-price", SetPriceCommand, SetPriceSummary, SetPriceHelp},
-    {"add-author", AddAuthorCommand, AddAuthorSummary, AddAuthorHelp},
-    {"remove-author", RemoveAuthorCommand, RemoveAuthorSummary, RemoveAuthorHelp},
-    {"set-share", SetShareCommand, SetShareSummary, SetShareHelp},
+const CommandEntry* const Commands[] = {
+    &CheckCommand,       &HistoryCommand,      &OwedCommand,     &AuthorStatementCommand,
+    &AuthorsCommand,     &StatementsCommand,
+    &ExportCommand,      &ListCommand,         &RenameCommand,   &RenameAuthorCommand,
+    &SetPriceCommand,    &AddAuthorCommand,    &RemoveAuthorCommand, &SetShareCommand,
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 
@@ -38,10 +30,10 @@ std::string ProgramHelp() {
       "\n"
       "Commands:\n";
   size_t width = 0;
-  for (size_t i = 0; i < CommandCount; ++i) width = std::max(width, std::strlen(Commands[i].name));
+  for (size_t i = 0; i < CommandCount; ++i) width = std::max(width, std::strlen(Commands[i]->name));
   for (size_t i = 0; i < CommandCount; ++i) {
-    std::string name = Commands[i].name;
-    help += "  " + name + std::string(width - name.size() + 3, ' ') + Commands[i].summary + "\n";
+    std::string name = Commands[i]->name;
+    help += "  " + name + std::string(width - name.size() + 3, ' ') + Commands[i]->summary + "\n";
   }
   help +=
       "\n"
@@ -79,19 +71,19 @@ int RunCommandLine(int argc, char** argv, Output& out, Output& err) {
   }
   const CommandEntry* entry = nullptr;
   for (size_t i = 0; i < CommandCount; ++i)
-    if (first == Commands[i].name) entry = &Commands[i];
+    if (first == Commands[i]->name) entry = Commands[i];
   if (entry == nullptr) {
     if (!first.empty() && first[0] == '-')
-      err.Line("tvkplaty: unknown option '" + first + "' (see tvkplaty --help)");
+      err.Line("tvkplaty: unknown option '" + EscapedText(first) + "' (see tvkplaty --help)");
     else
-      err.Line("tvkplaty: unknown command '" + first + "' (see tvkplaty --help)");
+      err.Line("tvkplaty: unknown command '" + EscapedText(first) + "' (see tvkplaty --help)");
     return Finish(2, out, err);
   }
   CommandContext context{std::vector<std::string>(argv + 2, argv + argc), out, err,
                          ColourWanted(out.Descriptor())};
   int status;
   try {
-    status = entry->run(context);
+    status = (*entry)(context);
   } catch (const UsageError& e) {
     err.Line(std::string("tvkplaty ") + entry->name + ": " + e.what() + " (see tvkplaty " + entry->name +
              " --help)");

@@ -4,15 +4,9 @@
 
 #include "commands/command.h"
 
-struct CommandEntry {
-  const char* name;
-  CommandFunction run;
-  const char* summary;  // one line for "tvkplaty --help"
-  const char* help;     // "tvkplaty NAME --help"
-};
-
-// Every command, in the order "tvkplaty --help" lists them.
-extern const CommandEntry Commands[];
+// Every command, in the order "tvkplaty --help" lists them; each entry says
+// what its command needs (commands/command.h).
+extern const CommandEntry* const Commands[];
 extern const size_t CommandCount;
 
 // Runs the command line (argc > 1): a command, --help or --version. Gives the

@@ -7,14 +7,17 @@ namespace {
 // The letters of U+00C0-U+024F and U+1E00-U+1EFF without their marks, one
 // entry a character, sixteen a row: the letter without its marks, for a
 // ligature or a letter usually written with two the first of them (Œ O, Þ T).
-// '.' stands for a character the code page holds itself (never looked up
-// here); '?' for one that is no such letter (schwa, ezh, clicks, tone letters).
+// The letters the code page holds with their marks (é, Ä, ñ, ƒ) have theirs
+// too, for names compared without marks; typed, they stay themselves. '.'
+// stands for a character the code page holds that has no marks to take off
+// (Æ, ß, ÷); '?' for one that is no such letter (schwa, ezh, clicks, tone
+// letters).
 constexpr char LatinLetters[] =
     // U+00C0
-    "AAAA....E.EEIIII"  // 00C0  À Á Â Ã Ä Å Æ Ç È É Ê Ë Ì Í Î Ï
-    "D.OOOO.?OUUU.YT."  // 00D0  Ð Ñ Ò Ó Ô Õ Ö × Ø Ù Ú Û Ü Ý Þ ß
-    "...a............"  // 00E0  à á â ã ä å æ ç è é ê ë ì í î ï
-    "d....o..o....yt."  // 00F0  ð ñ ò ó ô õ ö ÷ ø ù ú û ü ý þ ÿ
+    "AAAAAA.CEEEEIIII"  // 00C0  À Á Â Ã Ä Å Æ Ç È É Ê Ë Ì Í Î Ï
+    "DNOOOOO?OUUUUYT."  // 00D0  Ð Ñ Ò Ó Ô Õ Ö × Ø Ù Ú Û Ü Ý Þ ß
+    "aaaaaa.ceeeeiiii"  // 00E0  à á â ã ä å æ ç è é ê ë ì í î ï
+    "dnooooo.ouuuuyty"  // 00F0  ð ñ ò ó ô õ ö ÷ ø ù ú û ü ý þ ÿ
     "AaAaAaCcCcCcCcDd"  // 0100  Ā ā Ă ă Ą ą Ć ć Ĉ ĉ Ċ ċ Č č Ď ď
     "DdEeEeEeEeEeGgGg"  // 0110  Đ đ Ē ē Ĕ ĕ Ė ė Ę ę Ě ě Ĝ ĝ Ğ ğ
     "GgGgHhHhIiIiIiIi"  // 0120  Ġ ġ Ģ ģ Ĥ ĥ Ħ ħ Ĩ ĩ Ī ī Ĭ ĭ Į į
@@ -24,7 +27,7 @@ constexpr char LatinLetters[] =
     "SsTtTtTtUuUuUuUu"  // 0160  Š š Ţ ţ Ť ť Ŧ ŧ Ũ ũ Ū ū Ŭ ŭ Ů ů
     "UuUuWwYyYZzZzZzs"  // 0170  Ű ű Ų ų Ŵ ŵ Ŷ ŷ Ÿ Ź ź Ż ż Ž ž ſ
     "bBBb???CcDDDd???"  // 0180  ƀ Ɓ Ƃ ƃ Ƅ ƅ Ɔ Ƈ ƈ Ɖ Ɗ Ƌ ƌ ƍ Ǝ Ə
-    "EF.G?hIIKkl??NnO"  // 0190  Ɛ Ƒ ƒ Ɠ Ɣ ƕ Ɩ Ɨ Ƙ ƙ ƚ ƛ Ɯ Ɲ ƞ Ɵ
+    "EFfG?hIIKkl??NnO"  // 0190  Ɛ Ƒ ƒ Ɠ Ɣ ƕ Ɩ Ɨ Ƙ ƙ ƚ ƛ Ɯ Ɲ ƞ Ɵ
     "OoOoPp?????tTtTU"  // 01A0  Ơ ơ Ƣ ƣ Ƥ ƥ Ʀ Ƨ ƨ Ʃ ƪ ƫ Ƭ ƭ Ʈ Ư
     "u?VYyZz?????????"  // 01B0  ư Ʊ Ʋ Ƴ ƴ Ƶ ƶ Ʒ Ƹ ƹ ƺ ƻ Ƽ ƽ ƾ ƿ
     "????DDdLLlNNnAaI"  // 01C0  ǀ ǁ ǂ ǃ Ǆ ǅ ǆ Ǉ ǈ ǉ Ǌ ǋ ǌ Ǎ ǎ Ǐ
@@ -72,4 +75,18 @@ int Cp437FromTyped(char32_t u) {
   else
     return '?';
   return static_cast<uint8_t>(LatinLetters[entry]);
+}
+
+uint8_t Cp437WithoutMarks(uint8_t b) {
+  if (b < 0x80) return b;
+  const char32_t u = Cp437Glyph(b);
+  size_t entry;
+  if (u >= FirstBlockStart && u < FirstBlockEnd)
+    entry = u - FirstBlockStart;
+  else if (u >= SecondBlockStart && u < SecondBlockEnd)
+    entry = (FirstBlockEnd - FirstBlockStart) + (u - SecondBlockStart);
+  else
+    return b;
+  const char letter = LatinLetters[entry];
+  return letter == '.' || letter == '?' ? b : static_cast<uint8_t>(letter);
 }

@@ -20,3 +20,9 @@
 // (00h-1Fh, 7Fh, 80h-9Fh) and the combining marks U+0300-U+036F, which only
 // put a mark on the letter typed before them.
 int Cp437FromTyped(char32_t u);
+
+// The letter without its marks of a code page 437 byte, for comparing names as
+// people type them: á, à, â, ä, å to a, É to E, ç to c, ñ to n, ÿ to y, ƒ to
+// f. Every other byte is itself (the ASCII letters, Æ, ß, the Greek letters,
+// signs and lines).
+uint8_t Cp437WithoutMarks(uint8_t b);

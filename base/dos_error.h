@@ -32,10 +32,3 @@ int Retried(Call call) {
 // existing name; 103 for a read or write on a stream not open in that
 // direction; 106 for a refused number word.
 int ErrorNumberFor(int err);
-
-// The error number in words, for a message after it: "file not found" (2),
-// "path not found" (3), "too many open files" (4), "access denied" (5),
-// "write fault" (29), "read fault" (30), "disk read error" (100), "disk full"
-// (101), "file not open" (103), "not a number" (106), "number too large"
-// (205); "error" for any other.
-const char* DosErrorWords(int n);

@@ -10,6 +10,10 @@
 //   tvkplaty list     over the 10,000 records (cat: the records and the journal)
 //   tvkplaty set-share on a record of 100,000 authors (against one copy of
 //                     the record written and synced: copy_ms)
+//   tvkplaty author-statement --all
+//                     over 10,000 records that the same 5 authors share and
+//                     a journal of 100,000 sales (cat: the records and the
+//                     journal), the statements written to a directory
 //   cat FILES         to /dev/null, timed in the same run, one after the other
 //
 // Each is the real program started as a process, its output to /dev/null.
@@ -50,8 +54,14 @@ std::string Exponent(long double x) {
   return b.substr(0, e + 2) + std::string(4 - digits.size(), '0') + digits;
 }
 
+// The name of author a of record r: of its own, or one of five that every
+// record shares.
+std::string AuthorName(int a, int r, bool shared) {
+  return shared ? "Author " + std::to_string(a) : "Author " + std::to_string(a) + " of " + std::to_string(r);
+}
+
 // The journal entry of a sale of one piece of record r at time t.
-std::string SaleEntry(EntryWriter& w, int r, int64_t n) {
+std::string SaleEntry(EntryWriter& w, int r, int64_t n, bool shared) {
   char name[16], id[48], when[40];
   std::snprintf(name, sizeof name, "R%05d", r);
   std::snprintf(id, sizeof id, "20260101T000000Z-1-%lld", static_cast<long long>(n));
@@ -64,8 +74,9 @@ std::string SaleEntry(EntryWriter& w, int r, int64_t n) {
   text += w.Field("sold-before", std::to_string(n));
   text += w.Field("sold-after", std::to_string(n + 1));
   for (int a = 0; a < AuthorsPerRecord; ++a) {
-    const long double before = r * 7 + a * 1000 + 0.25L;
-    text += w.Author({"Author " + std::to_string(a) + " of " + std::to_string(r), Exponent(20), Exponent(before),
+    // Shared authors' balances follow from sale to sale, as the program's do.
+    const long double before = r * 7 + a * 1000 + 0.25L + (shared ? 26 * (n / RecordCount) : 0);
+    text += w.Author({AuthorName(a, r, shared), Exponent(20), Exponent(before),
                       Exponent(before + 26), "", "", ""});
   }
   text += w.Field("digest-after", "fedcba9876543210");
@@ -73,13 +84,13 @@ std::string SaleEntry(EntryWriter& w, int r, int64_t n) {
   return text;
 }
 
-void WriteJournal(const std::string& directory, int64_t entries) {
+void WriteJournal(const std::string& directory, int64_t entries, bool shared = false) {
   std::filesystem::create_directories(directory + "/DISKY/.tvkplaty");
   FILE* f = std::fopen((directory + "/" + JournalPath).c_str(), "wb");
   std::fputs("# tvkplaty journal, format 1\n", f);
   EntryWriter w;
   for (int64_t n = 0; n < entries; ++n) {
-    const std::string entry = SaleEntry(w, static_cast<int>(n % RecordCount), n);
+    const std::string entry = SaleEntry(w, static_cast<int>(n % RecordCount), n, shared);
     std::fwrite(entry.data(), 1, entry.size(), f);
   }
   std::fclose(f);
@@ -89,7 +100,9 @@ void WriteJournal(const std::string& directory, int64_t entries) {
 struct Records {
   std::string directory;
   std::vector<std::string> paths;  // DISKY/NAME, as cat is given them
-  Records() {
+  // shared: the same five authors in every record, and a journal of
+  // journalEntries sales.
+  explicit Records(bool shared = false, int64_t journalEntries = RecordCount) {
     char pattern[] = "/tmp/tvk-commands-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     directory = pattern;
@@ -103,15 +116,15 @@ struct Records {
       std::string text = "Product " + std::to_string(r) + "\r\n" + std::to_string(100 + r % 400) + "\r\n" +
                          std::to_string(r % 977) + "\r\n";
       for (int a = 0; a < AuthorsPerRecord; ++a)
-        text += "\r\nAuthor " + std::to_string(a) + " of " + std::to_string(r) + "\r\n" + shares[a] + "\r\n" +
-                Exponent(r * 7 + a * 1000 + 0.25L) + "\r\n";
+        text += "\r\n" + AuthorName(a, r, shared) + "\r\n" + shares[a] + "\r\n" +
+                Exponent(r * 7 + a * 1000 + 0.25L + (shared ? 26 * (journalEntries / RecordCount) : 0)) + "\r\n";
       const std::string path = std::string("DISKY/") + name;
       FILE* f = std::fopen((directory + "/" + path).c_str(), "wb");
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);
       paths.push_back(path);
     }
-    WriteJournal(directory, RecordCount);
+    WriteJournal(directory, journalEntries, shared);
     paths.push_back(JournalPath);
   }
   ~Records() { std::filesystem::remove_all(directory); }
@@ -268,11 +281,23 @@ void BM_HistoryFilteredCsv(benchmark::State& state) {
   AgainstCat(state, TheLongJournal().directory, {JournalPath}, {"history", "--csv", "--from", "2026-06-01"});
 }
 
+// Every author's statement of the records' year, into a directory of five
+// files of 10,000 records each.
+constexpr int64_t StatementJournalEntries = 100000;
+void BM_AuthorStatementAll(benchmark::State& state) {
+  static const Records shared(true, StatementJournalEntries);
+  AgainstCat(state, shared.directory, shared.paths,
+             {"author-statement", "--all", "--from", "2026-01-01", "--dir", "statements"});
+  state.counters["files"] = static_cast<double>(std::distance(
+      std::filesystem::directory_iterator(shared.directory + "/statements"), std::filesystem::directory_iterator()));
+}
+
 BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Owed)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ExportLedger)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_List)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AuthorStatementAll)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_EditLargeRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_History)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/output.h"
 #include "records/record_layout.h"
 
 std::optional<std::string> ParsedArguments::Value(const std::string& name) const {
@@ -28,11 +29,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words, const std:
       parsed.help = true;
       continue;
     }
-    if (word[1] != '-') throw UsageError("unknown option '" + word + "'");
+    if (word[1] != '-') throw UsageError("unknown option '" + EscapedText(word) + "'");
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& s) { return name == s.name; });
-    if (rule == rules.end()) throw UsageError("unknown option '--" + name + "'");
+    if (rule == rules.end()) throw UsageError("unknown option '--" + EscapedText(name) + "'");
     if (!rule->takesValue) {
       if (equals != std::string::npos) throw UsageError("option '--" + name + "' takes no value");
       parsed.options[name] = "";
@@ -51,7 +52,7 @@ std::string RecordArgument(std::string_view word) {
   const std::string prefix = std::string(RecordsDirectory) + "/";
   if (name.substr(0, prefix.size()) == prefix) name.remove_prefix(prefix.size());
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
-    throw UsageError("'" + std::string(word) + "' is not a record: give a file name in " + prefix +
+    throw UsageError("'" + EscapedText(word) + "' is not a record: give a file name in " + prefix +
                      " as NAME or " + prefix + "NAME");
   return std::string(name);
 }
@@ -70,8 +71,8 @@ int DaysInMonth(int y, int m) {
 }  // namespace
 
 std::optional<CivilDate> ParseDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   auto number = [&](size_t from, size_t count) {
+    if (count == 0 || from + count > text.size()) return -1;
     int n = 0;
     for (size_t i = from; i < from + count; ++i) {
       if (text[i] < '0' || text[i] > '9') return -1;
@@ -79,7 +80,18 @@ std::optional<CivilDate> ParseDate(std::string_view text) {
     }
     return n;
   };
-  CivilDate d{number(0, 4), number(5, 2), number(8, 2)};
+  CivilDate d;
+  if (const size_t dot = text.find('.'); dot != std::string_view::npos) {
+    // D.M.YYYY, as the title bar and print.txt write a date: the day and the
+    // month in one digit or two, the year in four.
+    const size_t second = text.find('.', dot + 1);
+    if (second == std::string_view::npos || dot > 2 || second - dot - 1 > 2 || text.size() - second - 1 != 4)
+      return std::nullopt;
+    d = CivilDate{number(second + 1, 4), number(dot + 1, second - dot - 1), number(0, dot)};
+  } else {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    d = CivilDate{number(0, 4), number(5, 2), number(8, 2)};
+  }
   if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month))
     return std::nullopt;
   return d;
@@ -121,7 +133,7 @@ DateRange DateRangeArgument(const ParsedArguments& args) {
     std::optional<std::string> text = args.Value(name);
     if (!text) continue;
     std::optional<CivilDate> date = ParseDate(*text);
-    if (!date) throw UsageError("--" + std::string(name) + " '" + *text + "' is not a date: write it YYYY-MM-DD");
+    if (!date) throw UsageError("--" + std::string(name) + " '" + EscapedText(*text) + "' is not a date: write it YYYY-MM-DD or D.M.YYYY");
     (std::string_view(name) == "from" ? range.from : range.to) = date;
   }
   if (range.from && range.to && *range.to < *range.from) throw UsageError("--from is after --to");

@@ -53,7 +53,9 @@ struct CivilDate {
   auto operator<=>(const CivilDate&) const = default;
 };
 
-// A date written YYYY-MM-DD (four digits, two, two) that the calendar has.
+// A date that the calendar has, written YYYY-MM-DD (four digits, two, two)
+// or D.M.YYYY (one or two digits, one or two, four), the form the program
+// prints.
 std::optional<CivilDate> ParseDate(std::string_view text);
 // The date written YYYY-MM-DD.
 std::string DateText(const CivilDate& date);
@@ -69,5 +71,5 @@ struct DateRange {
 };
 
 // The range of --from and --to in parsed arguments; UsageError for a date that
-// is not YYYY-MM-DD or a --from after --to.
+// is neither form or a --from after --to.
 DateRange DateRangeArgument(const ParsedArguments& args);

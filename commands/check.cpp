@@ -22,6 +22,7 @@
 #include "commands/command.h"
 #include "commands/journal_events.h"
 #include "commands/record_files.h"
+#include "files/file_calls.h"
 #include "journal/journal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
@@ -155,7 +156,7 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
                      "the last entry is incomplete (writing it was cut short) and is not counted"});
   for (const JournalKnowledge::Payout& p : k.payouts) {
     struct stat st;
-    if (::stat(ArchivePath(p.statement).c_str(), &st) != 0)
+    if (StatPath(ArchivePath(p.statement), st))
       found.push_back({RecordFinding::Kind::Error, static_cast<int>(p.line),
                        "the payout of " + p.record + " on " + p.when + " names the statement \"" + p.statement +
                            "\", which is missing from " + StatementsDirectory + "/"});
@@ -169,19 +170,19 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
     report.Finding(PendingPath, 0, RecordFinding::Kind::Warning,
                    warning.empty() ? "an interrupted operation is not settled yet" : warning);
   }
-  DIR* dir = ::opendir(StatementsDirectory);
-  if (dir == nullptr) {
+  DIR* dir = nullptr;
+  if (OpenDirectory(StatementsDirectory, dir)) {
     if (errno != ENOENT)
       report.Finding(StatementsDirectory, 0, RecordFinding::Kind::Error, "cannot be read: " + FailureWords(errno));
     return;
   }
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
+  for (const dirent* entry = nullptr; !ReadDirectory(dir, entry, StatementsDirectory) && entry != nullptr;) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     names.push_back(name);
   }
-  ::closedir(dir);
+  CloseDirectory(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string where = std::string(StatementsDirectory) + "/" + ShownFileName(name);
@@ -251,21 +252,9 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
 
 }  // namespace
 
-int CheckCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {});
-  if (args.help) {
-    context.out.Write(CheckHelp);
-    return 0;
-  }
-  const std::vector<std::string> names = RecordArguments(args.operands);
+namespace {
 
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "check", why);
-    return 1;
-  }
-
+int Check(CommandContext& context, const std::vector<std::string>& names) {
   Report report(context);
   size_t checked = 0;
   const JournalKnowledge journal = ReadJournal();
@@ -305,3 +294,12 @@ int CheckCommand(CommandContext& context) {
   context.out.Line(summary);
   return report.counts.errors > 0 ? 1 : 0;
 }
+
+// An unsettled operation is one of check's findings, not a warning beside them.
+CommandStart StartCheck(CommandContext& context, const ParsedArguments& args) {
+  return CommandStart::Work([&context, names = RecordArguments(args.operands)] { return Check(context, names); });
+}
+
+}  // namespace
+
+const CommandEntry CheckCommand{"check", CheckSummary, CheckHelp, {}, Needs::ReadsRecords, StartCheck, false};

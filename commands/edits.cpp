@@ -4,6 +4,7 @@
 #include "commands/edits.h"
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@
   "RECORD is a file name in DISKY/, given as NAME or DISKY/NAME. Names are\n"            \
   "taken as typed on the screens: converted to the PC code page (a letter it\n"           \
   "lacks becomes its base letter), at most 126 characters, not empty. A name\n"          \
-  "must match one author of the record exactly.\n"                                        \
+  "finds one author of the record without regard to the case of letters and\n"          \
+  "to their marks, a name as it is written first.\n"                                     \
   "\n"                                                                                    \
   "The record is changed as a sale changes it: under the records lock, in one\n"         \
   "step that either happens or not, written in the record's standard forms with\n"       \
@@ -109,11 +111,6 @@ const char* const SetShareHelp =
 
 namespace {
 
-// A refusal or failure: the command's message is printed and it ends with 1.
-struct Refused {
-  std::string message;
-};
-
 // The blanks the fields skip in front of a number word and after it.
 bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -131,42 +128,66 @@ std::string OneWord(const std::string& text) {
 // characters (ShownFileName shows them as the screen's glyphs).
 std::string Quoted(const std::string& utf8) { return "\"" + ShownFileName(utf8) + "\""; }
 
-uint16_t PriceArgument(const std::string& text) {
-  const std::optional<uint16_t> price = PriceFromWord(OneWord(text));
-  if (!price)
-    throw Refused{Quoted(text) + " is not a price: give a whole number from 0 to 65535, as the price field takes it"};
-  return *price;
-}
-
-Real6 ShareArgument(const std::string& text) {
-  const std::optional<Real6> share = ShareFromWord(OneWord(text));
-  if (!share)
-    throw Refused{Quoted(text) + " is not a share: give a number in percent, as the share field takes it (12.5)"};
-  return *share;
-}
+// What an operand after RECORD gives the edit.
+enum class Operand { Product, Author, NewName, Price, Share };
 
 // A name typed on the command line, in the code page.
-std::string NameArgument(const std::string& text, const char* what) {
-  const std::string name = Cp437FromTyped(text);
-  if (name.find_first_not_of(' ') == std::string::npos) throw Refused{std::string("an empty ") + what + " is refused"};
-  if (name.size() > TypedLineLimit)
-    throw Refused{std::string("the ") + what + " has " + std::to_string(name.size()) +
-                  " characters; a name is typed with at most " + std::to_string(TypedLineLimit)};
-  return name;
+Refusal NameArgument(const std::string& text, const char* what, std::string& into) {
+  into = Cp437FromTyped(text);
+  if (into.find_first_not_of(' ') == std::string::npos) return {std::string("an empty ") + what + " is refused"};
+  if (into.size() > TypedLineLimit)
+    return {std::string("the ") + what + " has " + std::to_string(into.size()) +
+            " characters; a name is typed with at most " + std::to_string(TypedLineLimit)};
+  return {};
 }
 
-// A DOS error number in words, for the messages of a failed change.
-std::string ErrorWords(int code) {
-  switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such directory";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 29: return "write fault (the disk failed)";
-    case 30: return "read fault (the disk failed)";
-    case 101: return "the disk is full";
-    default: return "error " + std::to_string(code);
+// Takes one operand into the edit; a refusal when the fields' rules refuse it.
+Refusal Take(Operand operand, const std::string& text, Edit& edit) {
+  switch (operand) {
+    case Operand::Product: return NameArgument(text, "product name", edit.newName);
+    case Operand::Author: return NameArgument(text, "author's name", edit.name);
+    case Operand::NewName: return NameArgument(text, "new name", edit.newName);
+    case Operand::Price: {
+      const std::optional<uint16_t> price = PriceFromWord(OneWord(text));
+      if (!price)
+        return {Quoted(text) + " is not a price: give a whole number from 0 to 65535, as the price field takes it"};
+      edit.price = *price;
+      return {};
+    }
+    case Operand::Share: {
+      const std::optional<Real6> share = ShareFromWord(OneWord(text));
+      if (!share)
+        return {Quoted(text) + " is not a share: give a number in percent, as the share field takes it (12.5)"};
+      edit.share = *share;
+      return {};
+    }
   }
+  return {};
+}
+
+// The edit commands, one row each: what the operands after RECORD are, and
+// whether the balance of the author removed can go to another (--to OTHER).
+struct EditForm {
+  EditKind kind;
+  const char* summary;
+  const char* help;
+  std::vector<Operand> operands;
+  bool to = false;
+};
+
+const EditForm EditForms[] = {
+    {EditKind::Rename, RenameSummary, RenameHelp, {Operand::Product}},
+    {EditKind::RenameAuthor, RenameAuthorSummary, RenameAuthorHelp, {Operand::Author, Operand::NewName}},
+    {EditKind::SetPrice, SetPriceSummary, SetPriceHelp, {Operand::Price}},
+    {EditKind::AddAuthor, AddAuthorSummary, AddAuthorHelp, {Operand::Author, Operand::Share}},
+    {EditKind::RemoveAuthor, RemoveAuthorSummary, RemoveAuthorHelp, {Operand::Author}, true},
+    {EditKind::SetShare, SetShareSummary, SetShareHelp, {Operand::Author, Operand::Share}},
+};
+
+const EditForm& FormNamed(std::string_view name) {
+  for (const EditForm& form : EditForms)
+    if (name == EditCommandName(form.kind)) return form;
+  return EditForms[0];
 }
 
 std::string FailureText(const RecordError& e) {
@@ -199,100 +220,75 @@ std::string SoldText(const Real6& sold) {
 
 class EditRun {
  public:
-  EditRun(CommandContext& context, EditKind kind) : c_(context), command_(EditCommandName(kind)) {
-    edit_.kind = kind;
+  EditRun(CommandContext& context, const EditForm& form)
+      : c_(context), form_(form), command_(EditCommandName(form.kind)) {
+    edit_.kind = form.kind;
   }
 
-  int Run() {
-    std::vector<OptionRule> rules{{"dry-run"}};
-    if (edit_.kind == EditKind::RemoveAuthor) rules.push_back({"to", true});
-    const ParsedArguments args = ParseArguments(c_.words, rules);
-    if (args.help) {
-      c_.out.Write(Help());
-      return 0;
-    }
-    const size_t wanted = edit_.kind == EditKind::SetPrice || edit_.kind == EditKind::Rename ||
-                                  edit_.kind == EditKind::RemoveAuthor
-                              ? 2
-                              : 3;
-    if (args.operands.size() != wanted)
-      throw UsageError(std::string(args.operands.size() < wanted ? "too few" : "too many") +
-                       " arguments: " + Usage());
-    record_ = RecordArguments({args.operands[0]}).front();  // in any case of its letters, as the screens
+  // The command line read: the record and the values, each by the fields'
+  // rules; a refusal names what is refused.
+  Refusal Read(const ParsedArguments& args) {
+    const std::vector<std::string>& v = args.operands;
+    record_ = RecordArguments({v[0]}).front();  // in any case of its letters, as the screens
     dryRun_ = args.Has("dry-run");
-    try {
-      if (record_[0] == '.') throw Refused{ShownRecordPath(record_) + ": a hidden file is no record"};
-      if (IsTempFile(RecordPath(record_)))
-        throw Refused{ShownRecordPath(record_) + ": the temporary file of a change is no record"};
-      TakeValues(args);
-      return dryRun_ ? DryRun() : Change();
-    } catch (const Refused& r) {
-      CommandFailure(c_, command_, r.message);
-      return 1;
-    }
+    if (record_[0] == '.') return {ShownRecordPath(record_) + ": a hidden file is no record"};
+    if (IsTempFile(RecordPath(record_))) return {ShownRecordPath(record_) + ": the temporary file of a change is no record"};
+    for (size_t i = 0; i < form_.operands.size(); ++i)
+      if (Refusal r = Take(form_.operands[i], v[i + 1], edit_)) return r;
+    if (form_.to)
+      if (auto to = args.Value("to")) return NameArgument(*to, "name after --to", edit_.to.emplace());
+    return {};
   }
+
+  bool DryRunAsked() const { return dryRun_; }
+
+  // The lock, taken as the rewrite of the record begins: the read-only mark
+  // first.
+  Refusal Begin() {
+    record_stream_.Bind(RecordPath(record_));
+    if (RecordError e = BeginRecordRewrite(record_stream_)) {
+      if (e.item == "read-only mark")
+        return {ShownRecordPath(record_) + ": the record is marked read-only; nothing was changed"};
+      if (e.item == "lock")
+        return {"another program is changing the records and did not finish within 3 seconds; nothing was "
+                "changed, try again"};
+      if (e.code == 2 || e.code == 3) return {ShownRecordPath(record_) + ": no such record"};
+      return {FailureText(e) + "; nothing was changed"};
+    }
+    return {};
+  }
+
+  int DryRun() { return Ended(Previewed()); }
+  int Change() { return Ended(Changed()); }
 
  private:
   CommandContext& c_;
+  const EditForm& form_;
   const char* command_;
   Edit edit_;
   std::string record_;
   bool dryRun_ = false;
+  TextStream record_stream_;            // the record, bound as its rewrite begins
   JournalledChange* change_ = nullptr;  // the change under way, before its commit point
 
-  const char* Help() const {
-    switch (edit_.kind) {
-      case EditKind::Rename: return RenameHelp;
-      case EditKind::RenameAuthor: return RenameAuthorHelp;
-      case EditKind::SetPrice: return SetPriceHelp;
-      case EditKind::AddAuthor: return AddAuthorHelp;
-      case EditKind::RemoveAuthor: return RemoveAuthorHelp;
-      case EditKind::SetShare: return SetShareHelp;
-    }
-    return "";
-  }
-
-  std::string Usage() const {
-    const std::string h = Help();
-    return h.substr(7, h.find('\n') - 7);
-  }
-
-  void TakeValues(const ParsedArguments& args) {
-    const std::vector<std::string>& v = args.operands;
-    switch (edit_.kind) {
-      case EditKind::Rename: edit_.newName = NameArgument(v[1], "product name"); break;
-      case EditKind::RenameAuthor:
-        edit_.name = NameArgument(v[1], "author's name");
-        edit_.newName = NameArgument(v[2], "new name");
-        break;
-      case EditKind::SetPrice: edit_.price = PriceArgument(v[1]); break;
-      case EditKind::AddAuthor:
-        edit_.name = NameArgument(v[1], "author's name");
-        edit_.share = ShareArgument(v[2]);
-        break;
-      case EditKind::RemoveAuthor:
-        edit_.name = NameArgument(v[1], "author's name");
-        if (auto to = args.Value("to")) edit_.to = NameArgument(*to, "name after --to");
-        break;
-      case EditKind::SetShare:
-        edit_.name = NameArgument(v[1], "author's name");
-        edit_.share = ShareArgument(v[2]);
-        break;
-    }
+  int Ended(const Refusal& r) {
+    if (!r) return 0;
+    CommandFailure(c_, command_, r.message);
+    return 1;
   }
 
   // One walk of the record, planning the edit; refused when the record does
   // not read cleanly or the edit cannot be made.
-  EditPlan Planned() {
+  Refusal Planned(EditPlan& plan) {
     EditPlanner planner(edit_);
     RecordWalk walk = WalkRecordFile(
         record_, [&](const RecordHeader& h) { planner.Header(h); }, [&](const RecordAuthor& a) { planner.Author(a); });
     if (!walk.readable)
-      throw Refused{WalkError(record_, walk) + "; the record is not changed while it does not read cleanly (run "
-                                               "tvkplaty check)"};
-    EditPlan plan = planner.Plan();
-    if (plan.Refused()) throw Refused{ShownRecordPath(record_) + ": " + plan.refusal + "; nothing was changed"};
-    return plan;
+      return {WalkError(record_, walk) +
+              "; the record is not changed while it does not read cleanly (run tvkplaty check)"};
+    plan = planner.Plan();
+    if (plan.Refused()) return {ShownRecordPath(record_) + ": " + plan.refusal + "; nothing was changed"};
+    return {};
   }
 
   void Report(const EditPlan& plan) {
@@ -303,77 +299,51 @@ class EditRun {
     }
     for (const std::string& line : plan.ChangeLines()) c_.out.Line(where + line);
     if (plan.SharesOff())
-      c_.err.Line(c_.program + " " + command_ + ": warning: the shares of " + ShownRecordPath(record_) +
-                  (dryRun_ ? " would" : " now") + " sum to " + ShareSumText(plan.shareSumAfter) + " %, not 100 %");
+      CommandWarning(c_, "the shares of " + ShownRecordPath(record_) + (dryRun_ ? " would" : " now") + " sum to " +
+                             ShareSumText(plan.shareSumAfter) + " %, not 100 %");
   }
 
-  int DryRun() {
-    RecordsReadLock lock;
-    std::string why;
-    if (!lock.Take(why)) throw Refused{why};
-    const std::string unsettled = UnsettledOperationWarning();
-    if (!unsettled.empty()) c_.err.Line(c_.program + " " + command_ + ": warning: " + unsettled);
-    const EditPlan plan = Planned();
+  Refusal Previewed() {
+    EditPlan plan;
+    if (Refusal r = Planned(plan)) return r;
     if (!plan.unchanged && HasReadOnlyMark(RecordPath(record_).c_str()))
-      throw Refused{ShownRecordPath(record_) + ": the record is marked read-only, so the change would be refused"};
+      return {ShownRecordPath(record_) + ": the record is marked read-only, so the change would be refused"};
     Report(plan);
     if (!plan.unchanged) c_.out.Line("(dry run: nothing was changed)");
-    return 0;
+    return {};
   }
 
   // A refusal or failure before the commit point: the change's marker and
   // the TempFile go, then the lock; everything is as it was.
-  [[noreturn]] void Abandoned(std::string message) {
+  Refusal Abandoned(std::string message) {
     if (change_ != nullptr) change_->Abandon();
+    change_ = nullptr;
     AbandonRecordRewrite();
-    throw Refused{std::move(message)};
+    return {std::move(message)};
   }
-  [[noreturn]] void Before(const RecordError& e) { Abandoned(FailureText(e) + "; nothing was changed"); }
+  Refusal Before(const RecordError& e) { return Abandoned(FailureText(e) + "; nothing was changed"); }
 
-  int Change() {
-    TextStream record;
-    record.Bind(RecordPath(record_));
-    if (RecordError e = BeginRecordRewrite(record)) {
-      if (e.item == "read-only mark")
-        throw Refused{ShownRecordPath(record_) + ": the record is marked read-only; nothing was changed"};
-      if (e.item == "lock")
-        throw Refused{"another program is changing the records and did not finish within 3 seconds; nothing was "
-                      "changed, try again"};
-      if (e.code == 2 || e.code == 3) throw Refused{ShownRecordPath(record_) + ": no such record"};
-      throw Refused{FailureText(e) + "; nothing was changed"};
-    }
+  // Under the lock, an interrupted operation settled: the change.
+  Refusal Changed() {
     const std::time_t now = std::time(nullptr);
-    RecoveryReport recovery;
-    if (JournalError e = SettleInterrupted(now, recovery)) {
-      AbandonRecordRewrite();
-      c_.err.Write(RecoveryFailureAdvice(e));
-      return 1;
-    }
-    c_.out.Write(RecoveryMessage(recovery));
-
-    const EditPlan plan = [&] {
-      try {
-        return Planned();
-      } catch (const Refused& r) {
-        Abandoned(r.message);
-      }
-    }();
+    EditPlan plan;
+    if (Refusal r = Planned(plan)) return Abandoned(r.message);
     if (plan.unchanged) {
       AbandonRecordRewrite();
       Report(plan);
-      return 0;
+      return {};
     }
 
     JournalledChange change;
     change_ = &change;
-    if (JournalError e = change.Begin("edit", record_, now, false)) Before(e);
+    if (JournalError e = change.Begin("edit", record_, now, false)) return Before(e);
     for (const JournalField& f : plan.JournalFields())
-      if (JournalError e = change.Field(f.key, f.value)) Before(e);
+      if (JournalError e = change.Field(f.key, f.value)) return Before(e);
     TextStream temp;
-    if (RecordError e = CreateTempFile(temp)) Before(e);
-    WriteEdited(plan, temp, change);
-    if (RecordError e = FinishTempFile(record, temp)) Before(e);
-    if (JournalError e = change.Prepare(TempFilePath)) Before(e);
+    if (RecordError e = CreateTempFile(temp)) return Before(e);
+    if (Refusal r = WriteEdited(plan, temp, change)) return r;
+    if (RecordError e = FinishTempFile(record_stream_, temp)) return Before(e);
+    if (JournalError e = change.Prepare(TempFilePath)) return Before(e);
 
     change_ = nullptr;  // the marker is in place: from here on it is settled, never abandoned
 
@@ -381,26 +351,26 @@ class EditRun {
     // follows, and the lock is released.
     if (CommitFailure f = change.Commit()) {
       switch (f.state) {
-        case StepState::NotMade: throw Refused{FailureText(f.error) + "; nothing was changed"};
+        case StepState::NotMade: return {FailureText(f.error) + "; nothing was changed"};
         case StepState::Made:
           Report(plan);
-          throw Refused{FailureText(f.error) + "; the change was made" +
-                        (f.completed ? std::string()
-                                     : std::string(", and the next tvkplaty that changes records completes its "
-                                                   "journal entry"))};
+          return {FailureText(f.error) + "; the change was made" +
+                  (f.completed ? std::string()
+                               : std::string(", and the next tvkplaty that changes records completes its "
+                                             "journal entry"))};
         case StepState::Undecided:
-          throw Refused{FailureText(f.error) +
-                        "; it is not known yet whether the change happened: the next tvkplaty that changes records "
-                        "decides it (tvkplaty history then shows it); do not make the change again before"};
+          return {FailureText(f.error) +
+                  "; it is not known yet whether the change happened: the next tvkplaty that changes records "
+                  "decides it (tvkplaty history then shows it); do not make the change again before"};
       }
     }
     Report(plan);
-    return 0;
+    return {};
   }
 
   // The second walk: the record's new content to the TempFile and the
   // journal's author lines, author by author.
-  void WriteEdited(const EditPlan& plan, TextStream& temp, JournalledChange& change) {
+  Refusal WriteEdited(const EditPlan& plan, TextStream& temp, JournalledChange& change) {
     RecordError failure;
     auto check = [&](const char* item) {
       if (!failure && ErrorPending()) failure = {TakeError(), TempFilePath, 0, item};
@@ -425,14 +395,15 @@ class EditRun {
           ++i;
         });
     if (!walk.readable || !same || i != plan.authorsBefore)
-      Abandoned(ShownRecordPath(record_) + ": the record changed while it was being edited; nothing was changed");
+      return Abandoned(ShownRecordPath(record_) + ": the record changed while it was being edited; nothing was changed");
     if (std::optional<EditedAuthor> added = plan.AddedAuthor()) {
       WriteAuthor(temp, *added);
       check("write");
       if (!failure)
         if (JournalError e = change.Author(plan.AddedJournalLine())) failure = e;
     }
-    if (failure) Before(failure);
+    if (failure) return Before(failure);
+    return {};
   }
 
   static void WriteAuthor(TextStream& temp, const EditedAuthor& a) {
@@ -443,11 +414,43 @@ class EditRun {
   }
 };
 
+// An edit's command line: RECORD and the operands of its form, then a dry run
+// (which only reads) or the change (under the rewrite's lock).
+CommandStart StartEdit(CommandContext& context, const ParsedArguments& args) {
+  const EditForm& form = FormNamed(context.command);
+  const size_t wanted = 1 + form.operands.size();
+  if (args.operands.size() != wanted) {
+    const std::string help = form.help;
+    throw UsageError(std::string(args.operands.size() < wanted ? "too few" : "too many") +
+                     " arguments: " + help.substr(7, help.find('\n') - 7));
+  }
+  auto run = std::make_shared<EditRun>(context, form);
+  if (Refusal r = run->Read(args)) {
+    CommandFailure(context, context.command, r.message);
+    return CommandStart::Done(1);
+  }
+  if (run->DryRunAsked()) return CommandStart::Work([run] { return run->DryRun(); }, Needs::ReadsAndWarns);
+  CommandStart start = CommandStart::Work([run] { return run->Change(); });
+  start.lock = [run] { return run->Begin(); };
+  return start;
+}
+
+std::vector<OptionRule> EditOptions(const EditForm& form) {
+  std::vector<OptionRule> rules{{"dry-run"}};
+  if (form.to) rules.push_back({"to", true});
+  return rules;
+}
+
+CommandEntry EditCommand(EditKind kind) {
+  const EditForm& form = FormNamed(EditCommandName(kind));
+  return {EditCommandName(kind), form.summary, form.help, EditOptions(form), Needs::RewritesRecord, StartEdit};
+}
+
 }  // namespace
 
-int RenameCommand(CommandContext& context) { return EditRun(context, EditKind::Rename).Run(); }
-int RenameAuthorCommand(CommandContext& context) { return EditRun(context, EditKind::RenameAuthor).Run(); }
-int SetPriceCommand(CommandContext& context) { return EditRun(context, EditKind::SetPrice).Run(); }
-int AddAuthorCommand(CommandContext& context) { return EditRun(context, EditKind::AddAuthor).Run(); }
-int RemoveAuthorCommand(CommandContext& context) { return EditRun(context, EditKind::RemoveAuthor).Run(); }
-int SetShareCommand(CommandContext& context) { return EditRun(context, EditKind::SetShare).Run(); }
+const CommandEntry RenameCommand = EditCommand(EditKind::Rename);
+const CommandEntry RenameAuthorCommand = EditCommand(EditKind::RenameAuthor);
+const CommandEntry SetPriceCommand = EditCommand(EditKind::SetPrice);
+const CommandEntry AddAuthorCommand = EditCommand(EditKind::AddAuthor);
+const CommandEntry RemoveAuthorCommand = EditCommand(EditKind::RemoveAuthor);
+const CommandEntry SetShareCommand = EditCommand(EditKind::SetShare);

@@ -8,7 +8,8 @@
 //   tvkplaty set-share RECORD NAME SHARE
 //
 // Each is a change of the record like a sale's: the read-only mark and the
-// lock first, an interrupted operation settled, the record read whole and
+// lock first (the rewrite's, records/rewrite.h), an interrupted operation
+// settled (by the command's entry, commands/command.h), the record read whole and
 // refused when it does not read cleanly, the new content written to the
 // TempFile in the record's standard forms, the journal's entry put in place,
 // then the one commit point (the TempFile renamed over the record) and the
@@ -17,28 +18,9 @@
 
 #include "commands/command.h"
 
-int RenameCommand(CommandContext& context);
-int RenameAuthorCommand(CommandContext& context);
-int SetPriceCommand(CommandContext& context);
-int AddAuthorCommand(CommandContext& context);
-int RemoveAuthorCommand(CommandContext& context);
-int SetShareCommand(CommandContext& context);
-
-extern const char* const RenameSummary;
-extern const char* const RenameAuthorSummary;
-extern const char* const SetPriceSummary;
-extern const char* const AddAuthorSummary;
-extern const char* const RemoveAuthorSummary;
-extern const char* const SetShareSummary;
-
-extern const char* const RenameHelp;
-extern const char* const RenameAuthorHelp;
-extern const char* const SetPriceHelp;
-extern const char* const AddAuthorHelp;
-extern const char* const RemoveAuthorHelp;
-extern const char* const SetShareHelp;
-
-// tvkplaty list [--csv]: every record with its figures (commands/list.cpp).
-int ListCommand(CommandContext& context);
-extern const char* const ListSummary;
-extern const char* const ListHelp;
+extern const CommandEntry RenameCommand;
+extern const CommandEntry RenameAuthorCommand;
+extern const CommandEntry SetPriceCommand;
+extern const CommandEntry AddAuthorCommand;
+extern const CommandEntry RemoveAuthorCommand;
+extern const CommandEntry SetShareCommand;

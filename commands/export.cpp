@@ -22,7 +22,7 @@
 const char* const ExportSummary = "write the records as CSV, or the journal as accounting books (--ledger)";
 
 const char* const ExportHelp =
-    "Usage: tvkplaty export [RECORD...]\n"
+    "Usage: tvkplaty export [--bom] [RECORD...]\n"
     "       tvkplaty export --ledger [RECORD...]\n"
     "\n"
     "Writes every record in DISKY/ (or the RECORDs named, each as NAME or\n"
@@ -50,6 +50,7 @@ const char* const ExportHelp =
     "record's balance rounded to 2 decimals.\n"
     "\n"
     "Options:\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  --ledger     write the accounting journal\n"
     "  -h, --help   show this help\n";
 
@@ -68,35 +69,13 @@ std::string FirstError(const std::string& name, const RecordWalk& walk) {
   return ShownRecordPath(name) + ": cannot be read";
 }
 
-}  // namespace
-
-int ExportCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"ledger"}});
-  if (args.help) {
-    context.out.Write(ExportHelp);
-    return 0;
-  }
-  std::vector<std::string> names = RecordArguments(args.operands);
-  if (args.Has("ledger")) return LedgerExport(context, names);
-
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "export", why);
+// The CSV of the records named, or of all of them.
+int WriteRecords(CommandContext& context, std::vector<std::string> names, bool bom) {
+  if (const Refusal r = NamedOrAllRecords(names)) {
+    CommandFailure(context, "export", r.message);
     return 1;
   }
-  if (names.empty()) {
-    RecordList list = ListRecords();
-    if (!list.directoryFound || list.error != 0) {
-      CommandFailure(context, "export",
-                     std::string(RecordsDirectory) + ": " +
-                         (list.error != 0 ? FailureWords(list.error)
-                                          : "no records directory here (the program works on DISKY/ under the "
-                                            "working directory)"));
-      return 1;
-    }
-    names = std::move(list.names);
-  }
+  if (bom) context.out.Write(Utf8ByteOrderMark);
 
   int status = 0;
   CsvRow row;
@@ -130,3 +109,16 @@ int ExportCommand(CommandContext& context) {
   }
   return status;
 }
+
+// The CSV only reads the records; the books read the journal too and warn of
+// an operation not settled.
+CommandStart StartExport(CommandContext& context, const ParsedArguments& args) {
+  std::vector<std::string> names = RecordArguments(args.operands);
+  const bool bom = ByteOrderMarkAsked(args, !args.Has("ledger"));
+  if (args.Has("ledger")) return CommandStart::Work([&context, names] { return LedgerExport(context, names); });
+  return CommandStart::Work([&context, names, bom] { return WriteRecords(context, names, bom); }, Needs::ReadsRecords);
+}
+
+}  // namespace
+
+const CommandEntry ExportCommand{"export", ExportSummary, ExportHelp, {{"ledger"}, {"bom"}}, Needs::ReadsAndWarns, StartExport};

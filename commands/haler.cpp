@@ -43,6 +43,11 @@ Haler Haler::Rounded(const Real6& r) { return RoundedExtended(r.Value()); }
 Haler Haler::RoundedExtended(long double x) {
   if (!std::isfinite(x)) return Haler{};
   const long double whole = std::round(std::fabs(x) * 100.0L);  // half away from zero
+  // Most amounts fit 64 bits; the limbs are made only for the others.
+  if (whole < 9.0e18L) {
+    const auto units = static_cast<int64_t>(whole);
+    return Units(x < 0 ? -units : units);
+  }
   const Haler h(FromMagnitude(whole));
   return x < 0 ? -h : h;
 }

@@ -1,4 +1,4 @@
-// tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]: the
+// tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv]: the
 // journal's events, oldest first.
 //
 //   WHEN                 EVENT        PIECES          AMOUNT  RECORD / AUTHOR
@@ -13,12 +13,15 @@
 // old, rounded to the haler; the event's line their sum); a payout's are what
 // it paid. The columns have fixed widths and the names come last, so that the
 // table streams: a journal of any length is listed in constant memory.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/author_reading.h"
 #include "commands/command.h"
 #include "commands/haler.h"
 #include "commands/history_summary.h"
@@ -26,12 +29,14 @@
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
+#include "files/file_calls.h"
 #include "journal/recovery.h"
+#include "records/record_layout.h"
 
 const char* const HistorySummary = "list the journal's sales, payouts, edits and new records";
 
 const char* const HistoryHelp =
-    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--csv]\n"
+    "Usage: tvkplaty history [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv [--bom]]\n"
     "\n"
     "Lists the events of the journal (DISKY/.tvkplaty/journal), oldest first:\n"
     "records created, sales, payouts, edits (tvkplaty set-price and the other\n"
@@ -39,7 +44,11 @@ const char* const HistoryHelp =
     "record or of the RECORDs named (NAME or DISKY/NAME).\n"
     "For a sale it shows the pieces and what each author was credited, for a\n"
     "payout what each author was paid; the event's own line has their sum.\n"
-    "DATE is YYYY-MM-DD in local time; --to includes its day.\n"
+    "DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day. With\n"
+    "--author, only the events of the author NAME finds, with that author's\n"
+    "lines: without regard to the case of letters and to their marks, a name\n"
+    "as it is written first (a name that matches two authors, or none, is\n"
+    "refused with the authors meant or nearest).\n"
     "\n"
     "With --csv, the same as CSV (RFC 4180, UTF-8), one row per author, after\n"
     "the header line\n"
@@ -65,7 +74,9 @@ const char* const HistoryHelp =
     "Options:\n"
     "  --from DATE  events from this day on\n"
     "  --to DATE    events up to this day, included\n"
+    "  --author NAME  only this author's events\n"
     "  --csv        write CSV\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -143,6 +154,8 @@ class Listing {
     // they show: a name that shows a space (a space or NUL byte) or a note
     // with a line break could be read back wrongly, so none is summarised.
     if (event.record.find_first_of(std::string_view("\0 ", 2)) != std::string::npos) unfit_ = true;
+    // A record whose name begins with ' could not be told from a guarded one.
+    if (csv_ && !event.record.empty() && event.record[0] == '\'') unfit_ = true;
     if (!csv_ && (event.statement.find('\n') != std::string::npos || event.outcome.find('\n') != std::string::npos ||
                   event.settledKind.find('\n') != std::string::npos))
       unfit_ = true;
@@ -364,7 +377,12 @@ class SummaryRows {
         }
       }
       while (i < row.size() && row[i] != ',' && row[i] != '\r' && row[i] != '\n') field_.push_back(row[i++]);
-      if (field == n) return field_;
+      if (field == n) {
+        // The cell as it was before the guard (CsvGuarded) put ' in front.
+        if (field_.size() > 1 && field_[0] == '\'' && CsvGuarded(std::string_view(field_).substr(1)) == field_)
+          field_.erase(0, 1);
+        return field_;
+      }
       if (i >= row.size() || row[i] != ',') return {};
       ++i;
     }
@@ -381,27 +399,39 @@ class SummaryRows {
 
 }  // namespace
 
-int HistoryCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
-  if (args.help) {
-    context.out.Write(HistoryHelp);
-    return 0;
-  }
-  const DateRange range = DateRangeArgument(args);
-  const std::vector<std::string> names = RecordArguments(args.operands);
-  const std::string from = range.from ? DateText(*range.from) : "";
-  const std::string to = range.to ? DateText(*range.to) : "";
+namespace {
 
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "history", why);
+// A record named that is neither in DISKY/ nor in the journal (a record
+// deleted since keeps its history): its name, or empty.
+std::string UnknownRecord(const std::vector<std::string>& names) {
+  std::vector<std::string> missing;
+  for (const std::string& name : names)
+    if (struct stat st; LstatPath(RecordPath(name), st)) missing.push_back(name);
+  if (missing.empty()) return {};
+  std::vector<bool> seen(missing.size());
+  ScanJournal(
+      [&](const JournalEvent& e) {
+        for (size_t i = 0; i < missing.size(); ++i)
+          if (!seen[i] && (SameRecordName(missing[i], e.record) ||
+                           SameRecordName(ShownFileName(missing[i]), ShownFileName(e.record))))
+            seen[i] = true;
+      },
+      [](const JournalProblem&) {});
+  for (size_t i = 0; i < missing.size(); ++i)
+    if (!seen[i]) return missing[i];
+  return {};
+}
+
+int History(CommandContext& context, const ParsedArguments& args, const DateRange& range,
+            const std::vector<std::string>& names) {
+  if (const std::string unknown = UnknownRecord(names); !unknown.empty()) {
+    CommandFailure(context, "history", ShownRecordPath(unknown) + ": no such record, and the journal knows none");
     return 1;
   }
-  if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
-    context.err.Line("tvkplaty history: warning: " + warning);
-
+  const std::string from = range.from ? DateText(*range.from) : "";
+  const std::string to = range.to ? DateText(*range.to) : "";
   const bool csv = args.Has("csv");
+  if (ByteOrderMarkAsked(args, csv)) context.out.Write(Utf8ByteOrderMark);
   // The summary's listing (every row, or the rows a filter picks), then what
   // came since; a filtered listing keeps the summary too.
   const bool whole = from.empty() && to.empty() && names.empty();
@@ -427,7 +457,7 @@ int HistoryCommand(CommandContext& context) {
         listing.Event(e, (from.empty() || e.date >= from) && (to.empty() || e.date <= to) &&
                              (names.empty() || ContainsRecord(names, e.record)));
       },
-      [&](const JournalProblem& problem) { context.err.Line("tvkplaty history: warning: " + problem.text); },
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); },
       JournalPath, start, startLine);
   listing.Finish();
   // A summary only of a journal read without a problem: the warnings of a
@@ -442,3 +472,59 @@ int HistoryCommand(CommandContext& context) {
   }
   return 0;
 }
+
+// history --author NAME: the events of the one author the name finds, each
+// with that author's lines only, read from the journal itself (the summary
+// holds every author's lines).
+int AuthorHistory(CommandContext& context, const ParsedArguments& args, const DateRange& range,
+                  const std::vector<std::string>& names) {
+  const AuthorLookup lookup = LookUpAuthor(*args.Value("author"), names.empty() ? ListRecords().names : names,
+                                           names.empty());
+  if (!lookup.found) {
+    CommandFailure(context, "history", lookup.message);
+    return 1;
+  }
+  const std::string from = range.from ? DateText(*range.from) : "";
+  const std::string to = range.to ? DateText(*range.to) : "";
+  const bool csv = args.Has("csv");
+  if (ByteOrderMarkAsked(args, csv)) context.out.Write(Utf8ByteOrderMark);
+  Listing listing(context.out, csv, false, nullptr);
+  listing.Header();
+  JournalEvent mine;
+  const JournalScan scan = ScanJournal(
+      [&](const JournalEvent& e) {
+        if ((!from.empty() && e.date < from) || (!to.empty() && e.date > to)) return;
+        if (!names.empty() && !ContainsRecord(names, e.record)) return;
+        mine = e;
+        std::erase_if(mine.authors, [&](const JournalEventAuthor& a) {
+          return a.name != lookup.name &&
+                 !(e.kind == JournalEvent::Kind::Edit && NameBeforeEdit(e, a.name) == lookup.name);
+        });
+        if (!mine.authors.empty()) listing.Event(mine);
+      },
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+  listing.Finish();
+  if (scan.failed) {
+    CommandFailure(context, "history", scan.failure);
+    return 1;
+  }
+  return 0;
+}
+
+CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) {
+  const DateRange range = DateRangeArgument(args);
+  ByteOrderMarkAsked(args, args.Has("csv"));
+  if (args.Has("author"))
+    return CommandStart::Work([&context, args, range, names = RecordArguments(args.operands)] {
+      return AuthorHistory(context, args, range, names);
+    });
+  return CommandStart::Work([&context, args, range, names = RecordArguments(args.operands)] {
+    return History(context, args, range, names);
+  });
+}
+
+}  // namespace
+
+const CommandEntry HistoryCommand{
+    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}},
+    Needs::ReadsAndWarns, StartHistory};

@@ -12,18 +12,24 @@
 
 #include "base/dos_error.h"
 #include "records/content_digest.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "journal/journal.h"
 
 namespace {
 
-constexpr const char* Format = "tvkplaty history summary 2";
+constexpr const char* Format = "tvkplaty history summary 3";  // 3: CSV cells guarded
 constexpr int64_t TailBytes = 4096;
 // The summary's digest of the journal's tail: the one its files have always
 // held (4 KiB of bytes, so its speed does not matter).
 constexpr DigestKind SummaryDigest = DigestKind::Fnv1a64;
 constexpr size_t CopyChunk = 1 << 20;
 
-int OpenRead(const std::string& path) { return Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }); }
+int OpenRead(const std::string& path) {
+  int fd = -1;
+  (void)OpenFile(path, O_RDONLY | O_CLOEXEC, fd);
+  return fd;
+}
 
 // The digest of the journal's bytes [covered - 4 KiB, covered); false when
 // the journal is shorter or cannot be read.
@@ -35,17 +41,18 @@ bool TailDigest(int64_t covered, std::string& hex) {
     return true;
   }
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= covered;
+  bool ok = !StatOpenFile(fd, st, JournalPath) && st.st_size >= covered;
   const int64_t from = covered > TailBytes ? covered - TailBytes : 0;
   std::string bytes(static_cast<size_t>(covered - from), '\0');
   size_t got = 0;
   while (ok && got < bytes.size()) {
-    const ssize_t n =
-        Retried([&] { return static_cast<int>(::pread(fd, bytes.data() + got, bytes.size() - got, from + static_cast<int64_t>(got))); });
-    if (n <= 0) ok = false;
-    else got += static_cast<size_t>(n);
+    size_t n = 0;
+    if (ReadAt(fd, bytes.data() + got, bytes.size() - got, from + static_cast<int64_t>(got), n, JournalPath) || n == 0)
+      ok = false;
+    else
+      got += n;
   }
-  ::close(fd);
+  (void)CloseFile(fd);
   if (!ok) return false;
   ContentDigest digest(SummaryDigest);
   digest.Add(bytes);
@@ -53,14 +60,7 @@ bool TailDigest(int64_t covered, std::string& hex) {
   return true;
 }
 
-bool WriteAllTo(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = Retried([&] { return static_cast<int>(::write(fd, text.data(), text.size())); });
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+bool WriteAllTo(int fd, std::string_view text) { return !WriteAll(fd, text, {}); }
 
 }  // namespace
 
@@ -71,29 +71,35 @@ ListingSummary::ListingSummary(bool csv) {
 
 ListingSummary::~ListingSummary() {
   Abandon();
-  if (readFd_ >= 0) ::close(readFd_);
+  if (readFd_ >= 0) (void)CloseFile(readFd_);
 }
 
 bool ListingSummary::Load() {
   loaded_ = false;
-  if (readFd_ >= 0) ::close(readFd_);
+  if (readFd_ >= 0) (void)CloseFile(readFd_);
   readFd_ = -1;
-  FILE* at = std::fopen(atPath_.c_str(), "re");
-  if (at == nullptr) return false;
-  char format[64] = {}, digest[32] = {};
+  // The note is one short file: its format line, then the figures.
+  int atFd = -1;
+  if (OpenFile(atPath_, O_RDONLY | O_CLOEXEC, atFd)) return false;
+  char note[256] = {};
+  size_t noteSize = 0;
+  const Failure readNote = ReadSome(atFd, note, sizeof note - 1, noteSize, atPath_);
+  (void)CloseFile(atFd, atPath_);
+  if (readNote) return false;
+  const std::string_view text(note, noteSize);
+  const std::string formatLine = std::string(Format) + "\n";
+  char digest[32] = {};
   long long bytes = -1, covered = -1, line = 0;
   unsigned long long inode = 0;
   long long seconds = 0, nanoseconds = 0;
-  const bool parsed = std::fgets(format, sizeof format, at) != nullptr &&
-                      std::string(format) == std::string(Format) + "\n" &&
-                      std::fscanf(at, "%lld %lld %lld %31s %llu %lld.%lld", &bytes, &covered, &line, digest, &inode,
-                                  &seconds, &nanoseconds) == 7;
-  std::fclose(at);
+  const bool parsed = text.substr(0, formatLine.size()) == formatLine &&
+                      std::sscanf(note + formatLine.size(), "%lld %lld %lld %31s %llu %lld.%lld", &bytes, &covered,
+                                  &line, digest, &inode, &seconds, &nanoseconds) == 7;
   if (!parsed || bytes < 0 || covered < 0 || line < 1) return false;
   // The listing named: the very file (a new one may have replaced it since).
   readFd_ = OpenRead(listingPath_);
   struct stat st;
-  if (readFd_ < 0 || ::fstat(readFd_, &st) != 0 || static_cast<unsigned long long>(st.st_ino) != inode ||
+  if (readFd_ < 0 || StatOpenFile(readFd_, st, listingPath_) || static_cast<unsigned long long>(st.st_ino) != inode ||
       st.st_size < bytes || st.st_mtim.tv_sec != seconds || st.st_mtim.tv_nsec != nanoseconds)
     return false;
   std::string tail;
@@ -124,14 +130,13 @@ bool ListingSummary::CopyTo(Output& out) {
   std::string buffer;
   while (ok && offset < listingBytes_) {
     buffer.resize(static_cast<size_t>(std::min<int64_t>(CopyChunk, listingBytes_ - offset)));
-    const ssize_t n =
-        Retried([&] { return static_cast<int>(::pread(fd, buffer.data(), buffer.size(), offset)); });
-    if (n <= 0) {
+    size_t n = 0;
+    if (ReadAt(fd, buffer.data(), buffer.size(), offset, n, listingPath_) || n == 0) {
       ok = false;
       break;
     }
-    out.Write(std::string_view(buffer.data(), static_cast<size_t>(n)));
-    offset += n;
+    out.Write(std::string_view(buffer.data(), n));
+    offset += static_cast<off_t>(n);
   }
   return ok;
 }
@@ -141,11 +146,10 @@ bool ListingSummary::ReadTo(const std::function<void(std::string_view)>& take) {
   std::string buffer;
   for (int64_t offset = 0; offset < listingBytes_;) {
     buffer.resize(static_cast<size_t>(std::min<int64_t>(CopyChunk, listingBytes_ - offset)));
-    const ssize_t n =
-        Retried([&] { return static_cast<int>(::pread(readFd_, buffer.data(), buffer.size(), offset)); });
-    if (n <= 0) return false;
-    take(std::string_view(buffer.data(), static_cast<size_t>(n)));
-    offset += n;
+    size_t n = 0;
+    if (ReadAt(readFd_, buffer.data(), buffer.size(), offset, n, listingPath_) || n == 0) return false;
+    take(std::string_view(buffer.data(), n));
+    offset += static_cast<int64_t>(n);
   }
   return true;
 }
@@ -153,9 +157,8 @@ bool ListingSummary::ReadTo(const std::function<void(std::string_view)>& take) {
 bool ListingSummary::BeginWriting() {
   Abandon();
   failed_ = false;
-  lockFd_ = Retried([] { return ::open(JournalDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (lockFd_ < 0) return false;
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0 || ::access(JournalDirectory, W_OK) != 0) {
+  if (OpenFile(JournalDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, lockFd_)) return false;
+  if (LockFile(lockFd_, LOCK_EX | LOCK_NB, JournalDirectory) || CheckAccess(JournalDirectory, W_OK)) {
     Abandon();
     return false;
   }
@@ -170,8 +173,7 @@ bool ListingSummary::BeginWriting() {
   }
   if (loaded_) {
     // An extension: the bytes counted stay as they are, for every reader.
-    fd_ = Retried([&] { return ::open(listingPath_.c_str(), O_WRONLY | O_CLOEXEC); });
-    if (fd_ < 0 || ::ftruncate(fd_, listingBytes_) != 0 || ::lseek(fd_, listingBytes_, SEEK_SET) != listingBytes_) {
+    if (OpenFile(listingPath_, O_WRONLY | O_CLOEXEC, fd_) || TruncateFile(fd_, listingBytes_, listingPath_) || ::lseek(fd_, listingBytes_, SEEK_SET) != listingBytes_) {
       Abandon();
       return false;
     }
@@ -180,8 +182,7 @@ bool ListingSummary::BeginWriting() {
   } else {
     // A new listing under a temporary name; a reader of the old one keeps it.
     const std::string temp = listingPath_ + ".tmp";
-    fd_ = Retried([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
-    if (fd_ < 0) {
+    if (OpenFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fd_, "create", 0666)) {
       Abandon();
       return false;
     }
@@ -203,14 +204,13 @@ void ListingSummary::Commit(int64_t covered, int64_t coveredLine) {
   if (fd_ < 0) return;
   std::string tail;
   struct stat st;
-  if (failed_ || Retried([&] { return ::fdatasync(fd_); }) != 0 || ::fstat(fd_, &st) != 0 ||
+  if (failed_ || SyncFileData(fd_, listingPath_) || StatOpenFile(fd_, st, listingPath_) ||
       !TailDigest(covered, tail)) {
     Abandon();
     return;
   }
   // A new listing: the old .at goes first, so that it never names the new file.
-  if (newListing_ && ((::unlink(atPath_.c_str()) != 0 && errno != ENOENT) ||
-                      ::rename((listingPath_ + ".tmp").c_str(), listingPath_.c_str()) != 0)) {
+  if (newListing_ && (RemoveIfPresent(atPath_) || RenameFile(listingPath_ + ".tmp", listingPath_))) {
     Abandon();
     return;
   }
@@ -219,20 +219,21 @@ void ListingSummary::Commit(int64_t covered, int64_t coveredLine) {
                 covered, coveredLine, tail.c_str(), static_cast<unsigned long long>(st.st_ino),
                 static_cast<long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
   const std::string temp = atPath_ + ".tmp";
-  const int at = Retried([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
-  bool ok = at >= 0 && WriteAllTo(at, text) && Retried([&] { return ::fdatasync(at); }) == 0;
-  if (at >= 0) ::close(at);
-  ok = ok && ::rename(temp.c_str(), atPath_.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  int at = -1;
+  (void)OpenFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, at, "create", 0666);
+  bool ok = at >= 0 && WriteAllTo(at, text) && !SyncFileData(at, temp);
+  if (at >= 0) (void)CloseFile(at);
+  ok = ok && !RenameFile(temp, atPath_);
+  if (!ok) (void)RemoveFile(temp);
   newListing_ = false;
   Abandon();
 }
 
 void ListingSummary::Abandon() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_);
   fd_ = -1;
-  if (newListing_) ::unlink((listingPath_ + ".tmp").c_str());
+  if (newListing_) (void)RemoveFile(listingPath_ + ".tmp");
   newListing_ = false;
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (lockFd_ >= 0) (void)CloseFile(lockFd_, JournalDirectory);
   lockFd_ = -1;
 }

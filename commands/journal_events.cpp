@@ -55,6 +55,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.record = entry.record;
   event.pieces = entry.Field("pieces");
   event.price = entry.Field("price");
+  event.project = entry.Field("project");
   event.paidTotal = entry.Field("paid-total");
   event.statement = entry.Field("statement");
   event.outcome = entry.Field("outcome");

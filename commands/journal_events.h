@@ -29,6 +29,7 @@ struct JournalEvent {
   std::string record;  // the file name in DISKY/ (code page 437 bytes)
   std::string pieces;  // sale: the pieces entered, as written (IntegerForm)
   std::string price;   // sale, create, payout: as written
+  std::string project;  // create, payout: the product's name (code page 437)
   std::string statement;  // payout: the archive name; recovery: of the payout settled
   std::string paidTotal;  // payout: whole crowns, as written
   std::string outcome;    // recovery: "finished", "not-made", "changed-by-hand"

@@ -72,28 +72,11 @@ bool ToLedgerEvent(const JournalEvent& from, LedgerEvent& to) {
 }  // namespace
 
 int LedgerExport(CommandContext& context, const std::vector<std::string>& names) {
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "export", why);
-    return 1;
-  }
-  if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
-    context.err.Line("tvkplaty export: warning: " + warning);
-
   std::vector<std::string> records = names;
   const bool all = names.empty();
-  if (all) {
-    RecordList list = ListRecords();
-    if (!list.directoryFound || list.error != 0) {
-      CommandFailure(context, "export",
-                     std::string("DISKY: ") +
-                         (list.error != 0 ? FailureWords(list.error)
-                                          : "no records directory here (the program works on DISKY/ under the "
-                                            "working directory)"));
-      return 1;
-    }
-    records = std::move(list.names);
+  if (const Refusal r = NamedOrAllRecords(records)) {
+    CommandFailure(context, "export", r.message);
+    return 1;
   }
 
   const std::time_t now = std::time(nullptr);
@@ -110,7 +93,7 @@ int LedgerExport(CommandContext& context, const std::vector<std::string>& names)
         if (!all && !ContainsRecord(names, e.record)) return;
         if (ToLedgerEvent(e, event)) books.Event(event);
       },
-      [&](const JournalProblem& problem) { context.err.Line("tvkplaty export: warning: " + problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
   if (scan.failed) {
     CommandFailure(context, "export", scan.failure);
     return 1;

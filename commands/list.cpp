@@ -8,7 +8,8 @@
 
 #include "commands/amounts.h"
 #include "commands/arguments.h"
-#include "commands/edits.h"
+#include "commands/command.h"
+#include "commands/haler.h"
 #include "commands/record_files.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
@@ -17,7 +18,7 @@
 const char* const ListSummary = "list the records with their price, pieces sold, authors and balance";
 
 const char* const ListHelp =
-    "Usage: tvkplaty list [--csv]\n"
+    "Usage: tvkplaty list [--csv [--bom]]\n"
     "\n"
     "Lists every record in DISKY/, sorted by file name, with its product name,\n"
     "price per piece (Kc), pieces sold, number of authors and the sum of the\n"
@@ -33,34 +34,18 @@ const char* const ListHelp =
     "\n"
     "Options:\n"
     "  --csv        write CSV instead of a table\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
-int ListCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"csv"}});
-  if (args.help) {
-    context.out.Write(ListHelp);
-    return 0;
-  }
-  if (!args.operands.empty()) throw UsageError("list takes no RECORD");
-  const bool csv = args.Has("csv");
+namespace {
 
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "list", why);
+int List(CommandContext& context, bool csv, bool bom) {
+  std::vector<std::string> names;
+  if (const Refusal r = NamedOrAllRecords(names)) {
+    CommandFailure(context, "list", r.message);
     return 1;
   }
-  const std::string unsettled = UnsettledOperationWarning();
-  if (!unsettled.empty()) context.err.Line(context.program + " list: warning: " + unsettled);
-  RecordList list = ListRecords();
-  if (!list.directoryFound || list.error != 0) {
-    CommandFailure(context, "list",
-                   std::string(RecordsDirectory) + ": " +
-                       (list.error != 0 ? FailureWords(list.error)
-                                        : "no records directory here (the program works on DISKY/ under the "
-                                          "working directory)"));
-    return 1;
-  }
+  if (bom) context.out.Write(Utf8ByteOrderMark);
 
   int status = 0;
   Table table({{"RECORD"},
@@ -74,15 +59,15 @@ int ListCommand(CommandContext& context) {
     row.Field("record").Field("product").Field("price").Field("sold").Field("authors").Field("balance");
     row.WriteTo(context.out);
   }
-  for (const std::string& name : list.names) {
+  for (const std::string& name : names) {
     RecordHeader header;
     size_t authors = 0;
-    long double balance = 0;
+    Haler balance;  // each balance rounded to the haler, summed exactly, as owed sums them
     RecordWalk walk = WalkRecordFile(
         name, [&](const RecordHeader& h) { header = h; },
         [&](const RecordAuthor& a) {
           ++authors;
-          balance += a.balance.Value();
+          balance += Haler::Rounded(a.balance);
         });
     if (!walk.readable) {
       std::string text = ShownRecordPath(name);
@@ -97,7 +82,7 @@ int ListCommand(CommandContext& context) {
       continue;
     }
     std::vector<std::string> cells{ShownFileName(name), Utf8FromCp437(header.name), IntegerForm(*header.priceWhole),
-                                   PiecesText(header.sold), std::to_string(authors), CrownsText(balance)};
+                                   PiecesText(header.sold), std::to_string(authors), balance.Text()};
     if (csv) {
       for (const std::string& cell : cells) row.Field(cell);
       row.WriteTo(context.out);
@@ -108,3 +93,13 @@ int ListCommand(CommandContext& context) {
   if (!csv) table.WriteTo(context.out);
   return status;
 }
+
+CommandStart StartList(CommandContext& context, const ParsedArguments& args) {
+  if (!args.operands.empty()) throw UsageError("list takes no RECORD");
+  const bool csv = args.Has("csv"), bom = ByteOrderMarkAsked(args, csv);
+  return CommandStart::Work([&context, csv, bom] { return List(context, csv, bom); });
+}
+
+}  // namespace
+
+const CommandEntry ListCommand{"list", ListSummary, ListHelp, {{"csv"}, {"bom"}}, Needs::ReadsAndWarns, StartList};

@@ -1,5 +1,6 @@
 #include "commands/output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +9,9 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "files/error_words.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 
 namespace {
 
@@ -191,6 +195,31 @@ bool Output::Flush() {
   return error_ == 0;
 }
 
+std::string EscapedText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      shown.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case '\x1b': shown += "\\e"; break;
+      case '\t': shown += "\\t"; break;
+      case '\r': shown += "\\r"; break;
+      case '\n': shown += "\\n"; break;
+      default: {
+        static constexpr char Hex[] = "0123456789abcdef";
+        shown += "\\x";
+        shown.push_back(Hex[u >> 4]);
+        shown.push_back(Hex[u & 15]);
+      }
+    }
+  }
+  return shown;
+}
+
 bool ColourWanted(int fd) {
   if (!isatty(fd)) return false;
   const char* noColour = std::getenv("NO_COLOR");
@@ -201,9 +230,32 @@ bool ColourWanted(int fd) {
 
 // --- CSV -----------------------------------------------------------------------
 
-CsvRow& CsvRow::Field(std::string_view text) {
+bool CsvNumber(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t digits = 0, point = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
+      ++digits;
+    else if (text[i] == '.' && point++ == 0)
+      continue;
+    else
+      return false;
+  }
+  return digits > 0;
+}
+
+std::string CsvGuarded(std::string_view text) {
+  if (text.empty() || std::string_view("=+-@\t\r").find(text[0]) == std::string_view::npos || CsvNumber(text))
+    return std::string(text);
+  return "'" + std::string(text);
+}
+
+CsvRow& CsvRow::Field(std::string_view cell) {
   if (!first_) text_.push_back(',');
   first_ = false;
+  const std::string guarded = CsvGuarded(cell);
+  const std::string_view text = guarded;
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
     text_.append(text);
     return *this;
@@ -255,4 +307,17 @@ void Table::WriteTo(Output& out) const {
   };
   writeRow([&](size_t c) -> const std::string& { return columns_[c].header; });
   for (const auto& row : rows_) writeRow([&](size_t c) -> const std::string& { return row[c]; });
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+  int fd = -1;
+  Failure f = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fd, "open", 0666);
+  if (!f) {
+    f = WriteAll(fd, bytes, path);
+    const Failure closed = CloseFile(fd, path);
+    if (!f) f = closed;
+  }
+  if (!f) return true;
+  why = std::string(f.item) + " failed: " + ErrorWords(f.code);
+  return false;
 }

@@ -30,6 +30,12 @@ std::string Cp437FromTyped(std::string_view utf8);
 // code page glyph.
 std::string ShownFileName(std::string_view name);
 
+// Text from the command line or a file, for a message: every control
+// character shown as an escape (ESC as \e, BEL as \x07, TAB as \t, CR as
+// \r, LF as \n, any other as \xNN), so that nothing echoed acts on the
+// terminal; a backslash stays as it is.
+std::string EscapedText(std::string_view text);
+
 // The number of characters (code points) of UTF-8 text: the columns it takes
 // on a terminal, since every code page glyph takes one.
 size_t TextColumns(std::string_view utf8);
@@ -62,14 +68,26 @@ class Output {
   std::string buffer_;
 };
 
+// Writes bytes to the file at path (made, or replaced), for a file a command
+// is asked to write (a statement). False with the reason in words.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why);
+
 // Whether the descriptor is a terminal that may be given colour: a terminal,
 // NO_COLOR unset or empty, TERM set and not "dumb".
 bool ColourWanted(int fd);
 
 // --- CSV (RFC 4180) ----------------------------------------------------------
 
-// One CSV row: each field quoted when it holds a comma, a quote, CR or LF (a
-// quote doubled inside), fields joined by commas, the row ended by CR LF.
+// Whether a CSV cell is a number: an optional sign, digits, at most one point.
+bool CsvNumber(std::string_view text);
+// A cell as a spreadsheet must not run it: a text that starts with =, +, -,
+// @, TAB or CR gets a leading ' (a spreadsheet would take it for a formula);
+// a number is never touched.
+std::string CsvGuarded(std::string_view text);
+
+// One CSV row: each field guarded (CsvGuarded), quoted when it holds a comma,
+// a quote, CR or LF (a quote doubled inside), fields joined by commas, the row
+// ended by CR LF.
 class CsvRow {
  public:
   CsvRow& Field(std::string_view text);
@@ -81,6 +99,10 @@ class CsvRow {
   std::string text_;
   bool first_ = true;
 };
+
+// The UTF-8 byte-order mark that --bom writes in front of a CSV, for the
+// spreadsheets that take a file without it for another encoding.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // --- aligned tables ------------------------------------------------------------
 

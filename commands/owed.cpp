@@ -9,6 +9,7 @@
 // Authors are matched by their name as written. What is owed is the sum of
 // the author's balances, each rounded to the haler on its own, so that it is
 // the figure the accounting books of export --ledger give.
+#include <cerrno>
 #include <ctime>
 #include <cstdio>
 #include <map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/author_match.h"
 #include "commands/command.h"
 #include "commands/haler.h"
 #include "commands/journal_events.h"
@@ -26,7 +28,7 @@
 const char* const OwedSummary = "list what is owed to every author and what was paid out";
 
 const char* const OwedHelp =
-    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--csv]\n"
+    "Usage: tvkplaty owed [RECORD...] [--from DATE] [--to DATE] [--author NAME] [--csv [--bom]]\n"
     "\n"
     "Lists every author of the records in DISKY/ (or of the RECORDs named),\n"
     "matched by the name as written, with the records the author shares in,\n"
@@ -34,7 +36,10 @@ const char* const OwedHelp =
     "each rounded to 2 decimals) and, from the journal, the total paid out to\n"
     "the author in the period (by default the current calendar year), and a\n"
     "total line. An author paid in the period who is in no record now is listed\n"
-    "too. DATE is YYYY-MM-DD in local time; --to includes its day.\n"
+    "too. DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day.\n"
+    "With --author, only the author NAME finds: without regard to the case of\n"
+    "letters and to their marks, a name as it is written first (a name that\n"
+    "matches two authors, or none, is refused with the authors meant or nearest).\n"
     "\n"
     "With --csv, one row per author (no total row) after the header line\n"
     "\n"
@@ -49,7 +54,9 @@ const char* const OwedHelp =
     "Options:\n"
     "  --from DATE  payouts from this day on (default: 1 January this year)\n"
     "  --to DATE    payouts up to this day, included (default: 31 December)\n"
+    "  --author NAME  only this author\n"
     "  --csv        write CSV\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -61,44 +68,12 @@ struct AuthorLine {
   int64_t paid = 0;
 };
 
-}  // namespace
-
-int OwedCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"from", true}, {"to", true}, {"csv"}});
-  if (args.help) {
-    context.out.Write(OwedHelp);
-    return 0;
-  }
-  DateRange range = DateRangeArgument(args);
-  if (!args.Has("from") && !args.Has("to")) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    range.from = CivilDate{local.tm_year + 1900, 1, 1};
-    range.to = CivilDate{local.tm_year + 1900, 12, 31};
-  }
-  std::vector<std::string> names = RecordArguments(args.operands);
+int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& range,
+         std::vector<std::string> names) {
   const bool all = names.empty();
-
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "owed", why);
+  if (const Refusal r = NamedOrAllRecords(names)) {
+    CommandFailure(context, "owed", r.message);
     return 1;
-  }
-  if (const std::string warning = UnsettledOperationWarning(); !warning.empty())
-    context.err.Line("tvkplaty owed: warning: " + warning);
-  if (all) {
-    RecordList list = ListRecords();
-    if (!list.directoryFound || list.error != 0) {
-      CommandFailure(context, "owed",
-                     std::string("DISKY: ") +
-                         (list.error != 0 ? FailureWords(list.error)
-                                          : "no records directory here (the program works on DISKY/ under the "
-                                            "working directory)"));
-      return 1;
-    }
-    names = std::move(list.names);
   }
 
   int status = 0;
@@ -115,7 +90,8 @@ int OwedCommand(CommandContext& context) {
       }
     });
     if (!walk.readable) {
-      CommandFailure(context, "owed", ShownRecordPath(name) + " cannot be read cleanly; left out (run tvkplaty check)");
+      CommandFailure(context, "owed",
+                     ShownRecordPath(name) + (walk.readError == ENOENT ? ": no such record" : " cannot be read cleanly; left out (run tvkplaty check)"));
       status = 1;
     }
   }
@@ -129,13 +105,27 @@ int OwedCommand(CommandContext& context) {
         if (!all && !ContainsRecord(names, e.record)) return;
         for (const JournalEventAuthor& a : e.authors) authors[a.name].paid += a.paid;
       },
-      [&](const JournalProblem& problem) { context.err.Line("tvkplaty owed: warning: " + problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
   if (scan.failed) {
     CommandFailure(context, "owed", scan.failure + "; the payouts are not listed");
     status = 1;
   }
 
+  // --author: the one author the name finds among those listed.
+  if (const auto typed = args.Value("author")) {
+    AuthorMatcher matcher(Cp437FromTyped(*typed));
+    for (const auto& [name, line] : authors) matcher.Offer(name);
+    const AuthorMatch m = matcher.Result();
+    if (m.kind != AuthorMatch::Kind::Found) {
+      CommandFailure(context, "owed",
+                     AuthorMatchRefusal(m, Cp437FromTyped(*typed), all ? "DISKY/" : "the records named"));
+      return 1;
+    }
+    std::erase_if(authors, [&](const auto& entry) { return entry.first != m.name; });
+  }
+
   if (args.Has("csv")) {
+    if (args.Has("bom")) context.out.Write(Utf8ByteOrderMark);
     CsvRow row;
     row.Field("author").Field("records").Field("owed").Field("paid").WriteTo(context.out);
     for (const auto& [name, line] : authors)
@@ -156,3 +146,23 @@ int OwedCommand(CommandContext& context) {
   table.WriteTo(context.out);
   return status;
 }
+
+CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
+  DateRange range = DateRangeArgument(args);
+  if (!args.Has("from") && !args.Has("to")) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    range.from = CivilDate{local.tm_year + 1900, 1, 1};
+    range.to = CivilDate{local.tm_year + 1900, 12, 31};
+  }
+  std::vector<std::string> names = RecordArguments(args.operands);
+  ByteOrderMarkAsked(args, args.Has("csv"));
+  return CommandStart::Work([&context, args, range, names] { return Owed(context, args, range, names); });
+}
+
+}  // namespace
+
+const CommandEntry OwedCommand{
+    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}}, Needs::ReadsAndWarns,
+    StartOwed};

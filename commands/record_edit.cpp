@@ -33,7 +33,40 @@ std::string AuthorNumber(size_t i) { return "author " + std::to_string(i + 1); }
 
 // --- planning ------------------------------------------------------------------
 
-EditPlanner::EditPlanner(Edit edit) { plan_.edit = std::move(edit); }
+EditPlanner::EditPlanner(Edit edit) {
+  plan_.edit = std::move(edit);
+  const EditKind k = plan_.edit.kind;
+  if (k == EditKind::RenameAuthor || k == EditKind::SetShare || k == EditKind::RemoveAuthor)
+    named_.emplace(plan_.edit.name);
+  if (plan_.edit.to) to_.emplace(*plan_.edit.to);
+}
+
+void EditPlanner::Named::Offer(size_t i, const RecordAuthor& author) {
+  const int slot = matcher.Offer(author.name);
+  if (slot >= 0 && static_cast<size_t>(slot) == slots.size())
+    slots.emplace_back(i, EditedAuthor{author.name, author.share, author.balance});
+}
+
+bool EditPlanner::Named::Resolve(EditPlan& plan, std::string& name, size_t& index, EditedAuthor& before,
+                                 const char* what) const {
+  const AuthorMatch m = matcher.Result();
+  if (m.kind != AuthorMatch::Kind::Found) {
+    plan.refusal = AuthorMatchRefusal(m, name, "the record", what);
+    return false;
+  }
+  if (m.count > 1) {
+    plan.refusal = std::to_string(m.count) + " authors of the record are named " + Quoted(m.name) +
+                   "; a name must name one author (change the others in an editor, then run tvkplaty check)";
+    return false;
+  }
+  for (const auto& [i, author] : slots)
+    if (author.name == m.name) {
+      index = i;
+      before = author;
+    }
+  name = m.name;
+  return true;
+}
 
 void EditPlanner::Header(const RecordHeader& header) {
   plan_.productBefore = plan_.productAfter = header.name;
@@ -45,18 +78,12 @@ void EditPlanner::Author(const RecordAuthor& author) {
   const Edit& e = plan_.edit;
   const size_t i = index_++;
   plan_.shareSumBefore += author.share.Value();
-  // Rename and set-price name no author (an edit never names an empty one).
-  if (!e.name.empty() && author.name == e.name) {
-    if (++nameMatches_ == 1) {
-      plan_.target = i;
-      plan_.targetBefore = {author.name, author.share, author.balance};
-    }
-  }
+  // Rename and set-price name no author; add-author a new one, so only its
+  // very name is taken.
+  if (named_) named_->Offer(i, author);
+  if (to_) to_->Offer(i, author);
+  if (e.kind == EditKind::AddAuthor && author.name == e.name) ++nameMatches_;
   if (e.kind == EditKind::RenameAuthor && author.name == e.newName) ++newNameMatches_;
-  if (e.to && author.name == *e.to && ++toMatches_ == 1) {
-    plan_.receiver = i;
-    plan_.receiverBefore = {author.name, author.share, author.balance};
-  }
 }
 
 EditPlan EditPlanner::Plan() {
@@ -68,18 +95,8 @@ EditPlan EditPlanner::Plan() {
     p.refusal = std::move(why);
     return p;
   };
-  auto needOne = [&](const std::string& name, int matches, const char* what) -> bool {
-    if (matches == 0) {
-      p.refusal = "the record has no author " + Quoted(name) + (what[0] ? std::string(" ") + what : "");
-      return false;
-    }
-    if (matches > 1) {
-      p.refusal = std::to_string(matches) + " authors of the record are named " + Quoted(name) +
-                  "; a name must name one author (change the others in an editor, then run tvkplaty check)";
-      return false;
-    }
-    return true;
-  };
+  // The author named, as the record writes the name.
+  auto target = [&] { return named_->Resolve(p, p.edit.name, p.target, p.targetBefore, ""); };
 
   switch (e.kind) {
     case EditKind::Rename:
@@ -91,7 +108,7 @@ EditPlan EditPlanner::Plan() {
       p.unchanged = p.priceAfter == p.priceBefore;
       break;
     case EditKind::RenameAuthor:
-      if (!needOne(e.name, nameMatches_, "")) return p;
+      if (!target()) return p;
       if (e.newName == e.name) {
         p.unchanged = true;
         break;
@@ -103,19 +120,20 @@ EditPlan EditPlanner::Plan() {
       p.shareSumAfter += e.share.Value();
       break;
     case EditKind::SetShare:
-      if (!needOne(e.name, nameMatches_, "")) return p;
+      if (!target()) return p;
       p.shareSumAfter += e.share.Value() - p.targetBefore.share.Value();
       p.unchanged = e.share == p.targetBefore.share;
       break;
     case EditKind::RemoveAuthor: {
-      if (!needOne(e.name, nameMatches_, "")) return p;
+      if (!target()) return p;
       if (p.authorsBefore == 1)
         return refuse("the author " + Quoted(e.name) +
                       " is the record's only author, and a record needs at least one");
       const Real6 balance = p.targetBefore.balance;
       if (e.to) {
         if (*e.to == e.name) return refuse("the author removed cannot receive the balance too");
-        if (!needOne(*e.to, toMatches_, "to receive the balance")) return p;
+        if (!to_->Resolve(p, *p.edit.to, p.receiver, p.receiverBefore, " to receive the balance")) return p;
+        if (*e.to == e.name) return refuse("the author removed cannot receive the balance too");
         const std::optional<Real6> sum = TryToReal6(p.receiverBefore.balance.Value() + balance.Value());
         if (!sum) return refuse("the balance of " + Quoted(*e.to) + " would become too large to keep");
         p.receiverAfter = *sum;

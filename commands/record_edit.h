@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/author_match.h"
 #include "commands/journal_events.h"
 #include "commands/record_walk.h"
 #include "journal/journal.h"
@@ -94,7 +95,9 @@ struct EditPlan {
   bool SharesOff() const;
 };
 
-// Gathers what the plan needs from the walk of the record.
+// Gathers what the plan needs from the walk of the record. The author an edit
+// names (and the one who receives a balance) is found as people type names
+// (commands/author_match.h); the plan then holds the name as the record has it.
 class EditPlanner {
  public:
   explicit EditPlanner(Edit edit);
@@ -104,9 +107,20 @@ class EditPlanner {
   EditPlan Plan();
 
  private:
+  // The authors a typed name may mean, by the matcher's slot: where each was
+  // first and what it held.
+  struct Named {
+    AuthorMatcher matcher;
+    std::vector<std::pair<size_t, EditedAuthor>> slots;
+    explicit Named(const std::string& typed) : matcher(typed) {}
+    void Offer(size_t i, const RecordAuthor& author);
+    // The one author meant, or the refusal in plan.refusal.
+    bool Resolve(EditPlan& plan, std::string& name, size_t& index, EditedAuthor& before, const char* what) const;
+  };
   EditPlan plan_;
   size_t index_ = 0;
-  int nameMatches_ = 0, newNameMatches_ = 0, toMatches_ = 0;
+  int nameMatches_ = 0, newNameMatches_ = 0;
+  std::optional<Named> named_, to_;
 };
 
 // --- edits in the journal, for history and the books ----------------------------

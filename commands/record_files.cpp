@@ -12,6 +12,8 @@
 
 #include "commands/arguments.h"
 #include "commands/output.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/content_digest.h"
 #include "records/directory_search.h"
 #include "records/record_layout.h"
@@ -19,7 +21,7 @@
 RecordList ListRecords() {
   RecordList list;
   struct stat st;
-  if (::stat(RecordsDirectory, &st) != 0) {
+  if (StatPath(RecordsDirectory, st)) {
     if (errno != ENOENT) list.error = errno;
     return list;
   }
@@ -30,7 +32,7 @@ RecordList ListRecords() {
   list.directoryFound = true;
   // The search ends quietly when the directory cannot be read; opening it
   // here first tells that apart from an empty directory.
-  if (::access(RecordsDirectory, R_OK | X_OK) != 0) {
+  if (CheckAccess(RecordsDirectory, R_OK | X_OK)) {
     list.error = errno;
     return list;
   }
@@ -61,7 +63,7 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
   for (const std::string& word : words) {
     std::string name = RecordArgument(word);
     struct stat st;
-    if (::lstat(RecordPath(name).c_str(), &st) != 0) {
+    if (LstatPath(RecordPath(name), st)) {
       if (!listed) {
         present = ListRecords().names;
         listed = true;
@@ -77,29 +79,31 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
   return names;
 }
 
-std::string ShownRecordPath(std::string_view name) {
-  return std::string(RecordsDirectory) + "/" + ShownFileName(name);
+namespace {
+constexpr const char* NoDirectoryWords =
+    "no records directory here (the program works on DISKY/ under the working directory)";
+}  // namespace
+
+Refusal RecordsDirectoryHere() {
+  struct stat st;
+  if (StatPath(RecordsDirectory, st))
+    return {std::string(RecordsDirectory) + ": " + (errno == ENOENT ? NoDirectoryWords : FailureWords(errno))};
+  if (!S_ISDIR(st.st_mode)) return {std::string(RecordsDirectory) + ": " + FailureWords(ENOTDIR)};
+  return {};
 }
 
-std::string FailureWords(int err) {
-  switch (err) {
-    case ENOENT:
-      return "no such file";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case EISDIR:
-      return "is a directory";
-    case ENOTDIR:
-      return "is not a directory";
-    case EIO:
-      return "input/output error (the disk could not be read)";
-    default: {
-      std::string words = std::strerror(err);
-      if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-      return words;
-    }
-  }
+Refusal NamedOrAllRecords(std::vector<std::string>& names) {
+  if (!names.empty()) return {};
+  RecordList list = ListRecords();
+  if (!list.directoryFound || list.error != 0)
+    return {std::string(RecordsDirectory) + ": " +
+            (list.error != 0 ? FailureWords(list.error) : NoDirectoryWords)};
+  names = std::move(list.names);
+  return {};
+}
+
+std::string ShownRecordPath(std::string_view name) {
+  return std::string(RecordsDirectory) + "/" + ShownFileName(name);
 }
 
 // --- the lock ------------------------------------------------------------------
@@ -119,29 +123,27 @@ int64_t NowMs() {
 }  // namespace
 
 RecordsReadLock::~RecordsReadLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_, LockFilePath);
 }
 
 bool RecordsReadLock::Take(std::string& why) {
-  int fd;
-  do fd = ::open(LockFilePath, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenFile(LockFilePath, O_RDONLY | O_CLOEXEC, fd, "lock")) {
     if (errno == ENOENT || errno == ENOTDIR) return true;  // no change ever ran here
     why = std::string(LockFilePath) + ": " + FailureWords(errno);
     return false;
   }
   const int64_t deadline = NowMs() + LockWaitMs;
   for (;;) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
+    if (!LockFile(fd, LOCK_SH | LOCK_NB, LockFilePath)) break;
+    if (errno != EWOULDBLOCK) {
       why = std::string(LockFilePath) + ": " + FailureWords(errno);
-      ::close(fd);
+      (void)CloseFile(fd, LockFilePath);
       return false;
     }
     if (NowMs() >= deadline) {
       why = "another program is changing the records and did not finish within 3 seconds; try again";
-      ::close(fd);
+      (void)CloseFile(fd, LockFilePath);
       return false;
     }
     timespec pause{0, LockPollMs * 1000000L};
@@ -158,10 +160,9 @@ constexpr size_t ReadChunk = 64 * 1024;
 RecordWalk WalkRecordFile(const std::string& name, const std::function<void(const RecordHeader&)>& header,
                           const std::function<void(const RecordAuthor&)>& author, DigestKind digestKind) {
   const std::string path = RecordPath(name);
-  int fd;
+  int fd = -1;
   // Not blocking: a pipe put where a record belongs must not hang the open.
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  while (fd < 0 && errno == EINTR);
+  (void)OpenFile(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, fd);
   auto unreadable = [](int err, std::string words) {
     RecordWalk walk;
     walk.readable = false;
@@ -174,8 +175,8 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
     return unreadable(err, err == ENOENT ? "no such record" : "cannot be read: " + FailureWords(err));
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (StatOpenFile(fd, st, path) || !S_ISREG(st.st_mode)) {
+    (void)CloseFile(fd);
     return unreadable(EACCES, "is not an ordinary file, so it is no record");
   }
   const int flags = fcntl(fd, F_GETFL);
@@ -185,15 +186,13 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
   ContentDigest digest(digestKind);
   auto source = [fd, &digest](std::string& buffer, int& error) {
     buffer.resize(ReadChunk);
-    ssize_t n;
-    do n = ::read(fd, buffer.data(), ReadChunk);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) error = errno;
-    if (n <= 0) {
+    size_t n = 0;
+    if (ReadSome(fd, buffer.data(), ReadChunk, n, {})) error = errno;
+    if (n == 0) {
       buffer.clear();
       return false;
     }
-    buffer.resize(static_cast<size_t>(n));
+    buffer.resize(n);
     digest.Add(buffer);
     return true;
   };
@@ -206,7 +205,7 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
     }
     if (error == 0) walk.digest = digest.Hex();
   }
-  ::close(fd);
+  (void)CloseFile(fd);
   if (walk.readError != 0)
     walk.findings.insert(walk.findings.begin(),
                          {RecordFinding::Kind::Error, 0, "cannot be read: " + FailureWords(walk.readError)});

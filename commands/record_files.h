@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command.h"
 #include "commands/record_walk.h"
+#include "files/error_words.h"
 #include "records/content_digest.h"
 
 // The records of DISKY/, as the file chooser offers them (ordinary files and
@@ -29,15 +31,20 @@ RecordList ListRecords();
 // the case of its letters, when there is one.
 std::vector<std::string> RecordArguments(const std::vector<std::string>& words);
 
+// A refusal where DISKY/ does not exist or is not a directory:
+//   DISKY: no records directory here (the program works on DISKY/ under the working directory)
+Refusal RecordsDirectoryHere();
+
+// The records a command works on: the names given (as RecordArguments gives
+// them), or, when none is given, every record of DISKY/ (ListRecords). A
+// refusal when there is no DISKY/ or it cannot be read.
+Refusal NamedOrAllRecords(std::vector<std::string>& names);
+
 // Whether two record names are one: equal but for the case of the letters A-Z.
 bool SameRecordName(std::string_view a, std::string_view b);
 
 // "DISKY/NAME", as the commands name a record to the user (shown in UTF-8).
 std::string ShownRecordPath(std::string_view name);
-
-// A reason in words for an errno of a file call: "no such file",
-// "permission denied", ...
-std::string FailureWords(int err);
 
 // The records directory's lock, shared with every other reader and excluding
 // the program while it changes a record. Waits for a running change as a

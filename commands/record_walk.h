@@ -1,20 +1,10 @@
 // Reading a record exactly as the screens read it, with the line of every
-// value and every departure from the layout that a person should hear about.
-//
-// The walk follows the record reader step by step: the product name (at most
-// 255 characters) and the rest of its line skipped, the price and the pieces
-// sold as number words, then author blocks (separator, name, share, balance)
-// until the end of the text. Numbers are read with the reader's own word rules
-// and stored into Real6 as the reader stores them; where the reader would stop
-// the program (a number it refuses, a value too large to keep), the walk stops
-// with an error at that line. Line ends follow the reader: CR LF and CR
-// alone, and LF alone too when the first line ends with LF alone.
-//
-// Line numbers count lines as an editor shows them: CR LF, CR alone and LF
-// alone each end a line. Where the reader would read lines another way (LF
-// alone in a CR LF record), that is an error of its own.
+// value and every departure from the layout that a person should hear about:
+// the record reader (records/record_reader.h) over the bytes of a file or a
+// string, its findings gathered into one RecordWalk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,8 +13,9 @@
 #include <vector>
 
 #include "numbers/real6.h"
+#include "records/record_reader.h"
 
-// The bytes of one record, a buffer at a time, counting lines as they are taken.
+// The bytes of one record, a buffer at a time.
 class RecordBytes {
  public:
   // Fills buffer with the next bytes; false at the end. Sets error (an errno)
@@ -37,34 +28,14 @@ class RecordBytes {
   // The bytes of an open file descriptor (not closed here).
   static RecordBytes FromDescriptor(int fd);
 
-  int Peek() {  // the next byte, or -1 at the end (or after a failed read)
-    if (position_ == buffer_.size() && !Refill()) return -1;
-    return static_cast<uint8_t>(buffer_[position_]);
-  }
-  int Take();              // the next byte, taken; -1 at the end
-  int Line() const { return line_; }  // the line of the next byte, from 1
+  // The next bytes into buffer; false at the end and after a failed read.
+  bool Next(std::string& buffer);
   int ReadError() const { return error_; }
 
-  // Line ends met so far, for the record's findings.
-  int crLf = 0, loneCr = 0, loneLf = 0;
-  int firstLoneCrLine = 0, firstLoneLfLine = 0;
-
  private:
-  bool Refill();
   Source source_;
-  std::string buffer_;
-  size_t position_ = 0;
   bool ended_ = false;
-  bool afterCr_ = false;  // the byte taken last was a CR
   int error_ = 0;
-  int line_ = 1;
-};
-
-struct RecordFinding {
-  enum class Kind { Error, Warning };
-  Kind kind;
-  int line;             // 0 when it concerns the whole file
-  std::string message;  // in the code page: names are quoted as they stand
 };
 
 struct RecordHeader {

@@ -6,7 +6,6 @@
 //   2026-12-24T08-07-03Z-001 ATLAS.txt  2026-12-24 09:07:03  ATLAS    5186
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,8 @@
 #include "commands/command.h"
 #include "commands/output.h"
 #include "commands/record_files.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/record_layout.h"
 #include "journal/pending_marker.h"
 #include "journal/recovery.h"
@@ -27,7 +28,7 @@
 const char* const StatementsSummary = "list, show or print again the archived payout statements";
 
 const char* const StatementsHelp =
-    "Usage: tvkplaty statements [--csv]\n"
+    "Usage: tvkplaty statements [--csv [--bom]]\n"
     "       tvkplaty statements show NAME\n"
     "       tvkplaty statements reprint NAME\n"
     "\n"
@@ -52,6 +53,7 @@ const char* const StatementsHelp =
     "\n"
     "Options:\n"
     "  --csv        list as CSV\n"
+    "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -64,12 +66,12 @@ struct Statement {
 
 // The archived statements, sorted by name (which sorts them by time).
 bool ListStatements(std::vector<Statement>& list, int& error) {
-  DIR* dir = ::opendir(StatementsDirectory);
-  if (dir == nullptr) {
+  DIR* dir = nullptr;
+  if (OpenDirectory(StatementsDirectory, dir)) {
     error = errno;
     return errno == ENOENT;  // no payout yet
   }
-  while (dirent* d = ::readdir(dir)) {
+  for (const dirent* d = nullptr; !ReadDirectory(dir, d, StatementsDirectory) && d != nullptr;) {
     Statement s;
     s.name = d->d_name;
     int sequence = 0;
@@ -77,32 +79,29 @@ bool ListStatements(std::vector<Statement>& list, int& error) {
     if (!ParseArchiveName(s.name, s.when, sequence, s.record)) continue;
     list.push_back(std::move(s));
   }
-  ::closedir(dir);
+  CloseDirectory(dir);
   std::sort(list.begin(), list.end(), [](const Statement& a, const Statement& b) { return a.name < b.name; });
   return true;
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
     error = errno;
     return false;
   }
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    size_t n = 0;
+    if (ReadSome(fd, buffer, sizeof buffer, n, path)) {
       error = errno;
-      ::close(fd);
+      (void)CloseFile(fd);
       return false;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    bytes.append(buffer, n);
   }
-  ::close(fd);
+  (void)CloseFile(fd);
   return true;
 }
 
@@ -135,7 +134,7 @@ const Statement* Find(const std::vector<Statement>& list, const std::string& nam
   return nullptr;
 }
 
-int List(CommandContext& context, bool csv) {
+int List(CommandContext& context, bool csv, bool bom) {
   std::vector<Statement> list;
   int error = 0;
   if (!ListStatements(list, error)) {
@@ -145,6 +144,7 @@ int List(CommandContext& context, bool csv) {
   int status = 0;
   CsvRow row;
   Table table({{"NAME"}, {"TIME"}, {"RECORD"}, {"PAID", Table::Align::Right}});
+  if (bom) context.out.Write(Utf8ByteOrderMark);
   if (csv) row.Field("name").Field("time").Field("record").Field("paid").WriteTo(context.out);
   for (const Statement& s : list) {
     std::string text;
@@ -171,7 +171,7 @@ int Show(CommandContext& context, const std::string& name) {
   ListStatements(list, error);
   const Statement* s = Find(list, name);
   if (s == nullptr) {
-    CommandFailure(context, "statements", "no statement '" + name + "' (see tvkplaty statements)");
+    CommandFailure(context, "statements", "no statement '" + EscapedText(name) + "' (see tvkplaty statements)");
     return 1;
   }
   std::string bytes;
@@ -199,61 +199,16 @@ int Show(CommandContext& context, const std::string& name) {
   return 0;
 }
 
-// The records lock, held alone: no payout can write print.txt meanwhile.
-class ExclusiveLock {
- public:
-  ~ExclusiveLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Take(std::string& why) {
-    do fd_ = ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-      why = std::string(LockFilePath) + ": " + FailureWords(errno);
-      return false;
-    }
-    for (int tries = 0; tries < 150; ++tries) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-      if (errno != EWOULDBLOCK && errno != EINTR) break;
-      timespec pause{0, 20 * 1000000L};
-      nanosleep(&pause, nullptr);
-    }
-    why = errno == EWOULDBLOCK ? "another program is changing the records and did not finish within 3 seconds; try again"
-                               : std::string(LockFilePath) + ": " + FailureWords(errno);
-    return false;
-  }
-
- private:
-  int fd_ = -1;
-};
-
+// Under the records lock alone (no payout can write print.txt meanwhile), an
+// interrupted payout settled first: it would put its own statement into
+// print.txt at the next start.
 int Reprint(CommandContext& context, const std::string& name) {
-  ExclusiveLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "statements", why);
-    return 1;
-  }
-  // An interrupted payout would put its own statement into print.txt at the
-  // next start: settled first, so that the statement asked for stays.
-  if (PendingExists()) {
-    RecoveryReport report;
-    if (JournalError e = SettleInterrupted(std::time(nullptr), report)) {
-      CommandFailure(context, "statements",
-                     "an interrupted operation could not be settled: " + e.path + ": error " + std::to_string(e.code) +
-                         " (" + e.item + "); nothing was printed again");
-      return 1;
-    }
-    if (report.settled)
-      context.err.Line("tvkplaty statements: an interrupted " + report.kind + " of " + ShownRecordPath(report.record) +
-                       " (" + report.localTime + ") was settled first: " + report.outcome);
-  }
   std::vector<Statement> list;
   int error = 0;
   ListStatements(list, error);
   const Statement* s = Find(list, name);
   if (s == nullptr) {
-    CommandFailure(context, "statements", "no statement '" + name + "' (see tvkplaty statements)");
+    CommandFailure(context, "statements", "no statement '" + EscapedText(name) + "' (see tvkplaty statements)");
     return 1;
   }
   if (JournalError e = ReplacePrintFile(s->name)) {
@@ -266,27 +221,27 @@ int Reprint(CommandContext& context, const std::string& name) {
   return 0;
 }
 
-}  // namespace
-
-int StatementsCommand(CommandContext& context) {
-  const ParsedArguments args = ParseArguments(context.words, {{"csv"}});
-  if (args.help) {
-    context.out.Write(StatementsHelp);
-    return 0;
-  }
+CommandStart StartStatements(CommandContext& context, const ParsedArguments& args) {
   const std::vector<std::string>& words = args.operands;
-  if (words.empty()) return List(context, args.Has("csv"));
+  const bool bom = ByteOrderMarkAsked(args, args.Has("csv") && words.empty());
+  if (words.empty())
+    return CommandStart::Work([&context, csv = args.Has("csv"), bom] { return List(context, csv, bom); },
+                              Needs::Nothing);
   const std::string& sub = words[0];
-  if (sub != "show" && sub != "reprint") throw UsageError("unknown subcommand '" + sub + "'");
-  if (words.size() != 2) throw UsageError(sub + " takes one NAME, as tvkplaty statements lists it");
+  if (sub != "show" && sub != "reprint") throw UsageError("unknown subcommand '" + EscapedText(sub) + "'");
+  if (words.size() != 2) throw UsageError(EscapedText(sub) + " takes one NAME, as tvkplaty statements lists it");
   if (args.Has("csv")) throw UsageError("--csv is for the list only");
 
-  if (sub == "reprint") return Reprint(context, words[1]);
-  RecordsReadLock lock;
-  std::string why;
-  if (!lock.Take(why)) {
-    CommandFailure(context, "statements", why);
-    return 1;
+  if (sub == "reprint") {
+    CommandStart start = CommandStart::Work([&context, name = words[1]] { return Reprint(context, name); });
+    start.untouched = "nothing was printed again";
+    return start;
   }
-  return Show(context, words[1]);
+  return CommandStart::Work([&context, name = words[1]] { return Show(context, name); }, Needs::ReadsRecords);
 }
+
+}  // namespace
+
+// The list reads no record; show and reprint say what they need.
+const CommandEntry StatementsCommand{
+    "statements", StatementsSummary, StatementsHelp, {{"csv"}, {"bom"}}, Needs::ChangesRecords, StartStatements};

@@ -6,15 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/dos_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "journal/text_escape.h"
 #include "records/content_digest.h"
 
 namespace {
-
-JournalError CallFailure(int err, const std::string& path, const char* item) {
-  return {ErrorNumberFor(err), path, item};
-}
 
 // The check of an entry's lines, by both algorithms: the END line says
 // which one made it (an entry of an earlier version has the older one).
@@ -91,11 +88,11 @@ bool ParseEnd(std::string_view line, int64_t& lines, std::string& check) {
 // --- reading ---------------------------------------------------------------
 
 JournalReader::~JournalReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_);
 }
 
 JournalError JournalReader::Open(const std::string& path, int64_t from) {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)CloseFile(fd_);
   fd_ = -1;
   path_ = path;
   buffer_.clear();
@@ -105,13 +102,12 @@ JournalError JournalReader::Open(const std::string& path, int64_t from) {
   limit_ = -1;
   tail_.clear();
   error_ = {};
-  fd_ = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd_ < 0) {
+  if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd_)) {
     if (errno == ENOENT) {
       eof_ = true;
       return {};
     }
-    error_ = CallFailure(errno, path, "open");
+    error_ = e;
     return error_;
   }
   return {};
@@ -144,15 +140,13 @@ bool JournalReader::Fetch() {
   size_t want = 64 * 1024;
   if (limit_ >= 0) want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), limit_ - at));
   buffer_.resize(have + want);
-  ssize_t n;
-  do n = ::pread(fd_, buffer_.data() + have, want, at);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    error_ = {errno == EIO ? 30 : ErrorNumberFor(errno), path_, "read"};
+  size_t n = 0;
+  if (auto e = ReadAt(fd_, buffer_.data() + have, want, at, n, path_)) {
+    error_ = e;
     buffer_.resize(have);
     return false;
   }
-  buffer_.resize(have + static_cast<size_t>(n));
+  buffer_.resize(have + n);
   // A file shorter than the limit ends where it ends: the tail never joins it.
   if (n == 0) eof_ = true;
   return n > 0;

@@ -11,8 +11,6 @@
 // Makes DISKY/.tvkplaty (and dir, when given, below it) exist, durably: a new
 // directory is followed by a sync of its parent.
 JournalError EnsureDirectory(const std::string& dir = JournalDirectory);
-// Syncs a directory (a file system that cannot sync directories is taken as done).
-JournalError SyncDirectory(const std::string& dir);
 // Appends bytes to the journal and syncs it; a new journal gets its header
 // comment, and its directory is synced. A journal whose last byte is not LF
 // (a torn tail) gets one first, so the new entry starts on its own line.
@@ -32,7 +30,3 @@ JournalError OpenJournal(int& fd, bool& created);
 // What must come before new bytes at the journal's end: the header comment
 // for an empty journal, an LF after a torn tail.
 JournalError Lead(int fd, std::string& lead);
-// Syncs and closes fd (closed also when the sync fails).
-JournalError SyncAndClose(int fd, const std::string& path);
-// Writes all of bytes at the file's current position (or its end, O_APPEND).
-bool WriteAll(int fd, std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/dos_error.h"
+#include "files/file_calls.h"
 #include "records/content_digest.h"
 #include "journal/event_time.h"
 #include "journal/journal_file.h"
@@ -21,7 +22,7 @@ JournalledChange::~JournalledChange() { Abandon(); }
 void JournalledChange::Abandon() {
   if (state_ != State::Writing) return;
   pending_.Abandon();
-  if (!statement_.empty()) (void)::unlink(StatementTempPath);
+  if (!statement_.empty()) (void)RemoveFile(StatementTempPath);
   state_ = State::Idle;
 }
 
@@ -36,8 +37,7 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   streamed_ = false;
   if (withStatement) {
     if (auto e = ChooseArchiveName(when, record, statement_)) return e;
-    if (::unlink(StatementTempPath) != 0 && errno != ENOENT)
-      return {ErrorNumberFor(errno), StatementTempPath, "unlink"};
+    if (auto e = RemoveIfPresent(StatementTempPath)) return e;
   }
   if (auto e = pending_.Create(withStatement ? StatementTempPath : "")) return e;
   state_ = State::Writing;

@@ -15,6 +15,8 @@
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/directory_search.h"
 #include "records/record_layout.h"
 
@@ -78,7 +80,7 @@ std::string FreshSuffix() {
 }
 
 void Forget() {
-  if (temp.lockFd >= 0) ::close(temp.lockFd);
+  if (temp.lockFd >= 0) (void)CloseFile(temp.lockFd);
   temp = Temporary{};
 }
 
@@ -87,8 +89,8 @@ void RemoveTemporary() {
   if (!temp.active) return;
   const std::string path = InRecordsDirectory(temp.name);
   struct stat named;
-  if (::lstat(path.c_str(), &named) == 0 && named.st_dev == temp.device && named.st_ino == temp.inode)
-    (void)::unlink(path.c_str());
+  if (!LstatPath(path, named) && named.st_dev == temp.device && named.st_ino == temp.inode)
+    (void)RemoveFile(path);
   Forget();
 }
 
@@ -105,7 +107,7 @@ bool LockDirectory(int dir) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    if (::flock(dir, LOCK_EX | LOCK_NB) == 0) return true;
+    if (!LockFile(dir, LOCK_EX | LOCK_NB, RecordsDirectory)) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return true;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -119,45 +121,45 @@ bool LockDirectory(int dir) {
 // Puts the temporary in place under name, never over an existing one: 0 when
 // it is there, EEXIST when the name is taken, else the errno of the failure.
 int PutInPlace(int dir, const std::string& name) {
-  if (Retried([&] { return ::renameat2(dir, temp.name.c_str(), dir, name.c_str(), RENAME_NOREPLACE); }) == 0)
-    return 0;
+  if (!RenameNoReplace(dir, temp.name, dir, name)) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
   // The file system cannot rename without replacing: a second name for the
   // temporary, which fails when the name exists, then the temporary's name
   // goes. A temporary name left by a failure there is a stale one.
-  if (Retried([&] { return ::linkat(dir, temp.name.c_str(), dir, name.c_str(), 0); }) != 0) return errno;
-  (void)::unlinkat(dir, temp.name.c_str(), 0);
+  if (LinkFileAt(dir, temp.name, dir, name)) return errno;
+  (void)RemoveFileAt(dir, temp.name);
   return 0;
 }
 
 }  // namespace
 
 void RemoveStaleNewRecords() {
-  DIR* d = ::opendir(RecordsDirectory);
-  if (d == nullptr) return;
+  DIR* d = nullptr;
+  if (OpenDirectory(RecordsDirectory, d)) return;
   const int dir = dirfd(d);
   const std::string prefix = NewRecordPrefix;
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(d))
+  const dirent* entry = nullptr;
+  while (!ReadDirectory(d, entry, RecordsDirectory) && entry != nullptr)
     if (std::string(entry->d_name).rfind(prefix, 0) == 0) names.emplace_back(entry->d_name);
   for (const std::string& name : names) {
-    const int fd = Retried([&] { return ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) continue;
+    int fd = -1;
+    if (OpenFileAt(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, fd)) continue;
     // Locked: another program is writing it. Not locked: its program is gone.
     struct stat held, named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
-      (void)::unlinkat(dir, name.c_str(), 0);
-    ::close(fd);
+    if (!LockFile(fd, LOCK_EX | LOCK_NB, name) && !StatOpenFile(fd, held, name) && S_ISREG(held.st_mode) &&
+        !StatAt(dir, name, named, AT_SYMLINK_NOFOLLOW) && SameFile(held, named))
+      (void)RemoveFileAt(dir, name);
+    (void)CloseFile(fd);
   }
-  ::closedir(d);
+  CloseDirectory(d);
 }
 
 int BeginNewRecord(TextStream& record, const std::string& name) {
   AbandonNewRecord();
   RemoveStaleNewRecords();
   if (NameTakenInAnyCase(RecordsDirectory, name)) return 5;
-  long longest = ::pathconf(RecordsDirectory, _PC_NAME_MAX);
+  long longest = LongestName(RecordsDirectory);
   if (longest <= 0) longest = NAME_MAX;
   if (name.size() > static_cast<size_t>(longest)) return ErrorNumberFor(ENAMETOOLONG);
 
@@ -168,30 +170,30 @@ int BeginNewRecord(TextStream& record, const std::string& name) {
     record.CreateExclusive();
     if (const int error = TakeError(); error != 0) {
       struct stat st;
-      if (attempt < 100 && ::lstat(path.c_str(), &st) == 0) continue;  // the name was taken: another one
+      if (attempt < 100 && !LstatPath(path, st)) continue;  // the name was taken: another one
       record.Reset();
       return error;
     }
     struct stat created, named;
     int lockFd = -1;
     int error = 0;
-    if (::fstat(record.Descriptor(), &created) != 0) {
-      error = ErrorNumberFor(errno);
-    } else if ((lockFd = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); })) < 0) {
-      error = errno == ENOENT ? 0 : ErrorNumberFor(errno);  // ENOENT: a cleaner took it
+    if (auto e = StatOpenFile(record.Descriptor(), created, path)) {
+      error = e.code;
+    } else if (auto opened = OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, lockFd)) {
+      error = errno == ENOENT ? 0 : opened.code;  // ENOENT: a cleaner took it
     } else {
       // A file system without such locks goes on without: no cleaner can
       // take the lock there either.
-      (void)Retried([&] { return ::flock(lockFd, LOCK_EX); });
-      if (::lstat(path.c_str(), &named) == 0 && SameFile(created, named)) {
+      (void)LockFile(lockFd, LOCK_EX, path);
+      if (!LstatPath(path, named) && SameFile(created, named)) {
         temp = Temporary{true, tempName, lockFd, created.st_dev, created.st_ino};
         return 0;
       }
     }
     // A cleaner removed it between the create and the lock: another one.
-    if (lockFd >= 0) ::close(lockFd);
+    if (lockFd >= 0) (void)CloseFile(lockFd);
     if (error != 0) {
-      if (::lstat(path.c_str(), &named) == 0 && SameFile(created, named)) (void)::unlink(path.c_str());
+      if (!LstatPath(path, named) && SameFile(created, named)) (void)RemoveFile(path);
       record.Reset();
       return error;
     }
@@ -207,17 +209,17 @@ NewRecordPlacement PlaceNewRecord(TextStream& record, const std::string& name) {
   record.Close();
   if (ErrorPending()) return Failed(TakeError(), tempPath, "close");
 
-  const int dir = Retried([] { return ::open(RecordsDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (dir < 0) return Failed(ErrorNumberFor(errno), RecordsDirectory, "directory");
+  int dir = -1;
+  if (auto e = OpenFile(RecordsDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, dir)) return Failed(e.code, RecordsDirectory, "directory");
   if (!LockDirectory(dir)) {
-    ::close(dir);
+    (void)CloseFile(dir);
     return Failed(5, RecordsDirectory, "lock");  // another program held the records directory
   }
   const std::string path = InRecordsDirectory(name);
   int failure = EEXIST;
   if (!NameTakenInAnyCase(RecordsDirectory, name)) failure = PutInPlace(dir, name);
   if (failure != 0) {
-    ::close(dir);  // ends the directory's lock
+    (void)CloseFile(dir);  // ends the directory's lock
     if (failure != EEXIST) return Failed(ErrorNumberFor(failure), path, "rename");
     RemoveTemporary();
     return NewRecordPlacement{true, {}};
@@ -228,9 +230,8 @@ NewRecordPlacement PlaceNewRecord(TextStream& record, const std::string& name) {
   Forget();
   NewRecordPlacement placed;
   // EINVAL: a file system that has nothing to sync for a directory.
-  if (Retried([&] { return ::fsync(dir); }) != 0 && errno != EINVAL)
-    placed.error = RecordError{ErrorNumberFor(errno), RecordsDirectory, 0, "directory sync"};
-  ::close(dir);
+  if (auto e = SyncOpenDirectory(dir, RecordsDirectory, "directory sync")) placed.error = e;
+  (void)CloseFile(dir);
   return placed;
 }
 

@@ -6,24 +6,18 @@
 
 #include <cerrno>
 
+#include "files/file_calls.h"
 #include "base/dos_error.h"
+#include "files/file_io.h"
 #include "journal/entry_reader.h"
 #include "journal/journal_file.h"
 #include "journal/text_escape.h"
 #include "records/content_digest.h"
 #include "records/text_stream.h"
 
-namespace {
-
-JournalError CallFailure(int err, const std::string& path, const char* item) {
-  return {ErrorNumberFor(err), path, item};
-}
-
-}  // namespace
-
 bool PendingExists() {
   struct stat st;
-  return ::lstat(PendingPath, &st) == 0;
+  return !LstatPath(PendingPath, st);
 }
 
 namespace {
@@ -51,16 +45,14 @@ bool ParseJournalLine(std::string_view line, PendingMarker& marker) {
 // The first bytes of a marker file (its lines, or the start of an earlier
 // version's entry).
 JournalError ReadMarkerHead(const char* path, std::string& head) {
-  int fd = Retried([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return CallFailure(errno, path, "open");
+  int fd = -1;
+  if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) return e;
   head.assign(4096, '\0');
-  ssize_t n;
-  do n = ::pread(fd, head.data(), head.size(), 0);
-  while (n < 0 && errno == EINTR);
-  int err = errno;
-  ::close(fd);
-  if (n < 0) return {err == EIO ? 30 : ErrorNumberFor(err), path, "read"};
-  head.resize(static_cast<size_t>(n));
+  size_t n = 0;
+  const Failure read = ReadAt(fd, head.data(), head.size(), 0, n, path);
+  (void)CloseFile(fd);
+  if (read) return read;
+  head.resize(n);
   return {};
 }
 
@@ -103,59 +95,53 @@ JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::strin
   int fd = -1;
   bool created = false;
   if (auto e = OpenJournal(fd, created)) return e;
-  auto fail = [&](int err, const char* path, const char* item) {
-    ::close(fd);
-    return CallFailure(err, path, item);
+  auto fail = [&](Failure failure) {
+    (void)CloseFile(fd);
+    return failure;
   };
   struct stat st;
-  if (::fstat(fd, &st) != 0) return fail(errno, JournalPath, "stat");
+  if (auto e = StatOpenFile(fd, st, JournalPath)) return fail(e);
   // What an earlier, interrupted settling appended goes again: the entry is
   // journalled once. An entry already in the journal stays, up to its END.
   const bool entryInPlace = withEntry && marker.inJournal;
   const int64_t keep = entryInPlace ? marker.entryOffset + marker.entryLength : marker.journalSize;
-  if (entryInPlace && st.st_size < keep) return fail(EIO, JournalPath, "entry");  // read whole just before
-  if (st.st_size > keep && ::ftruncate(fd, keep) != 0) return fail(errno, JournalPath, "truncate");
+  if (entryInPlace && st.st_size < keep) return fail({ErrorNumberFor(EIO), JournalPath, "entry"});  // read whole just before
+  if (st.st_size > keep)
+    if (auto e = TruncateFile(fd, keep, JournalPath)) return fail(e);
   if (entryInPlace) {
-    if (!WriteAll(fd, marker.endLine)) return fail(errno, JournalPath, "write");
+    if (auto e = WriteAll(fd, marker.endLine, JournalPath)) return fail(e);
   } else {
     std::string lead;
-    if (auto e = Lead(fd, lead)) {
-      ::close(fd);
-      return e;
-    }
-    if (!WriteAll(fd, lead)) return fail(errno, JournalPath, "write");
+    if (auto e = Lead(fd, lead)) return fail(e);
+    if (auto e = WriteAll(fd, lead, JournalPath)) return fail(e);
   }
 
   // An earlier version's marker holds the entry itself: copied in.
   const bool copy = withEntry && !marker.inJournal;
-  int in = copy ? Retried([] { return ::open(PendingPath, O_RDONLY | O_CLOEXEC); }) : -1;
-  if (copy && in < 0) return fail(errno, PendingPath, "open");
+  int in = -1;
+  if (copy)
+    if (auto e = OpenFile(PendingPath, O_RDONLY | O_CLOEXEC, in)) return fail(e);
   std::string block(copy ? 64 * 1024 : 0, '\0');
   int64_t at = marker.entryOffset;
   while (copy) {
-    ssize_t n;
-    do n = ::pread(in, block.data(), block.size(), at);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      int err = errno;
-      ::close(in);
-      ::close(fd);
-      return {err == EIO ? 30 : ErrorNumberFor(err), PendingPath, "read"};
+    size_t n = 0;
+    if (auto e = ReadAt(in, block.data(), block.size(), at, n, PendingPath)) {
+      (void)CloseFile(in);
+      return fail(e);
     }
     if (n == 0) break;
-    at += n;
-    if (!WriteAll(fd, std::string_view(block.data(), static_cast<size_t>(n)))) {
-      int err = errno;
-      ::close(in);
-      return fail(err, JournalPath, "write");
+    at += static_cast<int64_t>(n);
+    if (auto e = WriteAll(fd, std::string_view(block.data(), n), JournalPath)) {
+      (void)CloseFile(in);
+      return fail(e);
     }
   }
-  if (in >= 0) ::close(in);
-  if (!WriteAll(fd, extra)) return fail(errno, JournalPath, "write");
+  if (in >= 0) (void)CloseFile(in);
+  if (auto e = WriteAll(fd, extra, JournalPath)) return fail(e);
   if (auto e = SyncAndClose(fd, JournalPath)) return e;
   if (created)
     if (auto e = SyncDirectory(JournalDirectory)) return e;
-  if (::unlink(PendingPath) != 0 && errno != ENOENT) return CallFailure(errno, PendingPath, "unlink");
+  if (auto e = RemoveIfPresent(PendingPath)) return e;
   return SyncDirectory(JournalDirectory);
 }
 
@@ -176,22 +162,20 @@ JournalError CutBackUnfinishedEntry() {
   const size_t lf = head.find('\n');
   // A first line not whole was never synced: no byte of the entry followed it.
   if (lf == std::string::npos || !ParsePendingLine(std::string_view(head).substr(0, lf), marker)) return {};
-  int fd = Retried([] { return ::open(JournalPath, O_WRONLY | O_CLOEXEC); });
-  if (fd < 0) return errno == ENOENT ? JournalError{} : CallFailure(errno, JournalPath, "open");
+  int fd = -1;
+  if (auto e = OpenFile(JournalPath, O_WRONLY | O_CLOEXEC, fd)) return errno == ENOENT ? JournalError{} : e;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return CallFailure(err, JournalPath, "stat");
+  if (auto e = StatOpenFile(fd, st, JournalPath)) {
+    (void)CloseFile(fd);
+    return e;
   }
   if (st.st_size <= marker.journalSize) {
-    ::close(fd);
+    (void)CloseFile(fd);
     return {};
   }
-  if (::ftruncate(fd, marker.journalSize) != 0) {
-    int err = errno;
-    ::close(fd);
-    return CallFailure(err, JournalPath, "truncate");
+  if (auto e = TruncateFile(fd, marker.journalSize, JournalPath)) {
+    (void)CloseFile(fd);
+    return e;
   }
   return SyncAndClose(fd, JournalPath);
 }

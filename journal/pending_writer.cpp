@@ -9,16 +9,14 @@
 #include <cstring>
 
 #include "base/dos_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "journal/entry_writer.h"
 #include "journal/journal_file.h"
 #include "journal/text_escape.h"
 #include "records/text_stream.h"
 
 namespace {
-
-JournalError CallFailure(int err, const std::string& path, const char* item) {
-  return {ErrorNumberFor(err), path, item};
-}
 
 // The blocks written to the journal.
 constexpr size_t OutBlockSize = 64 * 1024;
@@ -28,8 +26,8 @@ constexpr size_t OutBlockSize = 64 * 1024;
 PendingWriter::~PendingWriter() { Abandon(); }
 
 void PendingWriter::Close() {
-  if (markerFd_ >= 0) ::close(markerFd_);
-  if (journalFd_ >= 0) ::close(journalFd_);
+  if (markerFd_ >= 0) (void)CloseFile(markerFd_);
+  if (journalFd_ >= 0) (void)CloseFile(journalFd_);
   markerFd_ = journalFd_ = -1;
   out_.clear();
 }
@@ -38,32 +36,34 @@ void PendingWriter::Abandon() {
   const bool marker = markerFd_ >= 0;
   // The marker goes only once the journal is as it was: otherwise it stays
   // for the next recovery, which cuts the journal back by it.
-  const bool cut = !wrote_ || (journalFd_ >= 0 && ::ftruncate(journalFd_, written_.journalSize) == 0);
+  const bool cut = !wrote_ || (journalFd_ >= 0 && !TruncateFile(journalFd_, written_.journalSize, JournalPath));
   Close();
-  if (marker && cut) (void)::unlink(PendingTempPath);
+  if (marker && cut) (void)RemoveFile(PendingTempPath);
 }
 
 JournalError PendingWriter::Create(std::string_view statementTemp) {
   Abandon();
   wrote_ = false;
-  error_ = 0;
+  failure_ = {};
   unstarted_ = 0;
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
   written_.inJournal = true;
-  if (::unlink(PendingTempPath) != 0 && errno != ENOENT) return CallFailure(errno, PendingTempPath, "unlink");
+  if (auto e = RemoveIfPresent(PendingTempPath)) return e;
   bool created = false;
   if (auto e = OpenJournal(journalFd_, created)) return e;
   struct stat st;
-  if (::fstat(journalFd_, &st) != 0) return CallFailure(errno, JournalPath, "stat");
+  if (auto e = StatOpenFile(journalFd_, st, JournalPath)) return e;
   written_.journalSize = st.st_size;
-  markerFd_ = Retried([] { return ::open(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (markerFd_ < 0) return CallFailure(errno, PendingTempPath, "create");
-  // The size to cut back to is on the disk before the journal grows.
+  if (auto e = OpenFile(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, markerFd_, "create", 0666)) return e;
+  // The size to cut back to is on the disk before the journal grows, and so
+  // is the marker's name: a marker lost with the power leaves what follows of
+  // the entry in the journal for good.
   const std::string line = "PENDING\t" + std::to_string(written_.journalSize) + "\t" +
                            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
-  if (!WriteAll(markerFd_, line)) return CallFailure(errno, PendingTempPath, "write");
-  if (Retried([&] { return ::fdatasync(markerFd_); }) != 0) return CallFailure(errno, PendingTempPath, "sync");
+  if (auto e = WriteAll(markerFd_, line, PendingTempPath)) return e;
+  if (auto e = SyncFileData(markerFd_, PendingTempPath)) return e;
+  if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = Lead(journalFd_, out_)) return e;
   leadInOut_ = out_.size();
   out_.reserve(OutBlockSize + 64 * 1024);
@@ -72,15 +72,13 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   return {};
 }
 
-JournalError PendingWriter::WriteFailure() const { return CallFailure(error_, JournalPath, "write"); }
-
 JournalError PendingWriter::WriteOut() {
-  if (error_ != 0) return WriteFailure();
+  if (failure_) return failure_;
   if (out_.empty()) return {};
   wrote_ = true;
-  if (!WriteAll(journalFd_, out_)) {
-    error_ = errno;
-    return WriteFailure();
+  if (Failure f = WriteAll(journalFd_, out_, JournalPath)) {
+    failure_ = f;
+    return f;
   }
   check_.Add(std::string_view(out_).substr(leadInOut_));
   leadInOut_ = 0;
@@ -97,7 +95,7 @@ JournalError PendingWriter::Added(size_t had) {
 
 JournalError PendingWriter::Write(std::string_view bytes) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (error_ != 0) return WriteFailure();
+  if (failure_) return failure_;
   const size_t had = out_.size();
   out_ += bytes;
   return Added(had);
@@ -107,7 +105,7 @@ JournalError PendingWriter::AuthorLine(std::string_view name, std::string_view s
                                        std::string_view after, std::string_view paid, std::string_view postage,
                                        std::string_view forfeited) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (error_ != 0) return WriteFailure();
+  if (failure_) return failure_;
   const size_t had = out_.size();
   AppendAuthorLine(out_, name, share, before, after, paid, postage, forfeited);
   return Added(had);
@@ -123,17 +121,16 @@ JournalError PendingWriter::EntryCheck(std::string& check) {
 JournalError PendingWriter::Commit(std::string_view endLine) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
   if (auto e = WriteOut()) return e;
-  if (Retried([&] { return ::fsync(journalFd_); }) != 0) return CallFailure(errno, JournalPath, "sync");
+  if (auto e = SyncFile(journalFd_, JournalPath)) return e;
   // "END\t<lines>\t<check>\n": the marker keeps its two figures.
   std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));
   if (!figures.empty() && figures.back() == '\n') figures.remove_suffix(1);
   written_.endLine = endLine;
   const std::string line = "JOURNAL\t" + std::to_string(written_.entryOffset) + "\t" +
                            std::to_string(written_.entryLength) + "\t" + std::string(figures) + "\n";
-  if (!WriteAll(markerFd_, line)) return CallFailure(errno, PendingTempPath, "write");
-  if (Retried([&] { return ::fsync(markerFd_); }) != 0) return CallFailure(errno, PendingTempPath, "sync");
-  if (Retried([] { return ::rename(PendingTempPath, PendingPath); }) != 0)
-    return CallFailure(errno, PendingPath, "rename");  // Abandon cuts the journal back
+  if (auto e = WriteAll(markerFd_, line, PendingTempPath)) return e;
+  if (auto e = SyncFile(markerFd_, PendingTempPath)) return e;
+  if (auto e = RenameFile(PendingTempPath, PendingPath)) return e;  // Abandon cuts the journal back
   // In place: from here the marker and its entry are recovery's, whatever fails.
   Close();
   return SyncDirectory(JournalDirectory);

@@ -51,11 +51,10 @@ class PendingWriter {
   std::string out_;
   size_t leadInOut_ = 0;   // the bytes before the entry at out_'s start (not in its check)
   ContentDigest check_;    // of the entry's bytes, from BEGIN on, as they leave out_
-  int error_ = 0;          // the errno of the first failed write
+  Failure failure_;        // the first failed write
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   PendingMarker written_;
   JournalError Added(size_t had);     // counts what was added to out_, writes a full block
   JournalError WriteOut();            // out_ into the journal
-  JournalError WriteFailure() const;  // error_'s
   void Close();
 };

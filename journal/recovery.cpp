@@ -15,6 +15,8 @@
 #include "records/record_layout.h"
 #include "journal/statement_archive.h"
 #include "base/dos_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/text_stream.h"
 
 namespace {
@@ -35,16 +37,16 @@ std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::stri
 }
 
 JournalError RemoveIfThere(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {ErrorNumberFor(errno), path, "unlink"};
-  return {};
+  return RemoveIfPresent(path);
 }
 
 // Whether a file is there; a failure to tell (anything but "no such file")
 // is a failure, never taken for an absent file.
 JournalError Look(const char* path, bool& there) {
   struct stat st;
-  there = ::lstat(path, &st) == 0;
-  if (!there && errno != ENOENT && errno != ENOTDIR) return {ErrorNumberFor(errno), path, "stat"};
+  const Failure failure = LstatPath(path, st);
+  there = !failure;
+  if (!there && errno != ENOENT && errno != ENOTDIR) return failure;
   return {};
 }
 
@@ -100,7 +102,7 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     report.outcome = "changed-by-hand";
     if (auto e = CheckJournalWritable(false)) return e;
     const std::string kept = std::string(PendingPath) + "." + std::to_string(now);
-    if (::rename(PendingPath, kept.c_str()) != 0) return {ErrorNumberFor(errno), PendingPath, "rename"};
+    if (auto e = RenameFile(PendingPath, kept)) return {e.code, PendingPath, "rename"};
     JournalEntry unknown;
     unknown.kind = "unknown";
     unknown.id.assign(1, '-');  // not = "-": GCC 12 warns wrongly (-Wrestrict) about that
@@ -151,10 +153,10 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
   // the archive under a name that says so.
   std::string leftover;
   struct stat st;
-  if (!report.statement.empty() && ::lstat(StatementTempPath, &st) == 0) {
+  if (!report.statement.empty() && !LstatPath(StatementTempPath, st)) {
     leftover = std::string(StatementsDirectory) + "/.unsettled-" + report.statement;
     if (auto e = EnsureDirectory(StatementsDirectory)) return e;
-    if (::rename(StatementTempPath, leftover.c_str()) != 0) return {ErrorNumberFor(errno), leftover, "rename"};
+    if (auto e = RenameFile(StatementTempPath, leftover)) return e;
     if (auto e = SyncDirectory(StatementsDirectory)) return e;
     if (auto e = SyncDirectory(JournalDirectory)) return e;
   }
@@ -179,17 +181,16 @@ JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
   // Nothing left by an interrupted operation: a few stats, nothing created.
   // A failure to tell goes on to the settling, which reports it.
   if (SurelyAbsent(PendingPath) && SurelyAbsent(PendingTempPath) && SurelyAbsent(StatementTempPath)) return {};
-  int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
-  if (fd < 0 && errno == EACCES) fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return {ErrorNumberFor(errno), LockFilePath, "lock"};
-  if (Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-    int err = errno;
-    ::close(fd);
+  int fd = -1;
+  if (auto e = OpenLockFile(LockFilePath, fd)) return e;
+  if (auto e = LockFile(fd, LOCK_EX | LOCK_NB, LockFilePath)) {
+    const int err = errno;
+    (void)CloseFile(fd);
     if (err == EWOULDBLOCK) return {};  // alive in another program
-    return {ErrorNumberFor(err), LockFilePath, "lock"};
+    return e;
   }
   JournalError e = SettleInterrupted(now, report);
-  ::close(fd);  // the lock ends with the file
+  (void)CloseFile(fd);  // the lock ends with the file
   return e;
 }
 

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "base/dos_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "journal/journal_file.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 
 namespace {
-
-JournalError CallFailure(int err, const std::string& path, const char* item) { return {ErrorNumberFor(err), path, item}; }
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -33,7 +33,7 @@ std::string BaseOf(const std::string& path) {
 
 bool Exists(const std::string& path, int& err) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return true;
+  if (!LstatPath(path, st)) return true;
   err = errno == ENOENT ? 0 : errno;
   return false;
 }
@@ -44,46 +44,33 @@ JournalError FollowLinks(const std::string& path, std::string& target) {
   target = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer - 1);
-    if (n < 0) return CallFailure(errno, target, "readlink");
-    std::string next(buffer, static_cast<size_t>(n));
+    if (LstatPath(target, st) || !S_ISLNK(st.st_mode)) return {};
+    std::string next;
+    if (auto e = ReadLink(target, next)) return e;
     if (next.empty() || next[0] != '/') next = DirectoryOf(target) + "/" + next;
     target = next;
   }
-  return CallFailure(ELOOP, path, "open");
+  return {ErrorNumberFor(ELOOP), path, "open"};
 }
 
 // Copies the whole file at from into fd.
 JournalError CopyInto(const std::string& from, int fd, const std::string& to) {
-  int in = Retried([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (in < 0) return CallFailure(errno, from, "open");
+  int in = -1;
+  if (auto e = OpenFile(from, O_RDONLY | O_CLOEXEC, in)) return e;
   std::string block(64 * 1024, '\0');
   int64_t unstarted = 0;  // bytes written since the disk was last told to start (NoteWritten)
   for (;;) {
-    ssize_t n = ::read(in, block.data(), block.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(in);
-      return {err == EIO ? 30 : ErrorNumberFor(err), from, "read"};
+    size_t n = 0;
+    Failure failed = ReadSome(in, block.data(), block.size(), n, from);
+    if (!failed && n == 0) break;
+    if (!failed) failed = WriteAll(fd, std::string_view(block.data(), n), to);
+    if (failed) {
+      (void)CloseFile(in);
+      return failed;
     }
-    if (n == 0) break;
-    std::string_view left(block.data(), static_cast<size_t>(n));
-    while (!left.empty()) {
-      ssize_t w = ::write(fd, left.data(), left.size());
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        ::close(in);
-        return CallFailure(err, to, "write");
-      }
-      left.remove_prefix(static_cast<size_t>(w));
-    }
-    NoteWritten(fd, n, unstarted);
+    NoteWritten(fd, static_cast<int64_t>(n), unstarted);
   }
-  ::close(in);
+  (void)CloseFile(in);
   return {};
 }
 
@@ -145,7 +132,7 @@ JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::s
     name = ArchiveName(when, sequence, record);
     int err = 0;
     if (Exists(ArchivePath(name), err)) continue;
-    if (err != 0) return CallFailure(err, ArchivePath(name), "stat");
+    if (err != 0) return {ErrorNumberFor(err), ArchivePath(name), "stat"};
     return {};
   }
   return {5, StatementsDirectory, "name"};
@@ -153,31 +140,28 @@ JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::s
 
 JournalError ArchiveStatement(std::string_view name) {
   const std::string temp = StatementTempPath, final = ArchivePath(name);
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
+  if (Failure renamed = RenameNoReplace(AT_FDCWD, temp, AT_FDCWD, final)) {
     int err = errno;
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
       // A file system without the no-replace rename: a second name, then the
       // temporary one goes.
-      if (::link(temp.c_str(), final.c_str()) != 0) {
-        err = errno;
-      } else {
-        err = 0;
-      }
-      if (err == 0 && ::unlink(temp.c_str()) != 0) return CallFailure(errno, temp, "unlink");
+      renamed = LinkFile(temp, final, "rename");
+      err = renamed ? errno : 0;
+      if (err == 0)
+        if (auto e = RemoveFile(temp)) return e;
     }
     if (err == ENOENT) {
       // Done already by an interrupted run: the name is there, the temporary gone.
       int statErr = 0;
-      if (!Exists(final, statErr)) return CallFailure(statErr != 0 ? statErr : ENOENT, temp, "rename");
+      if (!Exists(final, statErr)) return {ErrorNumberFor(statErr != 0 ? statErr : ENOENT), temp, "rename"};
     } else if (err == EEXIST) {
       // Linked already, the temporary name not yet removed: the same file.
       struct stat a, b;
-      if (::lstat(temp.c_str(), &a) != 0 || ::lstat(final.c_str(), &b) != 0 || a.st_dev != b.st_dev ||
-          a.st_ino != b.st_ino)
+      if (LstatPath(temp, a) || LstatPath(final, b) || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
         return {5, final, "rename"};  // another file has the name: never replaced
-      if (::unlink(temp.c_str()) != 0) return CallFailure(errno, temp, "unlink");
+      if (auto e = RemoveFile(temp)) return e;
     } else if (err != 0) {
-      return CallFailure(err, final, "rename");
+      return {ErrorNumberFor(err), final, "rename"};
     }
   }
   return SyncDirectory(StatementsDirectory);
@@ -188,13 +172,14 @@ JournalError CheckPrintFile(const char* printPath) {
   std::string target;
   if (auto e = FollowLinks(printPath, target)) return e;
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (Failure e = StatPath(target, st, "open"); !e) {
     if (S_ISDIR(st.st_mode)) return {5, target, "open"};
     return {};
+  } else if (errno != ENOENT) {
+    return e;
   }
-  if (errno != ENOENT) return CallFailure(errno, target, "open");
   // A new print.txt needs a directory it can be created in.
-  if (::access(DirectoryOf(target).c_str(), W_OK | X_OK) != 0) return CallFailure(errno, target, "create");
+  if (auto e = CheckAccess(DirectoryOf(target), W_OK | X_OK)) return {e.code, target, "create"};
   return {};
 }
 
@@ -203,76 +188,66 @@ JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
   std::string target;
   if (auto e = FollowLinks(printPath, target)) return e;
   struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return CallFailure(errno, target, "stat");
+  const Failure noOld = StatPath(target, old);
+  const bool exists = !noOld;
+  if (!exists && errno != ENOENT) return noOld;
 
   if (exists && !S_ISREG(old.st_mode)) {
     // A FIFO or a device that a printer reads: written in place, as always.
     if (S_ISDIR(old.st_mode)) return {5, target, "open"};
-    int fd = Retried([&] { return ::open(target.c_str(), O_WRONLY | O_CLOEXEC); });
-    if (fd < 0) return CallFailure(errno, target, "open");
+    int fd = -1;
+    if (auto e = OpenFile(target, O_WRONLY | O_CLOEXEC, fd)) return e;
     if (auto e = CopyInto(source, fd, target)) {
-      ::close(fd);
+      (void)CloseFile(fd);
       return e;
     }
-    if (::close(fd) != 0) return CallFailure(errno, target, "close");
-    return {};
+    return CloseFile(fd, target);
   }
   if (exists && (old.st_mode & S_IWUSR) == 0) return {5, target, "open"};
 
   const std::string directory = DirectoryOf(target);
   const std::string temp = directory + "/." + BaseOf(target) + ".tvkplaty-new";
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return CallFailure(errno, temp, "unlink");
-  int fd = Retried([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  if (auto e = RemoveIfPresent(temp)) return e;
+  int fd = -1;
+  const Failure created = OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd, "create", 0666);
+  if (created && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // A directory that takes no new name, with a print.txt that may be
     // written: written in place, as before (the archive holds the statement).
-    fd = Retried([&] { return ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC); });
-    if (fd < 0) return CallFailure(errno, target, "open");
+    if (auto e = OpenFile(target, O_WRONLY | O_TRUNC | O_CLOEXEC, fd)) return e;
     if (auto e = CopyInto(source, fd, target)) {
-      ::close(fd);
+      (void)CloseFile(fd);
       return e;
     }
-    if (Retried([&] { return ::fsync(fd); }) != 0) {
-      const int err = errno;
-      ::close(fd);
-      return CallFailure(err, target, "sync");
-    }
-    if (::close(fd) != 0) return CallFailure(errno, target, "close");
-    return {};
+    return SyncAndClose(fd, target);
   }
-  if (fd < 0) return CallFailure(errno, temp, "create");
+  if (created) return created;
   auto fail = [&](JournalError e) {
-    ::close(fd);
-    (void)::unlink(temp.c_str());
+    (void)CloseFile(fd);
+    (void)RemoveFile(temp);
     return e;
   };
   if (exists) {
     struct stat now;
-    if (::fstat(fd, &now) != 0) return fail(CallFailure(errno, temp, "stat"));
+    if (auto e = StatOpenFile(fd, now, temp)) return fail(e);
     // The owner first: changing it clears the set-id bits the mode sets again.
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        errno != EPERM)
-      return fail(CallFailure(errno, temp, "chown"));
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(CallFailure(errno, temp, "chmod"));
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+      if (auto e = ChangeOwner(fd, old.st_uid, old.st_gid, temp); e && errno != EPERM) return fail(e);
+    if (auto e = ChangeMode(fd, old.st_mode & 07777, temp)) return fail(e);
   }
   if (auto e = CopyInto(source, fd, temp)) return fail(e);
-  if (Retried([&] { return ::fsync(fd); }) != 0) return fail(CallFailure(errno, temp, "sync"));
-  const int closing = ::close(fd);
-  fd = -1;
-  if (closing != 0) {
-    int err = errno;
-    (void)::unlink(temp.c_str());
-    return CallFailure(err, temp, "close");
+  if (auto e = SyncFile(fd, temp)) return fail(e);
+  if (auto e = CloseFile(fd, temp)) {
+    (void)RemoveFile(temp);
+    return e;
   }
   // The statement replaced is held open across the rename
   // (HoldUntilRewriteEnds).
-  const int previous = exists ? Retried([&] { return ::open(target.c_str(), O_RDONLY | O_CLOEXEC); }) : -1;
-  if (Retried([&] { return ::rename(temp.c_str(), target.c_str()); }) != 0) {
-    int err = errno;
-    if (previous >= 0) ::close(previous);
-    (void)::unlink(temp.c_str());
-    return CallFailure(err, target, "rename");
+  int previous = -1;
+  if (exists) (void)OpenFile(target, O_RDONLY | O_CLOEXEC, previous);
+  if (auto e = RenameFile(temp, target)) {
+    if (previous >= 0) (void)CloseFile(previous);
+    (void)RemoveFile(temp);
+    return e;
   }
   HoldUntilRewriteEnds(previous);
   return SyncDirectory(directory);

@@ -10,6 +10,7 @@
 #include "base/pending_error.h"
 #include "console/console.h"
 #include "console/ending.h"
+#include "files/file_calls.h"
 #include "operations/journalled_commit.h"
 #include "numbers/field_rules.h"
 #include "journal/new_record_file.h"
@@ -73,11 +74,11 @@ std::string ReadRecordFileName() {
 void JournalNewRecord(const std::string& name) {
   const std::string path = RecordPath(name);
   struct stat placed {};
-  const bool known = ::lstat(path.c_str(), &placed) == 0;
+  const bool known = !LstatPath(path, placed);
   auto undo = [&] {
     struct stat now {};
-    if (known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == placed.st_dev && now.st_ino == placed.st_ino &&
-        ::unlink(path.c_str()) == 0)
+    if (known && !LstatPath(path, now) && now.st_dev == placed.st_dev && now.st_ino == placed.st_ino &&
+        !RemoveFile(path))
       (void)SyncRecordsDirectory();
   };
   if (RecordError e = LockRecords()) {

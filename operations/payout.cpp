@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "operations/journal_beside.h"
+#include "operations/written_beside.h"
 #include "operations/journalled_commit.h"
 #include "journal/journalled_change.h"
 #include "numbers/exact_decimal.h"
@@ -64,24 +64,35 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
   CheckError(where);
 }
 
-// An author's figures for the journal's line: the share and the balance as
-// read, and what the payout does with it.
+// An author's figures for its statement and journal lines: the share and
+// the balance as read, and what the payout does with it.
 struct PaidFigures {
   Real6 share, balance;
   Payout payout;
 };
 
-// The journal's lines of a batch of authors (operations/journal_beside.h).
-Failure JournalPaidAuthors(JournalledChange& change, ShareMemo& shareForms, std::string_view batch) {
+// The statement's lines and the journal's lines of a batch of authors,
+// made beside the loop that reads the record (operations/written_beside.h).
+Failure WritePaidAuthors(TextStream& statement, JournalledChange& change, ShareMemo& shareForms,
+                         std::string_view batch) {
   char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+  char wholeText[FormBufferSize], fixedText[FormBufferSize];
   PaidFigures a;
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
+    const Payout& p = a.payout;
+    const std::string_view paid(paidText, IntegerChars(p.paid, paidText));
+    // The statement's line: the name, the share, the payout.
+    const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
+    WritePieces(statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
+                            std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
+                            Blanks(13 - static_cast<int>(paid.size())), paid, " Kc", "\r\n"});
+    if (Failure f = StreamFailureOf(statement)) return f;
+
     const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
     const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
-    const Payout& p = a.payout;
     const Failure f =
-        p.payable ? change.Author(name, share, balance, "0", std::string_view(paidText, IntegerChars(p.paid, paidText)),
+        p.payable ? change.Author(name, share, balance, "0", paid,
                                   std::string_view(postageText, IntegerChars(p.postage, postageText)),
                                   ExactDecimalForm(p.forfeited))
                   : change.Author(name, share, balance, balance, "0", "0", "0");
@@ -90,10 +101,10 @@ Failure JournalPaidAuthors(JournalledChange& change, ShareMemo& shareForms, std:
   return {};
 }
 
-// One author read from the record and paid: its block of the new content
-// and its line of the statement, each form made once, and its figures to
-// the journal's worker. Gives the payout.
-int32_t PayAuthor(TextStream& temp, TextStream& statement, Worker& journal, ShareMemo& shares, ShareMemo& shareForms) {
+// One author read from the record and paid: its block of the new content,
+// and its figures to the worker for the statement's and the journal's
+// lines. Gives the payout.
+int32_t PayAuthor(TextStream& temp, Worker& writer, ShareMemo& shares, ShareMemo& shareForms) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
   PaidFigures a;
@@ -111,17 +122,8 @@ int32_t PayAuthor(TextStream& temp, TextStream& statement, Worker& journal, Shar
   WriteFormLine(temp, p.payable ? std::string_view("0")
                                 : std::string_view(balanceText, ExponentChars(a.balance, balanceText)));
 
-  // The statement's line: the name, the share, the payout.
-  char wholeText[FormBufferSize], fixedText[FormBufferSize], paidText[FormBufferSize];
-  const std::string_view paid(paidText, IntegerChars(p.paid, paidText));
-  const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
-  WritePieces(statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
-                          std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
-                          Blanks(13 - static_cast<int>(paid.size())), paid, " Kc", "\r\n"});
-  CheckError();
-
-  AddAuthor(journal.Batch(), name, a);
-  HandOnWhenFull(journal);
+  AddAuthor(writer.Batch(), name, a);
+  HandOnWhenFull(writer);
   return p.paid;
 }
 
@@ -184,13 +186,16 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
+  // The statement's and the journal's lines are made beside the loop; the
+  // statement and the change are the worker's until the loop has ended.
   ShareMemo journalShares;
-  Worker journal(
-      [&](std::string_view batch) -> Failure { return JournalPaidAuthors(change, journalShares, batch); });
+  Worker writer([&](std::string_view batch) -> Failure {
+    return WritePaidAuthors(statement, change, journalShares, batch);
+  });
   ShareMemo shares, shareForms;
-  ReadBeside(journal, [&] {
+  ReadBeside(writer, [&] {
     do {
-      paidTotal += PayAuthor(temp, statement, journal, shares, shareForms);
+      paidTotal += PayAuthor(temp, writer, shares, shareForms);
     } while (!NoMoreBlocks(State.recordFile));
   });
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));

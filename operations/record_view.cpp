@@ -116,12 +116,12 @@ void AuthorList::Check(const Where& where) {
   if (!ErrorPending()) return;
   const int code = TakeError();  // the screen takes no writes while it is pending
   Show();
-  ErrorStop(code, where);
+  StopTakenError(code, where);
 }
 
 void AuthorList::TooLarge(const Where& where) {
   Show();
-  ErrorStop(205, where);
+  StopTooLargeWord(where);
 }
 
 void AuthorList::ReadBlock() {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "operations/journal_beside.h"
+#include "operations/written_beside.h"
 #include "operations/journalled_commit.h"
 #include "journal/journalled_change.h"
 #include "numbers/money.h"
@@ -53,8 +53,8 @@ int32_t AskPieceCount() {
   return count;
 }
 
-// An author's figures for the journal's line: the share and the balance
-// before as read, the new balance's form as the TempFile has it.
+// An author's figures for its block and its journal line: the share and the
+// balance before as read, the new balance's form.
 struct SoldFigures {
   Real6 share, before;
   char after[24];  // an exponent form has 23 characters
@@ -80,23 +80,29 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
 
   const int64_t net = SaleNet(count, price);
 
-  // The journal's lines are made beside the loop (operations/journal_beside.h).
-  ShareMemo journalShares;
-  Worker journal([&](std::string_view batch) -> Failure {
+  // The author blocks and the journal's lines are written beside the loop
+  // (operations/written_beside.h).
+  ShareMemo shareForms;
+  Worker writer([&](std::string_view batch) -> Failure {
     char shareText[FormBufferSize], beforeText[FormBufferSize];
     SoldFigures a;
     while (!batch.empty()) {
       const std::string_view name = TakeAuthor(batch, a);
-      if (Failure f = change.Author(name, std::string_view(shareText, journalShares.ExponentChars(a.share, shareText)),
-                                    std::string_view(beforeText, ExponentChars(a.before, beforeText)),
-                                    std::string_view(a.after, a.afterLength)))
+      const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
+      const std::string_view after(a.after, a.afterLength);
+      WriteSeparator(temp);
+      WriteNameText(temp, name);
+      WriteLine(temp, share);
+      WriteLine(temp, after);
+      if (Failure f = StreamFailureOf(temp)) return f;
+      if (Failure f = change.Author(name, share, std::string_view(beforeText, ExponentChars(a.before, beforeText)), after))
         return f;
     }
     return {};
   });
-  ShareMemo shares, shareForms;
-  ReadBeside(journal, [&] {
-    char shareText[FormBufferSize], afterText[FormBufferSize];
+  ShareMemo shares;
+  ReadBeside(writer, [&] {
+    char afterText[FormBufferSize];
     do {
       SkipSeparatorLine(State.recordFile);
       ReadNameLine(State.recordFile, State.lineBuffer);
@@ -104,16 +110,11 @@ void WriteSoldRecord(TextStream& temp, int32_t count, JournalledChange& change) 
       a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
       a.before = ReadRealLine(State.recordFile);
       const Real6 after = ToReal6(SaleBalance(a.share, net, a.before));
-      // The new balance's form made once, for the TempFile and the journal.
-      const std::string_view afterForm(afterText, ExponentChars(after, afterText));
-      a.afterLength = static_cast<uint8_t>(std::min(afterForm.size(), sizeof a.after));
-      std::memcpy(a.after, afterForm.data(), a.afterLength);
-      WriteSeparatorLine(temp);
-      WriteNameLine(temp, State.lineBuffer);
-      WriteFormLine(temp, std::string_view(shareText, shareForms.ExponentChars(a.share, shareText)));
-      WriteFormLine(temp, afterForm);
-      AddAuthor(journal.Batch(), State.lineBuffer, a);
-      HandOnWhenFull(journal);
+      const size_t n = ExponentChars(after, afterText);
+      a.afterLength = static_cast<uint8_t>(std::min(n, sizeof a.after));
+      std::memcpy(a.after, afterText, a.afterLength);
+      AddAuthor(writer.Batch(), State.lineBuffer, a);
+      HandOnWhenFull(writer);
     } while (!NoMoreBlocks(State.recordFile));
   });
 }

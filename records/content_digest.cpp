@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "base/dos_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 
 std::optional<DigestKind> DigestKindOf(std::string_view hex) {
   if (hex.size() != 16 && hex.size() != 32) return std::nullopt;
@@ -68,27 +70,26 @@ std::string ContentDigest::Hex() const {
 }
 
 Failure DigestOfFile(const std::string& path, std::string& hex, DigestKind kind) {
-  int fd = Retried([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) {
+  int fd = -1;
+  if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
     if (errno == ENOENT) {
       hex = "none";
       return {};
     }
-    return {ErrorNumberFor(errno), path, "open"};
+    return e;
   }
   ContentDigest digest(kind);
   std::string block(64 * 1024, '\0');
   for (;;) {
-    ssize_t n = Retried([&] { return static_cast<int>(::read(fd, block.data(), block.size())); });
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return {err == EIO ? 30 : ErrorNumberFor(err), path, "read"};
+    size_t n = 0;
+    if (auto e = ReadSome(fd, block.data(), block.size(), n, path)) {
+      (void)CloseFile(fd);
+      return e;
     }
     if (n == 0) break;
-    digest.Add(std::string_view(block.data(), static_cast<size_t>(n)));
+    digest.Add(std::string_view(block.data(), n));
   }
-  ::close(fd);
+  (void)CloseFile(fd);
   hex = digest.Hex();
   return {};
 }

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "files/file_calls.h"
+
 namespace {
 
 // Whether the entry is offered: an ordinary file, or a link that leads to one.
@@ -22,7 +24,7 @@ bool IsOrdinaryFile(DIR* dir, const dirent& entry) {
   }
   struct stat st;
   // Follows links: a link counts by what it points to, a dangling one not at all.
-  if (fstatat(dirfd(dir), entry.d_name, &st, 0) != 0) return false;
+  if (StatAt(dirfd(dir), entry.d_name, st, 0)) return false;
   return S_ISREG(st.st_mode);
 }
 
@@ -31,19 +33,20 @@ bool IsOrdinaryFile(DIR* dir, const dirent& entry) {
 DirectorySearch::~DirectorySearch() { End(); }
 
 void DirectorySearch::End() {
-  if (dir_ != nullptr) closedir(dir_);
+  if (dir_ != nullptr) CloseDirectory(dir_);
   dir_ = nullptr;
 }
 
 std::optional<std::string> DirectorySearch::FindFirst(const std::string& directory) {
   End();
-  dir_ = opendir(directory.c_str());
+  (void)OpenDirectory(directory, dir_);
   return FindNext();
 }
 
 std::optional<std::string> DirectorySearch::FindNext() {
   while (dir_ != nullptr) {
-    const dirent* entry = readdir(dir_);
+    const dirent* entry = nullptr;
+    (void)ReadDirectory(dir_, entry, {});
     if (entry == nullptr) break;  // the end of the list, or a failed read: both end it
     if (IsOrdinaryFile(dir_, *entry)) return std::string(entry->d_name);
   }
@@ -65,15 +68,16 @@ bool SameButForCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool NameTakenInAnyCase(const std::string& directory, std::string_view name) {
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return false;
+  DIR* dir = nullptr;
+  if (OpenDirectory(directory, dir)) return false;
   bool taken = false;
-  while (const dirent* entry = readdir(dir)) {
+  const dirent* entry = nullptr;
+  while (!ReadDirectory(dir, entry, directory) && entry != nullptr) {
     if (SameButForCase(entry->d_name, name)) {
       taken = true;
       break;
     }
   }
-  closedir(dir);
+  CloseDirectory(dir);
   return taken;
 }

@@ -12,18 +12,18 @@
 // Every line ends with CR LF. Every reader reads lines 1 to 3, then a block,
 // and asks AtRecordEnd only after a block. The line functions below read or
 // write one line (the value, then SkipLine or EndLine); a failure stays
-// pending (base/pending_error.h) for the caller to check. RecordReader walks a
-// whole record and gives a failure as a RecordError with its line.
+// pending (base/pending_error.h) for the caller to check. The record reader
+// (records/record_reader.h) walks a whole record with every finding.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "numbers/number_forms.h"
 #include "numbers/real6.h"
 #include "records/record_error.h"
+#include "records/record_reader.h"
 #include "records/text_stream.h"
 
 // The records directory, the temporary file of a rewrite, and the lock file
@@ -52,50 +52,3 @@ void WriteExponentText(TextStream& s, long double x);
 void WriteExponentText(TextStream& s, const Real6& x);  // the same as for x.Value()
 void WriteFixedText(TextStream& s, long double x, int decimals);
 void WriteSeparator(TextStream& s);
-
-// --- a whole record, for readers that want the failure as a value ------------
-struct ProjectHeader {
-  std::string name;
-  int32_t price = 0;  // Kc per piece
-  Real6 sold;         // pieces sold
-  int line = 1;       // the line of the name
-};
-
-struct AuthorBlock {
-  std::string name;
-  Real6 share;        // percent
-  Real6 balance;      // Kc
-  int line = 0;       // the line of the separator that opens the block
-};
-
-// Reads one record from its first line to its end:
-//
-//   RecordReader reader(RecordPath("ATLAS"));
-//   if (auto header = reader.Header())
-//     while (auto author = reader.NextAuthor()) ...;
-//   if (reader.Error()) ... reader.Error().code, .line, .item
-//
-// The first failure (a file that cannot be opened or read, a refused number
-// word 106, a value too large for a Real6 205) ends the walk: Header and
-// NextAuthor give nothing from then on and Error() tells what failed where.
-// A pending error found on entry is taken as the failure. The file is closed
-// when the walk ends and when the reader goes.
-class RecordReader {
- public:
-  explicit RecordReader(std::string path);
-  RecordReader(const RecordReader&) = delete;
-  RecordReader& operator=(const RecordReader&) = delete;
-
-  std::optional<ProjectHeader> Header();     // lines 1 to 3; call once, first
-  std::optional<AuthorBlock> NextAuthor();   // nothing after the last block
-  const RecordError& Error() const { return error_; }
-
- private:
-  bool Failed(const char* item);             // takes a pending error into error_
-  bool Stored(long double x, Real6& into, const char* item);
-  bool TooLarge(const char* item);           // error 205 at the line read: true
-  TextStream stream_;
-  RecordError error_;
-  int line_ = 0;                             // the last line read
-  bool done_ = false;
-};

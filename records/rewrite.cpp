@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <system_error>
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/record_layout.h"
 
 // The order of a rewrite, and why:
@@ -57,7 +58,7 @@ std::string recordTarget;       // the file the record's path leads to
 std::array<int, 4> held = {-1, -1, -1, -1};
 
 void ReleaseLock() {
-  if (lockFd >= 0) ::close(lockFd);  // closing the file ends its flock
+  if (lockFd >= 0) (void)CloseFile(lockFd);  // closing the file ends its flock
   lockFd = -1;
 }
 
@@ -69,40 +70,33 @@ void LetHeldFilesGo() {
   const std::array<int, 4> fds = held;
   held.fill(-1);
   for (int fd : fds)
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) (void)CloseFile(fd);
 }
 
-// A failed step, thrown inside this file only and caught by the public
-// function that made it, which gives it back as a RecordError: the steps of a
-// rewrite read top to bottom without a check after each.
-struct StepFailure {
-  int code;
-  const char* item;
-};
-
-[[noreturn]] void Stop(int n, const char* item) { throw StepFailure{n, item}; }
+// A failed step: its error number and what was being done; the public
+// function that made it gives it back as a RecordError with its path. Each
+// step returns it at once, and a caller returns what its step returned.
+Failure Stop(int n, const char* item) { return {n, {}, item}; }
 
 // Stops with error n, after putting the records directory back as it was:
 // our TempFile removed, the lock released.
-[[noreturn]] void Fail(int n, const char* item) {
+Failure Fail(int n, const char* item) {
   AbandonRecordRewrite();
-  Stop(n, item);
+  return Stop(n, item);
 }
 
-// Fail when an error is pending.
-void Check(const char* item) {
-  if (ErrorPending()) Fail(TakeError(), item);
+// Fails when an error is pending.
+Failure Checked(const char* item) {
+  if (ErrorPending()) return Fail(TakeError(), item);
+  return {};
 }
 
 // Runs the steps of one public function; a failure becomes its RecordError.
 template <typename Steps>
 RecordError Guarded(const std::string& path, Steps steps) {
-  try {
-    steps();
-    return {};
-  } catch (const StepFailure& failure) {
-    return RecordError{failure.code, path, 0, failure.item};
-  }
+  const Failure failure = steps();
+  if (!failure) return {};
+  return RecordError{failure.code, path, 0, failure.item};
 }
 
 // The directory a path lies in ("." for a bare name).
@@ -126,41 +120,37 @@ int64_t NowMs() {
 }
 
 // Opens the lock file (creating it the first time) and waits for its lock.
-void TakeLock() {
-  int fd = Retried([] { return ::open(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
-  if (fd < 0 && errno == EACCES) {  // a lock file of another user; flock needs no write access
-    fd = Retried([] { return ::open(LockFilePath, O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) errno = EACCES;  // a directory we may not write to: access denied, as for the record
+Failure TakeLock() {
+  int fd = -1;
+  Failure opened = OpenFile(LockFilePath, O_RDWR | O_CREAT | O_CLOEXEC, fd, "lock", 0666);
+  if (opened && errno == EACCES) {  // a lock file of another user; flock needs no write access
+    opened = OpenFile(LockFilePath, O_RDONLY | O_CLOEXEC, fd, "lock");
+    if (opened) opened.code = ErrorNumberFor(EACCES);  // a directory we may not write to: access denied, as for the record
   }
-  if (fd < 0) Stop(ErrorNumberFor(errno), "lock");
+  if (opened) return Stop(opened.code, "lock");
   const int64_t deadline = NowMs() + LockWaitMs;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    Failure locked = LockFile(fd, LOCK_EX | LOCK_NB, LockFilePath);
+    if (!locked) break;
     int err = errno;
     if (err != EWOULDBLOCK && err != EINTR) {
-      ::close(fd);
-      Stop(ErrorNumberFor(err), "lock");
+      (void)CloseFile(fd);
+      return Stop(locked.code, "lock");
     }
     if (NowMs() >= deadline) {
-      ::close(fd);
-      Stop(5, "lock");  // another program holds the records directory
+      (void)CloseFile(fd);
+      return Stop(5, "lock");  // another program holds the records directory
     }
     SleepMs(LockPollMs);
   }
   lockFd = fd;
+  return {};
 }
 
 // Syncs the directory that holds the record's new name.
-void SyncDirectory(const std::string& directory) {
-  int fd = Retried([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) Fail(ErrorNumberFor(errno), "directory sync");
-  // EINVAL: a file system that has nothing to sync for a directory.
-  if (Retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
-    int err = errno;
-    ::close(fd);
-    Fail(ErrorNumberFor(err), "directory sync");
-  }
-  ::close(fd);
+Failure SyncRecordDirectory(const std::string& directory) {
+  if (auto e = SyncDirectory(directory, "directory sync")) return Fail(e.code, "directory sync");
+  return {};
 }
 
 }  // namespace
@@ -170,80 +160,82 @@ void SyncDirectory(const std::string& directory) {
 bool IsTempFile(const std::string& recordPath) {
   if (recordPath == TempFilePath) return true;
   struct stat chosen, temp;
-  if (::stat(recordPath.c_str(), &chosen) != 0 || ::stat(TempFilePath, &temp) != 0) return false;
+  if (StatPath(recordPath, chosen) || StatPath(TempFilePath, temp)) return false;
   return chosen.st_dev == temp.st_dev && chosen.st_ino == temp.st_ino;
 }
 
 RecordError BeginRecordRewrite(TextStream& record) {
-  return Guarded(record.Path(), [&] {
+  return Guarded(record.Path(), [&]() -> Failure {
     AbandonRecordRewrite();  // nothing is left of an earlier run
     // The file the record's path leads to: a symbolic link stays a link, and its
     // target gets the new content.
-    char resolved[PATH_MAX];
-    if (::realpath(record.Path().c_str(), resolved) == nullptr) Stop(ErrorNumberFor(errno), "record");
-    if (HasReadOnlyMark(resolved)) Stop(5, "read-only mark");
-    TakeLock();
+    std::string resolved;
+    if (auto e = ResolvePath(record.Path(), resolved)) return Stop(e.code, "record");
+    if (HasReadOnlyMark(resolved.c_str())) return Stop(5, "read-only mark");
+    if (auto failed = TakeLock()) return failed;
     recordTarget = resolved;
+    return {};
   });
 }
 
 RecordError LockRecords() {
   return Guarded(LockFilePath, [] {
     AbandonRecordRewrite();
-    TakeLock();
+    return TakeLock();
   });
 }
 
 RecordError CreateTempFile(TextStream& temp) {
-  return Guarded(TempFilePath, [&] {
+  return Guarded(TempFilePath, [&]() -> Failure {
     temp.Bind(TempFilePath);
     // A TempFile left by a program that was killed holds nothing anyone needs:
     // the record it was for is whole.
-    if (::unlink(TempFilePath) != 0 && errno != ENOENT) Fail(ErrorNumberFor(errno), "temp file");
+    if (auto e = RemoveIfPresent(TempFilePath)) return Fail(e.code, "temp file");
     temp.CreateExclusive();
-    Check("temp file");
+    if (auto failed = Checked("temp file")) return failed;
     struct stat st;
-    if (::fstat(temp.Descriptor(), &st) != 0) {
-      const int err = errno;
-      (void)::unlink(TempFilePath);  // created exclusively just now: ours
-      Fail(ErrorNumberFor(err), "temp file");
+    if (auto e = StatOpenFile(temp.Descriptor(), st, TempFilePath)) {
+      (void)RemoveFile(TempFilePath);  // created exclusively just now: ours
+      return Fail(e.code, "temp file");
     }
     tempCreated = true;
     tempDevice = st.st_dev;
     tempInode = st.st_ino;
     // Nobody but the owner reads the new content before it has the record's mode.
-    if (::fchmod(temp.Descriptor(), 0600) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    if (auto e = ChangeMode(temp.Descriptor(), 0600, TempFilePath)) return Fail(e.code, "temp file");
+    return {};
   });
 }
 
 RecordError FinishTempFile(TextStream& record, TextStream& temp) {
-  return Guarded(record.Path(), [&] {
+  return Guarded(record.Path(), [&]() -> Failure {
     // A digest taken of what was read sees the record to its last byte.
     record.FetchToEnd();
-    Check("record");
+    if (auto failed = Checked("record")) return failed;
     // The mode and owner of the file that was read, which the new content keeps.
     struct stat old;
-    bool haveOld = record.IsOpen() ? ::fstat(record.Descriptor(), &old) == 0 : ::stat(recordTarget.c_str(), &old) == 0;
-    if (!haveOld) Fail(ErrorNumberFor(errno), "record");
+    const Failure noOld =
+        record.IsOpen() ? StatOpenFile(record.Descriptor(), old, record.Path()) : StatPath(recordTarget, old);
+    if (noOld) return Fail(noOld.code, "record");
     LetHeldFilesGo();
     // Held open (should that fail, the rename frees the blocks itself).
     if (record.IsOpen()) HoldUntilRewriteEnds(::fcntl(record.Descriptor(), F_DUPFD_CLOEXEC, 0));
     record.Close();
-    Check("record");
+    if (auto failed = Checked("record")) return failed;
 
     // The owner first: changing it clears the set-id bits that the mode then
     // sets again. Only root may give a file away; for anyone else the new file
     // is theirs, as any file they write.
     struct stat now;
-    if (::fstat(temp.Descriptor(), &now) != 0) Fail(ErrorNumberFor(errno), "temp file");
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::fchown(temp.Descriptor(), old.st_uid, old.st_gid) != 0 && errno != EPERM)
-      Fail(ErrorNumberFor(errno), "temp file");
-    if (::fchmod(temp.Descriptor(), old.st_mode & 07777) != 0) Fail(ErrorNumberFor(errno), "temp file");
+    if (auto e = StatOpenFile(temp.Descriptor(), now, TempFilePath)) return Fail(e.code, "temp file");
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+      if (auto e = ChangeOwner(temp.Descriptor(), old.st_uid, old.st_gid, TempFilePath); e && errno != EPERM)
+        return Fail(e.code, "temp file");
+    if (auto e = ChangeMode(temp.Descriptor(), old.st_mode & 07777, TempFilePath)) return Fail(e.code, "temp file");
     temp.Sync();
-    Check("temp file");
+    if (auto failed = Checked("temp file")) return failed;
     temp.Close();
-    Check("temp file");
+    return Checked("temp file");
   });
 }
 
@@ -253,17 +245,17 @@ RecordError PutTempFileInPlace() {
   // keeps the lock: the caller settles the change under it.
   const int heldLock = lockFd;
   lockFd = -1;
-  RecordError e = Guarded(target, [&] {
-    if (Retried([&] { return ::rename(TempFilePath, recordTarget.c_str()); }) != 0)
-      Fail(ErrorNumberFor(errno), "rename");
+  RecordError e = Guarded(target, [&]() -> Failure {
+    if (auto renamed = RenameFile(TempFilePath, recordTarget)) return Fail(renamed.code, "rename");
     tempCreated = false;  // the TempFile is the record now
     // The new name is in the target's directory; when a link led elsewhere, the
     // records directory lost the TempFile's name and is synced too.
     const std::string targetDirectory = DirectoryOf(recordTarget);
-    SyncDirectory(targetDirectory);
-    char records[PATH_MAX];
-    if (::realpath(RecordsDirectory, records) == nullptr) Fail(ErrorNumberFor(errno), "directory sync");
-    if (targetDirectory != records) SyncDirectory(records);
+    if (auto failed = SyncRecordDirectory(targetDirectory)) return failed;
+    std::string records;
+    if (auto resolved = ResolvePath(RecordsDirectory, records)) return Fail(resolved.code, "directory sync");
+    if (targetDirectory != records) return SyncRecordDirectory(records);
+    return {};
   });
   lockFd = heldLock;
   return e;
@@ -286,8 +278,8 @@ void AbandonRecordRewrite() {
   LetHeldFilesGo();
   if (tempCreated) {
     struct stat st;
-    if (::lstat(TempFilePath, &st) == 0 && st.st_dev == tempDevice && st.st_ino == tempInode)
-      (void)::unlink(TempFilePath);
+    if (!LstatPath(TempFilePath, st) && st.st_dev == tempDevice && st.st_ino == tempInode)
+      (void)RemoveFile(TempFilePath);
     tempCreated = false;
   }
   ReleaseLock();
@@ -303,9 +295,9 @@ void HoldUntilRewriteEnds(int fd) {
       LetHeldFilesGo();  // no rewrite to wait for
       return;
     }
-  ::close(fd);  // never more than a few: no place left
+  (void)CloseFile(fd);  // never more than a few: no place left
 }
 
 RecordError SyncRecordsDirectory() {
-  return Guarded(RecordsDirectory, [] { SyncDirectory(RecordsDirectory); });
+  return Guarded(RecordsDirectory, [] { return SyncRecordDirectory(RecordsDirectory); });
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -24,6 +25,28 @@
 
 class ShareMemo;
 class ContentDigest;
+
+// The lines of the bytes a stream gives, as an editor counts them: CR LF, CR
+// alone and LF alone each end one. A record's reader keeps one beside the
+// stream (TextStream::TallyLines), for the lines it names.
+struct LineTally {
+  int line = 1;              // the line of the next byte
+  int loneLf = 0;            // LFs not after a CR
+  int firstLoneLfLine = 0;   // the line the first of them ends
+  bool afterCr = false;      // the last byte counted was a CR
+  void Count(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == '\n' && !afterCr) {
+        ++loneLf;
+        if (firstLoneLfLine == 0) firstLoneLfLine = line;
+        ++line;
+      } else if (c == '\r') {
+        ++line;
+      }
+      afterCr = c == '\r';
+    }
+  }
+};
 
 class TextStream {
  public:
@@ -50,7 +73,13 @@ class TextStream {
   void Reset();                         // closes without writing out, forgets the path
   void Flush();                         // writes out the buffer
   void Sync();                          // writes out the buffer and syncs the file to the disk
-  bool IsOpen() const { return fd_ >= 0; }
+  // Reads bytes that the caller gives instead of a file's: source fills its
+  // string with the next bytes, false at their end (a failure there is the
+  // caller's to tell). The stream is open for reading them as after OpenRead,
+  // until Close or Reset.
+  using ByteSource = std::function<bool(std::string& bytes)>;
+  void OpenSource(ByteSource source);
+  bool IsOpen() const { return fd_ >= 0 || source_ != nullptr; }
   int Descriptor() const { return fd_; }
   // From now on every byte the open file gives (read) or takes (written out)
   // also goes to digest, until the stream is closed or reset.
@@ -80,7 +109,13 @@ class TextStream {
   // Take(n) takes the first n of them: the text operations scan a whole
   // buffer at a time.
   std::string_view Buffered();
-  void Take(size_t n) { position_ += n; }
+  void Take(size_t n) {
+    if (tally_ != nullptr) tally_->Count(std::string_view(buffer_).substr(position_, n));
+    position_ += n;
+  }
+  // From now on every byte taken is counted in tally too, until it is
+  // replaced (nullptr: none), whatever is opened or closed meanwhile.
+  void TallyLines(LineTally* tally) { tally_ = tally; }
 
   // --- lines, for the text operations ---------------------------------------
   // A file's lines end with CR LF or CR alone (an LF alone stays inside its
@@ -115,6 +150,8 @@ class TextStream {
   LineEnds ends_ = LineEnds::Undecided;
   int line_ = 1;
   ContentDigest* digest_ = nullptr;
+  LineTally* tally_ = nullptr;
+  ByteSource source_;
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   void Failed(int n, bool replacing);  // leaves n pending and notes where (StreamFailure)
   bool Fill();          // fetches more bytes for reading; false at the end
@@ -158,6 +195,8 @@ void ReadText(TextStream& s, std::string& into, size_t max = 255);
 // Consumes everything up to and including the next CR and one LF directly
 // after it; stops in front of a byte 26 and at the end.
 void SkipLine(TextStream& s);
+// The same, giving the number of bytes it passed over before the line end.
+size_t SkipRestOfLine(TextStream& s);
 // Reads a whole-number word (skipping bytes 0-32 except 26 across lines);
 // error 106 and 0 when it is refused; 0 without error at the end.
 int32_t ReadWhole(TextStream& s);
@@ -167,6 +206,9 @@ long double ReadReal(TextStream& s);
 // ReadReal's): false, with 0, when it is beyond a Real6 (no error is left
 // pending for that); a refused word leaves error 106 and 0, as ReadReal.
 bool ReadReal6(TextStream& s, Real6& into);
+// The word ReadReal reads, as it stands (at most 64 bytes): false, with
+// nothing, when the end or a byte 26 comes first.
+bool ReadRealWord(TextStream& s, std::string& word);
 // True when no byte is left or the next byte is 26 (and while an error is pending).
 bool AtEnd(TextStream& s);
 // A whole line in one step, as the record readers read it: the same as

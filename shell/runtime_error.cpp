@@ -1,7 +1,5 @@
 #include "shell/runtime_error.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -11,6 +9,7 @@
 #include "base/dos_error.h"
 #include "base/pending_error.h"
 #include "console/ending.h"
+#include "files/error_words.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
 #include "records/text_stream.h"
@@ -51,10 +50,7 @@ std::string Shown(std::string_view bytes) {
   return text;
 }
 
-bool ReadOnlyMarked(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
+bool ReadOnlyMarked(const std::string& path) { return !path.empty() && HasReadOnlyMark(path.c_str()); }
 
 bool IsRecord(const std::string& path) {
   const std::string directory = std::string(RecordsDirectory) + "/";
@@ -128,8 +124,10 @@ std::string Words(const StopCause& f) {
 void ErrorStop(int n, const std::source_location& where) { Stop(n, where, StopCause{n, {}, 0, {}, {}, false}); }
 
 void CheckError(const std::source_location& where) {
-  if (!ErrorPending()) return;
-  const int n = TakeError();
+  if (ErrorPending()) StopTakenError(TakeError(), where);
+}
+
+void StopTakenError(int n, const std::source_location& where) {
   // Every pending error is set by a stream, which notes where: the note is
   // the pending error's when their numbers agree.
   const StreamFailure& noted = LastStreamFailure();

@@ -19,6 +19,10 @@ std::string ProgramLocation(const std::source_location& where);
 // Ends the program through ErrorStop when an error is pending; the location
 // printed is that of the call.
 void CheckError(const std::source_location& where = std::source_location::current());
+// Ends the program through ErrorStop with error n, taken from the pending
+// error already (a screen that owes its lines first), in the words CheckError
+// would give for it.
+[[noreturn]] void StopTakenError(int n, const std::source_location& where = std::source_location::current());
 // Ends the program through ErrorStop when the record error is set.
 void StopOn(const RecordError& error, const std::source_location& where = std::source_location::current());
 // The Real6 value of x; a value too large for it ends the program at once

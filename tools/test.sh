@@ -21,6 +21,13 @@ command -v ledger >/dev/null || need+=(ledger)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
 [ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
+# The PDF statements: cairo and pango to build, a font to draw with, and
+# pdftotext to read them back in the tests.
+command -v pkg-config >/dev/null || need+=(pkg-config)
+pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)
+pkg-config --exists pangocairo 2>/dev/null || need+=(libpango1.0-dev)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+command -v pdftotext >/dev/null || need+=(poppler-utils)
 # Installed from the distribution's packages when missing: as root directly,
 # otherwise through sudo when it needs no password; else the missing ones are
 # named and the tests do not start.

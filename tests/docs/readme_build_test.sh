@@ -1,5 +1,5 @@
 # The README's first command builds the program alone, in Release, with
-# nothing but a compiler, CMake, Ninja and ncursesw: it is run here (its cmake
+# nothing but a compiler, CMake, Ninja, ncursesw, cairo and pango: it is run here (its cmake
 # steps, into a directory of its own) with GoogleTest and Google Benchmark
 # hidden from CMake, and must give a working tvkplaty and no test or benchmark
 # (at a low priority, so that the tests beside it keep their pace).

@@ -85,6 +85,35 @@ TEST_F(CommandsTest, CheckNamesWhatTheRecordViewCannotShow) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST_F(CommandsTest, CheckWarnsOfWhatTheScreensReadOtherwiseThanAnEditorShows) {
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string findings;  // check's lines before its summary
+  } cases[] = {
+      {"a balance with a blank in it", CrLfLines({"Hra", "150", "0", "", "Jan", "100", "12 000"}),
+       "DISKY/R:7: warning: only \"12\" is read; the rest of the line is ignored\n"},
+      {"a price with its unit", CrLfLines({"Hra", "150 Kc", "0", "", "Jan", "100", "0"}),
+       "DISKY/R:2: warning: only \"150\" is read; the rest of the line is ignored\n"},
+      {"blanks after a number are nothing to see", CrLfLines({"Hra", "150  ", "0\t", "", "Jan", "100 ", "0"}), ""},
+      {"an author's name typed in UTF-8", CrLfLines({"Hra", "150", "0", "", "Jan Nov\xC3\xA1k", "100", "0"}),
+       "DISKY/R:5: warning: the bytes of UTF-8 letters here are shown as code page 437 graphics: "
+       "\"Jan Nov\u251C\u00EDk\"\n"},
+      {"a product name typed in UTF-8", CrLfLines({"Hra \xC4\x8D. 2", "150", "0", "", "Jan", "100", "0"}),
+       "DISKY/R:1: warning: the bytes of UTF-8 letters here are shown as code page 437 graphics: "
+       "\"Hra \u2500\u00EC. 2\"\n"},
+      {"a name in the code page itself", CrLfLines({"Hra", "150", "0", "", "Jan Nov\xA0k \x9F\xE1", "100", "0"}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("DISKY/R", c.record);
+    Ran r = RunCommand(CheckCommand, {"R"});
+    EXPECT_EQ(r.out, c.findings + (c.findings.empty() ? "1 record checked: no problems\n"
+                                                      : "1 record checked: 0 errors, 1 warning\n"));
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
 TEST_F(CommandsTest, CheckOfWhatIsNoRecord) {
   mkfifo("DISKY/PIPE", 0644);
   Ran r = RunCommand(CheckCommand, {"MISSING", "PIPE"});
@@ -228,3 +257,14 @@ TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {
 }
 
 }  // namespace
+
+TEST_F(CommandsTest, ListAddsTheBalancesExactlyAsOwedDoes) {
+  // 2^60 and 0.3: in floating point the sum loses the haler.
+  WriteFileBytes("DISKY/BIG", CrLfLines({"Big", "150", "0", "", "Jan", " 5.00000000000000E+0001",
+                                         " 1.15292150460685E+0018", "", "Eva", " 5.00000000000000E+0001",
+                                         " 3.00000000000000E-0001"}));
+  Ran list = RunCommand(ListCommand, {"--csv"});
+  EXPECT_EQ(list.out, "record,product,price,sold,authors,balance\r\nBIG,Big,150,0,2,1152921504606846976.30\r\n");
+  Ran owed = RunCommand(OwedCommand, {"--csv"});
+  EXPECT_EQ(owed.out, "author,records,owed,paid\r\nEva,BIG,0.30,0\r\nJan,BIG,1152921504606846976.00,0\r\n");
+}

@@ -491,6 +491,36 @@ TEST_F(RecordViewTest, F7PaysOutAndShowsTheRewrittenRecord) {
   EXPECT_NE(afterF7.find("Jan Novak"), std::string::npos);
 }
 
+TEST_F(RecordViewTest, ADamagedAuthorLineIsNamedWithItsFileAndLine) {
+  std::vector<Author> many(40, JanNovak[0]);
+  many[30].share = "6O";  // far down: its line is kept, not drawn, when it fails
+  struct Case {
+    const char* what;
+    std::string record;
+    int code;
+    std::string said;  // on standard error, after the runtime error line
+  } cases[] = {
+      {"share", RecordText("Atlas", "150", "2", {{"Jan Novak", "33,3", "0"}}), 106,
+       "tvkplaty: DISKY/ATLAS line 6: \"33,3\" is not a number (run tvkplaty check DISKY/ATLAS)\n"},
+      {"balance of the second author", RecordText("Atlas", "150", "2", {JanNovak[0], {"Eva", "5", "12x"}}), 106,
+       "tvkplaty: DISKY/ATLAS line 11: \"12x\" is not a number (run tvkplaty check DISKY/ATLAS)\n"},
+      {"share beyond the 6-byte real", RecordText("Atlas", "150", "2", {{"Jan Novak", "1e39", "0"}}), 205,
+       "tvkplaty: DISKY/ATLAS line 6: \"1e39\" is too large to keep (run tvkplaty check DISKY/ATLAS)\n"},
+      {"balance beyond the 6-byte real", RecordText("Atlas", "150", "2", {{"Jan Novak", "60", "-1e40"}}), 205,
+       "tvkplaty: DISKY/ATLAS line 7: \"-1e40\" is too large to keep (run tvkplaty check DISKY/ATLAS)\n"},
+      {"share of the 31st author", RecordText("Atlas", "150", "2", many), 106,
+       "tvkplaty: DISKY/ATLAS line 126: \"6O\" is not a number (run tvkplaty check DISKY/ATLAS)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenView(c.record);
+    ProgramExit end = RunToEnd();
+    EXPECT_EQ(end.code, c.code);
+    EXPECT_TRUE(IsErrorLine(end.output, c.code)) << end.output;
+    EXPECT_EQ(end.said, c.said);
+  }
+}
+
 TEST_F(RecordViewTest, ARefusedNumberEndsTheProgramAndWritesNothing) {
   struct Case {
     const char* what;

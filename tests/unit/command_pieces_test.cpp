@@ -2,6 +2,10 @@
 // command line, dates, and the numbers written for people and machines.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -246,3 +250,67 @@ TEST(CommandNumbers, CrownsRoundHalfAwayFromZeroFromTheExactValue) {
 }
 
 }  // namespace
+
+TEST(CommandDates, TheFormTheProgramPrintsIsADateToo) {
+  struct Case {
+    const char* text;
+    std::optional<CivilDate> date;
+  };
+  const Case cases[] = {
+      {"2.1.2027", CivilDate{2027, 1, 2}},   {"02.01.2027", CivilDate{2027, 1, 2}},
+      {"31.12.2026", CivilDate{2026, 12, 31}}, {"29.2.2024", CivilDate{2024, 2, 29}},
+      {"29.2.2023", std::nullopt},           {"2.1.27", std::nullopt},
+      {"2.13.2027", std::nullopt},           {"123.1.2027", std::nullopt},
+      {".1.2027", std::nullopt},             {"2..2027", std::nullopt},
+      {"2.1.2027.", std::nullopt},           {"2.1.20271", std::nullopt},
+      {"2,1.2027", std::nullopt},            {"0.1.2027", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseDate(c.text), c.date) << c.text;
+  const ParsedArguments a = ParseArguments({"--from", "2.1.2027", "--to", "2027-01-02"}, {{"from", true}, {"to", true}});
+  EXPECT_EQ(DateRangeArgument(a).from, DateRangeArgument(a).to);
+}
+
+TEST(CommandColour, OnlyOnATerminalAndNeverWithNoColour) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  const std::string termBefore = term ? term : "", noColourBefore = noColour ? noColour : "";
+  setenv("TERM", "xterm", 1);
+  struct Case {
+    const char* noColour;  // nullptr: unset
+    bool colour;
+  };
+  for (const Case c : {Case{nullptr, true}, Case{"", true}, Case{"1", false}, Case{"0", false}}) {
+    if (c.noColour == nullptr)
+      unsetenv("NO_COLOR");
+    else
+      setenv("NO_COLOR", c.noColour, 1);
+    EXPECT_EQ(ColourWanted(terminal), c.colour) << (c.noColour ? c.noColour : "(unset)");
+  }
+  unsetenv("NO_COLOR");
+  setenv("TERM", "dumb", 1);
+  EXPECT_FALSE(ColourWanted(terminal));
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  setenv("TERM", "xterm", 1);
+  EXPECT_FALSE(ColourWanted(pipeFds[1])) << "not a terminal";
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  close(terminal);
+  close(master);
+  if (term) setenv("TERM", termBefore.c_str(), 1); else unsetenv("TERM");
+  if (noColour) setenv("NO_COLOR", noColourBefore.c_str(), 1); else unsetenv("NO_COLOR");
+}
+
+TEST(CommandText, ControlCharactersEchoedInAMessageAreEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b]0;x\a", "\\e]0;x\\x07"}, {"\x1b[31m", "\\e[31m"}, {"a\tb\r\n", "a\\tb\\r\\n"},
+      {std::string("\0\x7f", 2), "\\x00\\x7f"}, {"Č a\\b", "Č a\\b"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedText(text), shown) << shown;
+}

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +152,101 @@ TEST(KeyDecoder, EveryKnownSequenceIsOneKey) {
     if (keys == 1) {
       EXPECT_EQ(events[0].key.ch, 0) << s.bytes.substr(1);
     }
+  }
+}
+
+// The function keys in every form the decoder knows, decoded with no
+// terminfo entries, against the PC's scan codes: plain, Shift, Ctrl, Alt.
+struct FunctionKeyRow {
+  const char* name;
+  uint8_t scan[4];
+  const char* ss3;     // ESC O and a letter (F1-F4); also the letter of CSI 1;m
+  const char* tilde;   // CSI n ~
+  const char* linux;   // the Linux console's ESC [ [ and a letter (F1-F5)
+};
+
+const FunctionKeyRow FunctionKeys[] = {
+    {"F1", {0x3B, 0x54, 0x5E, 0x68}, "P", "11", "A"},   {"F2", {0x3C, 0x55, 0x5F, 0x69}, "Q", "12", "B"},
+    {"F3", {0x3D, 0x56, 0x60, 0x6A}, "R", "13", "C"},   {"F4", {0x3E, 0x57, 0x61, 0x6B}, "S", "14", "D"},
+    {"F5", {0x3F, 0x58, 0x62, 0x6C}, nullptr, "15", "E"}, {"F6", {0x40, 0x59, 0x63, 0x6D}, nullptr, "17", nullptr},
+    {"F7", {0x41, 0x5A, 0x64, 0x6E}, nullptr, "18", nullptr}, {"F8", {0x42, 0x5B, 0x65, 0x6F}, nullptr, "19", nullptr},
+    {"F9", {0x43, 0x5C, 0x66, 0x70}, nullptr, "20", nullptr}, {"F10", {0x44, 0x5D, 0x67, 0x71}, nullptr, "21", nullptr},
+    {"F11", {0x85, 0x87, 0x89, 0x8B}, nullptr, "23", nullptr}, {"F12", {0x86, 0x88, 0x8A, 0x8C}, nullptr, "24", nullptr},
+};
+
+// The xterm modifier parameter m (1 + Shift 1, Alt 2, Ctrl 4) and the column
+// of the scan code it gives; Ctrl with Alt has none (-1).
+const std::pair<int, int> ModifierColumns[] = {{2, 1}, {3, 3}, {4, 3}, {5, 2}, {6, 2}, {7, -1}, {8, -1}};
+
+struct FunctionKeyCase {
+  std::string bytes;
+  std::string keys;  // as Shown writes them, with the 'z' typed after
+};
+
+std::vector<FunctionKeyCase> FunctionKeyCases() {
+  std::vector<FunctionKeyCase> cases;
+  auto add = [&cases](const std::string& bytes, int scan) {
+    char key[16];
+    std::snprintf(key, sizeof key, "00 %02X,", scan);
+    cases.push_back({bytes, (scan < 0 ? std::string() : std::string(key)) + "7A 00"});
+  };
+  for (int i = 0; i < 12; ++i) {
+    const FunctionKeyRow& k = FunctionKeys[i];
+    std::vector<std::string> plain = {std::string("\033[") + k.tilde + "~"};
+    if (k.ss3 != nullptr) plain.push_back(std::string("\033O") + k.ss3);
+    if (k.linux != nullptr) plain.push_back(std::string("\033[[") + k.linux);
+    for (const std::string& bytes : plain) {
+      add(bytes, k.scan[0]);
+      add("\033" + bytes, k.scan[3]);  // ESC before a key is Alt with it
+    }
+    for (auto [m, column] : ModifierColumns) {
+      const std::string bytes = k.ss3 != nullptr ? "\033[1;" + std::to_string(m) + k.ss3
+                                                 : std::string("\033[") + k.tilde + ";" + std::to_string(m) + "~";
+      add(bytes, column < 0 ? -1 : k.scan[column]);
+    }
+    if (i < 10) add("\033" + std::to_string((i + 1) % 10), k.scan[0]);  // Alt+1 .. Alt+9, Alt+0
+  }
+  return cases;
+}
+
+std::string Readable(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) text += c == '\033' ? std::string("ESC") : std::string(1, c);
+  return text;
+}
+
+TEST(KeyDecoder, EveryFunctionKeyInEveryForm) {
+  for (const FunctionKeyCase& c : FunctionKeyCases()) {
+    KeyDecoder decoder;
+    decoder.Take(c.bytes + "z", 0);
+    EXPECT_EQ(Shown(decoder.TakeEvents()), c.keys) << Readable(c.bytes);
+  }
+}
+
+// Every function key sequence of the known table is one of those above, with
+// the same key: a form added or changed there is added here too.
+TEST(KeyDecoder, KnownFunctionKeysAreInTheTable) {
+  std::vector<std::string> table;
+  for (const FunctionKeyCase& c : FunctionKeyCases()) table.push_back(c.bytes);
+  for (const KeySequence& s : KnownKeySequences()) {
+    if (s.action.kind != KeyAction::Key || s.action.key > KeyName::F12) continue;
+    EXPECT_NE(std::find(table.begin(), table.end(), s.bytes), table.end()) << Readable(s.bytes);
+  }
+}
+
+// Sequences next to the known ones are no keys: a control sequence is dropped
+// whole up to its final byte (for ESC [ [ the second "["; the letter after it
+// is typed).
+TEST(KeyDecoder, NearMissesAreNoKeys) {
+  const std::pair<const char*, const char*> nearMisses[] = {
+      {"\033[10~", "7A 00"},   {"\033[16~", "7A 00"},   {"\033[22~", "7A 00"},  {"\033[25~", "7A 00"},
+      {"\033[26~", "7A 00"},   {"\033[1;1P", "7A 00"},  {"\033[1;9P", "7A 00"}, {"\033[22;2~", "7A 00"},
+      {"\033[16;5~", "7A 00"}, {"\033[15;1~", "7A 00"}, {"\033[11;2~", "7A 00"}, {"\033[[F", "46 00,7A 00"},
+  };
+  for (auto [bytes, keys] : nearMisses) {
+    KeyDecoder decoder;
+    decoder.Take(std::string(bytes) + "z", 0);
+    EXPECT_EQ(Shown(decoder.TakeEvents()), keys) << Readable(bytes);
   }
 }
 

@@ -202,6 +202,30 @@ TEST(RecordEdit, RefusalsAndEditsThatChangeNothing) {
   }
 }
 
+// The authors an edit names are found as people type them; the plan then
+// holds the name as the record writes it.
+TEST(RecordEdit, NamesAsTyped) {
+  Edit e = MakeEdit(EditKind::RemoveAuthor, "eva");
+  e.to = "AUTOR DVA";
+  Walked w = PlanOn(Atlas, e);
+  ASSERT_FALSE(w.plan.Refused()) << w.plan.refusal;
+  EXPECT_EQ(w.plan.edit.name, "Eva");
+  EXPECT_EQ(*w.plan.edit.to, "Autor Dva");
+  EXPECT_EQ(w.plan.target, 2u);
+  EXPECT_EQ(w.plan.receiver, 1u);
+
+  const std::string twins = CrLfLines({"T", "150", "0", "", "Jan Nov\xA0k", "50", "0", "", "jan novak", "50", "0"});
+  w = PlanOn(twins, MakeEdit(EditKind::SetShare, "Jan Novak"));
+  EXPECT_EQ(w.plan.refusal,
+            "the name \"Jan Novak\" matches 2 authors of the record: \"Jan Nov\u00E1k\", \"jan novak\"; give the name "
+            "as it is written");
+  w = PlanOn(twins, MakeEdit(EditKind::SetShare, "jan novak"));
+  EXPECT_FALSE(w.plan.Refused()) << "an exact match wins";
+  EXPECT_EQ(w.plan.target, 1u);
+  w = PlanOn(Atlas, MakeEdit(EditKind::SetShare, "Autor Tri"));
+  EXPECT_EQ(w.plan.refusal, "the record has no author \"Autor Tri\" (the nearest: \"Autor Dva\", \"Autor Jedna\", \"Eva\")");
+}
+
 TEST(RecordEdit, ShareSums) {
   EXPECT_EQ(ShareSumText(58.333L), "58.333");
   EXPECT_EQ(ShareSumText(100), "100");

@@ -1,16 +1,19 @@
-// The journal's author lines made beside the loop that reads a record and
-// writes its new content (F4, F7): the loop works out each author's figures
-// and hands them on in batches to a Worker (base/worker.h), whose work makes
-// the author's line of the entry and gives it to the JournalledChange. The
-// change is the worker's from the loop's start until ReadBeside returns: the
-// loop itself touches it not at all.
+// The new content of a record and the journal's author lines written
+// beside the loop that reads the record (F4, F7): the loop reads each
+// author, works out its figures and hands them on in batches to a Worker
+// (base/worker.h), whose work writes the author's block to the TempFile and
+// gives its line to the JournalledChange. The TempFile's stream and the
+// change are the worker's from the loop's start until ReadBeside returns:
+// the loop itself touches neither.
 //
-//   Worker journal([&](std::string_view batch) -> Failure { ... TakeAuthor ... change.Author(...) ... });
-//   ReadBeside(journal, [&] {
+//   Worker writer([&](std::string_view batch) -> Failure {
+//     ... TakeAuthor, write the block, StreamFailureOf(temp), change.Author(...) ...
+//   });
+//   ReadBeside(writer, [&] {
 //     do {
-//       ... read an author, work out and write its figures ...
-//       AddAuthor(journal.Batch(), name, figures);
-//       HandOnWhenFull(journal);
+//       ... read an author, work out its figures ...
+//       AddAuthor(writer.Batch(), name, figures);
+//       HandOnWhenFull(writer);
 //     } while (!NoMoreBlocks(State.recordFile));
 //   });
 #pragma once
@@ -20,8 +23,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/pending_error.h"
 #include "base/worker.h"
 #include "console/ending.h"
+#include "records/text_stream.h"
 #include "shell/runtime_error.h"
 
 // An author in a batch: the name's length (2 bytes, low byte first; a name
@@ -42,6 +47,16 @@ std::string_view TakeAuthor(std::string_view& batch, Figures& figures) {
   std::memcpy(static_cast<void*>(&figures), batch.data() + 2 + length, sizeof figures);
   batch.remove_prefix(2 + length + sizeof figures);
   return name;
+}
+
+// The error the worker's streams left pending, as a failure with the file
+// and line its stream noted (no failure when none is pending). Each
+// operation's worker is a thread of its own: nothing is pending at its start.
+inline Failure StreamFailureOf(const TextStream& stream) {
+  if (!ErrorPending()) return {};
+  const int code = TakeError();
+  const StreamFailure& noted = LastStreamFailure();
+  return {code, noted.code == code ? noted.path : stream.Path(), noted.line, {}};
 }
 
 inline void HandOnWhenFull(Worker& worker) {

@@ -1,0 +1,144 @@
+#include "commands/author_match.h"
+
+#include <algorithm>
+
+#include "base/cp437_fold.h"
+#include "commands/output.h"
+
+std::string AuthorKey(std::string_view cp437) {
+  std::string key(cp437.size(), '\0');
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    uint8_t b = Cp437WithoutMarks(static_cast<uint8_t>(cp437[i]));
+    if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
+    key[i] = static_cast<char>(b);
+  }
+  return key;
+}
+
+namespace {
+
+// The words of a key in sorted order, so that "novak jan" is near "jan novak".
+std::string SortedWords(std::string_view key) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < key.size()) {
+    while (i < key.size() && key[i] == ' ') ++i;
+    const size_t start = i;
+    while (i < key.size() && key[i] != ' ') ++i;
+    if (i > start) words.push_back(key.substr(start, i - start));
+  }
+  std::sort(words.begin(), words.end());
+  std::string sorted;
+  for (std::string_view w : words) {
+    if (!sorted.empty()) sorted += ' ';
+    sorted += w;
+  }
+  return sorted;
+}
+
+}  // namespace
+
+AuthorMatcher::AuthorMatcher(std::string_view typed, size_t nearest)
+    : typed_(typed), key_(AuthorKey(typed)), sortedKey_(SortedWords(key_)), nearest_(nearest) {}
+
+int AuthorMatcher::Offer(std::string_view name) {
+  const size_t order = offered_++;
+  for (size_t i = 0; i < matches_.size(); ++i)
+    if (matches_[i].name == name) {
+      ++matches_[i].count;
+      return static_cast<int>(i);
+    }
+  scratchKey_ = AuthorKey(name);
+  if (scratchKey_ == key_) {
+    if (matches_.size() == MaxListed) {
+      ++moreMatches_;
+      return -1;
+    }
+    matches_.push_back({std::string(name), order, 1});
+    return static_cast<int>(matches_.size() - 1);
+  }
+  if (nearest_ == 0) return -1;
+  for (const Near& n : near_)
+    if (n.name == name) return -1;
+  // A name further off than every one kept is not measured.
+  const bool full = near_.size() == nearest_;
+  const size_t lengths = scratchKey_.size() > key_.size() ? scratchKey_.size() - key_.size()
+                                                          : key_.size() - scratchKey_.size();
+  if (full && lengths >= near_.back().distance) return -1;
+  const size_t distance = std::min(Distance(key_, scratchKey_), Distance(sortedKey_, SortedWords(scratchKey_)));
+  if (full && distance >= near_.back().distance) return -1;
+  Near n{distance, order, std::string(name)};
+  auto at = std::upper_bound(near_.begin(), near_.end(), n,
+                             [](const Near& a, const Near& b) { return a.distance < b.distance; });
+  near_.insert(at, std::move(n));
+  if (near_.size() > nearest_) near_.pop_back();
+  return -1;
+}
+
+// The letters to insert, delete or replace to make one key of the other.
+size_t AuthorMatcher::Distance(std::string_view a, std::string_view key) {
+  row_.resize(a.size() + 1);
+  for (size_t i = 0; i <= a.size(); ++i) row_[i] = i;
+  for (size_t j = 1; j <= key.size(); ++j) {
+    size_t diagonal = row_[0];
+    row_[0] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      const size_t above = row_[i];
+      row_[i] = std::min({row_[i] + 1, row_[i - 1] + 1, diagonal + (a[i - 1] == key[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row_[a.size()];
+}
+
+AuthorMatch AuthorMatcher::Result() const {
+  AuthorMatch m;
+  auto found = [&](const Candidate& c) {
+    m.kind = AuthorMatch::Kind::Found;
+    m.name = c.name;
+    m.first = c.first;
+    m.count = c.count;
+    m.exact = c.name == typed_;
+    return m;
+  };
+  for (const Candidate& c : matches_)
+    if (c.name == typed_) return found(c);
+  if (matches_.size() == 1 && moreMatches_ == 0) return found(matches_.front());
+  if (!matches_.empty()) {
+    m.kind = AuthorMatch::Kind::Ambiguous;
+    for (const Candidate& c : matches_) m.names.push_back(c.name);
+    m.more = moreMatches_;
+    return m;
+  }
+  for (const Near& n : near_) m.names.push_back(n.name);
+  return m;
+}
+
+namespace {
+
+std::string QuotedName(std::string_view cp437) { return "\"" + Utf8FromCp437(cp437) + "\""; }
+
+std::string NameList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) {
+    if (!list.empty()) list += ", ";
+    list += QuotedName(n);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string AuthorMatchRefusal(const AuthorMatch& match, std::string_view typed, std::string_view where,
+                               std::string_view what) {
+  if (match.kind == AuthorMatch::Kind::Ambiguous) {
+    const size_t n = match.names.size() + match.more;
+    std::string text = "the name " + QuotedName(typed) + " matches " + std::to_string(n) + " authors of " +
+                       std::string(where) + ": " + NameList(match.names);
+    if (match.more > 0) text += " and " + std::to_string(match.more) + " more";
+    return text + "; give the name as it is written";
+  }
+  std::string text = std::string(where) + " has no author " + QuotedName(typed) + std::string(what);
+  if (!match.names.empty()) text += " (the nearest: " + NameList(match.names) + ")";
+  return text;
+}

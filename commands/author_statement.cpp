@@ -1,0 +1,331 @@
+// tvkplaty author-statement AUTHOR [--from DATE] [--to DATE | --year YYYY]
+// [--pdf FILE], and author-statement --all [--year YYYY] --dir DIR [--pdf]:
+// one author's money across every record for a period, from the journal's
+// exact values (commands/author_books.h), as text or as a PDF to be sent.
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/arguments.h"
+#include "commands/author_match.h"
+#include "commands/author_reading.h"
+#include "commands/command.h"
+#include "commands/haler.h"
+#include "commands/output.h"
+#include "commands/amounts.h"
+#include "commands/record_files.h"
+#include "files/error_words.h"
+#include "files/file_calls.h"
+#include "pdf/document.h"
+#include "pdf/pdf_writer.h"
+
+const char* const AuthorStatementSummary = "one author's statement across every record, as text or PDF";
+
+const char* const AuthorStatementHelp =
+    "Usage: tvkplaty author-statement AUTHOR [--from DATE] [--to DATE | --year YYYY] [--pdf FILE]\n"
+    "       tvkplaty author-statement --all [--from DATE] [--to DATE | --year YYYY] --dir DIR [--pdf]\n"
+    "\n"
+    "The statement of one author across every record in DISKY/, from the\n"
+    "journal's exact values: for each record the author shares in, the balance\n"
+    "at the period's start (for a record the journal first saw later, the\n"
+    "balance it found then, carried from before the journal), every sale\n"
+    "(pieces, the price less the 20 Kc piece cost, the author's share and the\n"
+    "credit), every payout (its statement, paid, postage and what was\n"
+    "forfeited), every edit and change made outside the program, and the\n"
+    "balance at the period's end; then the totals across records. With --year,\n"
+    "\"paid in YYYY\" is the figure for the tax return.\n"
+    "\n"
+    "AUTHOR is found without regard to the case of letters and to their marks\n"
+    "(jan novak finds Jan Novak); a name as it is written wins; a name that\n"
+    "matches two authors, or none, is refused with the authors meant or nearest.\n"
+    "The period is by default the current calendar year; DATE is YYYY-MM-DD in\n"
+    "local time and --to includes its day. Amounts are in Kc with 2 decimals,\n"
+    "each rounded half away from zero from its exact value; the balances are\n"
+    "those of tvkplaty owed and export --ledger.\n"
+    "\n"
+    "The statement is UTF-8 text on standard output; with --pdf FILE it is\n"
+    "written as a PDF to FILE instead, with a chart of the credits per month.\n"
+    "--all writes every author's statement into DIR (made when missing), one\n"
+    "file per author named after the author (AUTHOR.txt, and AUTHOR.pdf with\n"
+    "--pdf), and lists the files written.\n"
+    "\n"
+    "Changes no record. Exit status: 0 written, 1 an author not found, or a\n"
+    "record, the journal or a file that could not be read or written, 2 a\n"
+    "command line it cannot follow.\n"
+    "\n"
+    "Options:\n"
+    "  --from DATE  the period from this day on\n"
+    "  --to DATE    the period up to this day, included\n"
+    "  --year YYYY  the period of one calendar year\n"
+    "  --pdf FILE   write the statement as a PDF to FILE (with --all: --pdf alone)\n"
+    "  --all        every author's statement, into --dir\n"
+    "  --dir DIR    the directory for --all\n"
+    "  -h, --help   show this help\n";
+
+namespace {
+
+constexpr const char* Command = "author-statement";
+
+std::string Amount(long double exact) { return Haler::RoundedExtended(exact).Text(); }
+std::string Crowns(int64_t n) { return Haler::Crowns(n).Text(); }
+// An amount that is 0 leaves its cell empty, so the lines show what moved.
+std::string Moved(long double exact) { return exact == 0 ? std::string() : Amount(exact); }
+
+const char* EventWord(StatementLine::Kind kind) {
+  switch (kind) {
+    case StatementLine::Kind::Created: return "created";
+    case StatementLine::Kind::Sale: return "sale";
+    case StatementLine::Kind::Payout: return "payout";
+    case StatementLine::Kind::Edit: return "edit";
+    case StatementLine::Kind::ByHand: return "by hand";
+    case StatementLine::Kind::MadeAnew: return "made anew";
+    case StatementLine::Kind::Gone: return "removed";
+  }
+  return "";
+}
+
+std::string LineNote(const StatementLine& l) {
+  switch (l.kind) {
+    case StatementLine::Kind::Created: return "the record made";
+    case StatementLine::Kind::Payout: return l.statement.empty() ? "" : "statement " + l.statement;
+    case StatementLine::Kind::Edit: return l.note;
+    case StatementLine::Kind::ByHand: return "the balance changed outside the program";
+    case StatementLine::Kind::MadeAnew: return "the record made anew: the old balance is gone";
+    case StatementLine::Kind::Gone: return "the record is no longer in DISKY/";
+    case StatementLine::Kind::Sale: return "";
+  }
+  return "";
+}
+
+DocumentTable RecordTable(const RecordAccount& a, const StatementPeriod& p) {
+  DocumentTable t;
+  t.title = ShownRecordPath(a.record);
+  if (!a.product.empty()) t.title += ": " + Utf8FromCp437(a.product);
+  t.headers = {"DATE",    "EVENT", "PIECES", "NET PRICE", "SHARE",   "CREDIT",
+               "PAID",    "POSTAGE", "FORFEITED", "MOVED", "BALANCE", "NOTE"};
+  t.right = {false, false, true, true, true, true, true, true, true, true, true, false};
+  auto row = [&](std::vector<std::string> cells) {
+    cells.resize(t.headers.size());
+    t.rows.push_back(std::move(cells));
+  };
+  if (a.carried)
+    row({a.carriedDate, "carried", "", "", "", "", "", "", "", "", a.opening.Text(),
+         "the balance the journal first saw: carried from before the journal"});
+  else
+    row({p.from, "opening", "", "", "", "", "", "", "", "", a.opening.Text(), ""});
+  for (const StatementLine& l : a.lines) {
+    const bool sale = l.kind == StatementLine::Kind::Sale, payout = l.kind == StatementLine::Kind::Payout;
+    const bool shared = sale || l.kind == StatementLine::Kind::Created || l.kind == StatementLine::Kind::Edit;
+    row({l.date, EventWord(l.kind), sale ? l.pieces : "", sale ? std::to_string(l.netPrice) : "",
+         shared ? ShortestDecimal(l.share) + " %" : "", sale ? Amount(l.credit) : "", payout ? Crowns(l.paid) : "",
+         payout ? Crowns(l.postage) : "", payout ? Amount(l.forfeited) : "", Moved(l.moved), "", LineNote(l)});
+  }
+  row({p.ToToday() ? p.today : p.to, "closing", "", "", "", "", "", "", "", "", a.closing.Text(), ""});
+  return t;
+}
+
+std::string PeriodWords(const StatementPeriod& p) {
+  return "Period: " + (p.from.empty() ? std::string("from the journal's start") : p.from) + " to " +
+         (p.ToToday() ? p.today + " (today)" : p.to);
+}
+
+Document StatementDocument(const AuthorStatement& s, const StatementPeriod& p) {
+  Document d;
+  d.heading = "Tivorka platy";
+  d.lines = {"Statement for " + Utf8FromCp437(s.author), PeriodWords(p),
+             "Amounts in Kc, each rounded to the haler from the journal's exact value."};
+  for (const RecordAccount& a : s.records) d.tables.push_back(RecordTable(a, p));
+  const StatementTotals t = s.Totals();
+  DocumentTable totals;
+  totals.title = "Totals across " + std::to_string(s.records.size()) + (s.records.size() == 1 ? " record" : " records");
+  totals.headers = {"", "KC"};
+  totals.right = {false, true};
+  totals.rows = {{"opening balance", t.opening.Text()},
+                 {"credited", Amount(t.credited)},
+                 {"paid", Crowns(t.paid)},
+                 {"postage", Crowns(t.postage)},
+                 {"forfeited", Amount(t.forfeited)},
+                 {"moved by edits and by hand", Amount(t.moved)},
+                 {"closing balance", t.closing.Text()}};
+  if (!p.year.empty()) totals.rows.push_back({"paid in " + p.year, Crowns(t.paid)});
+  d.tables.push_back(std::move(totals));
+
+  // The chart: the credits of each month of the period, one series a record.
+  std::string first = p.from.substr(0, 7), last = (p.ToToday() ? p.today : p.to).substr(0, 7);
+  if (first.empty())
+    for (const RecordAccount& a : s.records)
+      for (const StatementLine& l : a.lines)
+        if (l.kind == StatementLine::Kind::Sale && (first.empty() || l.date.substr(0, 7) < first))
+          first = l.date.substr(0, 7);
+  if (first.empty() || first > last) return d;
+  d.chart.title = "Credits per month (Kc)";
+  for (int y = std::stoi(first.substr(0, 4)), m = std::stoi(first.substr(5, 2));;) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%04d-%02d", y, m);
+    d.chart.labels.push_back(label);
+    if (label >= last || d.chart.labels.size() > 1200) break;
+    if (++m > 12) m = 1, ++y;
+  }
+  for (const RecordAccount& a : s.records) {
+    DocumentChart::Series series{ShownFileName(a.record), std::vector<double>(d.chart.labels.size(), 0)};
+    bool any = false;
+    for (const StatementLine& l : a.lines) {
+      if (l.kind != StatementLine::Kind::Sale) continue;
+      for (size_t i = 0; i < d.chart.labels.size(); ++i)
+        if (l.date.compare(0, 7, d.chart.labels[i]) == 0) {
+          series.values[i] += static_cast<double>(l.credit);
+          any = true;
+        }
+    }
+    if (any) d.chart.series.push_back(std::move(series));
+  }
+  return d;
+}
+
+std::string DocumentText(const Document& d) {
+  std::string text = d.heading + "\n";
+  for (const std::string& l : d.lines) text += l + "\n";
+  for (const DocumentTable& t : d.tables) {
+    text += "\n" + t.title + "\n";
+    std::vector<Table::Column> columns;
+    for (size_t c = 0; c < t.headers.size(); ++c)
+      columns.push_back({t.headers[c], t.right[c] ? Table::Align::Right : Table::Align::Left});
+    Table table(columns);
+    for (const auto& r : t.rows) table.Row(r);
+    Output out;
+    table.WriteTo(out);
+    text += out.Text();
+  }
+  return text;
+}
+
+// A statement in the form asked for, as a file's bytes.
+bool StatementBytes(const AuthorStatement& s, const StatementPeriod& p, bool pdf, std::string& bytes,
+                    std::string& why) {
+  const Document d = StatementDocument(s, p);
+  if (!pdf) {
+    bytes = DocumentText(d);
+    return true;
+  }
+  return WritePdf(d, bytes, why);
+}
+
+// A file name made of an author's name: no path, no control character, no
+// hidden name, not too long for a directory; taken names get " (2)", " (3)".
+std::string SafeFileName(const std::string& utf8, std::set<std::string>& taken) {
+  std::string base;
+  for (unsigned char c : utf8) base += (c == '/' || c < 0x20 || c == 0x7F) ? '_' : static_cast<char>(c);
+  if (base.empty() || base[0] == '.') base.insert(0, "_");
+  // At most 200 bytes, cut at a character's start.
+  if (base.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  std::string name = base;
+  for (int n = 2; taken.contains(AuthorKey(name)); ++n) name = base + " (" + std::to_string(n) + ")";
+  taken.insert(AuthorKey(name));
+  return name;
+}
+
+int WriteAll(CommandContext& context, const std::map<std::string, AuthorStatement>& statements,
+             const StatementPeriod& period, const std::string& dir, bool pdf, int status) {
+  if (const Failure f = MakeDirectory(dir, 0777); f && errno != EEXIST) {
+    CommandFailure(context, Command, ShownFileName(dir) + ": cannot be made: " + ErrorWords(f.code));
+    return 1;
+  }
+  std::set<std::string> taken;
+  for (const auto& [name, statement] : statements) {
+    const std::string file = dir + "/" + SafeFileName(Utf8FromCp437(name), taken);
+    for (bool asPdf : {false, true}) {
+      if (asPdf && !pdf) continue;
+      std::string bytes, why;
+      const std::string path = file + (asPdf ? ".pdf" : ".txt");
+      if (!StatementBytes(statement, period, asPdf, bytes, why) || !WriteWholeFile(path, bytes, why)) {
+        CommandFailure(context, Command, ShownFileName(path) + ": " + why);
+        status = 1;
+        continue;
+      }
+      context.out.Line(ShownFileName(path));
+    }
+  }
+  return status;
+}
+
+int OneAuthor(CommandContext& context, const std::string& typed, const StatementPeriod& period,
+              const std::optional<std::string>& pdf) {
+  std::vector<std::string> records;
+  if (const Refusal r = NamedOrAllRecords(records)) {
+    CommandFailure(context, Command, r.message);
+    return 1;
+  }
+  const AuthorLookup lookup = LookUpAuthor(typed, records, true);
+  if (!lookup.found) {
+    CommandFailure(context, Command, lookup.message);
+    return 1;
+  }
+  const std::set<std::string> wanted{lookup.name};
+  AuthorReading reading = ReadAuthorBooks(context, records, true, period, &wanted);
+  AuthorStatement& statement = reading.statements[lookup.name];
+  statement.author = lookup.name;
+  std::string bytes, why;
+  if (!StatementBytes(statement, period, pdf.has_value(), bytes, why)) {
+    CommandFailure(context, Command, why);
+    return 1;
+  }
+  if (!pdf) {
+    context.out.Write(bytes);
+    return reading.status;
+  }
+  if (!WriteWholeFile(*pdf, bytes, why)) {
+    CommandFailure(context, Command, ShownFileName(*pdf) + ": " + why);
+    return 1;
+  }
+  return reading.status;
+}
+
+int EveryAuthor(CommandContext& context, const StatementPeriod& period, const std::string& dir, bool pdf) {
+  std::vector<std::string> records;
+  if (const Refusal r = NamedOrAllRecords(records)) {
+    CommandFailure(context, Command, r.message);
+    return 1;
+  }
+  AuthorReading reading = ReadAuthorBooks(context, records, true, period, nullptr);
+  return WriteAll(context, reading.statements, period, dir, pdf, reading.status);
+}
+
+CommandStart StartAuthorStatement(CommandContext& context, const ParsedArguments& args) {
+  const StatementPeriod period = PeriodArgument(args);
+  if (args.Has("all")) {
+    if (!args.operands.empty()) throw UsageError("--all takes no AUTHOR");
+    if (!args.Has("dir")) throw UsageError("--all needs --dir DIR, the directory for the statements");
+    return CommandStart::Work([&context, period, dir = *args.Value("dir"), pdf = args.Has("pdf")] {
+      return EveryAuthor(context, period, dir, pdf);
+    });
+  }
+  if (args.Has("dir")) throw UsageError("--dir goes with --all");
+  // For one author --pdf names the file: the words read again with a value
+  // for it (the table's rule takes --pdf alone, as --all does).
+  const ParsedArguments words = ParseArguments(context.words, {{"from", true}, {"to", true}, {"year", true},
+                                                               {"pdf", true}, {"all"}, {"dir", true}});
+  if (words.operands.size() != 1)
+    throw UsageError(words.operands.empty() ? "name the AUTHOR, or give --all" : "give one AUTHOR");
+  std::optional<std::string> pdf = words.Value("pdf");
+  if (pdf && pdf->empty()) throw UsageError("--pdf needs a FILE");
+  return CommandStart::Work([&context, period, typed = words.operands[0], pdf] {
+    return OneAuthor(context, typed, period, pdf);
+  });
+}
+
+}  // namespace
+
+const CommandEntry AuthorStatementCommand{
+    "author-statement",
+    AuthorStatementSummary,
+    AuthorStatementHelp,
+    {{"from", true}, {"to", true}, {"year", true}, {"pdf"}, {"all"}, {"dir", true}},
+    Needs::ReadsAndWarns,
+    StartAuthorStatement};
