@@ -11,8 +11,9 @@
 const CommandEntry* const Commands[] = {
     &CheckCommand,       &HistoryCommand,      &OwedCommand,     &AuthorStatementCommand,
     &AuthorsCommand,     &StatementsCommand,
-    &ExportCommand,      &ListCommand,         &RenameCommand,   &RenameAuthorCommand,
-    &SetPriceCommand,    &AddAuthorCommand,    &RemoveAuthorCommand, &SetShareCommand,
+    &ExportCommand,      &ListCommand,         &SellCommand,     &ImportCommand,
+    &RenameCommand,      &RenameAuthorCommand, &SetPriceCommand, &AddAuthorCommand,
+    &RemoveAuthorCommand, &SetShareCommand,
 };
 const size_t CommandCount = sizeof Commands / sizeof Commands[0];
 
@@ -81,13 +82,5 @@ int RunCommandLine(int argc, char** argv, Output& out, Output& err) {
   }
   CommandContext context{std::vector<std::string>(argv + 2, argv + argc), out, err,
                          ColourWanted(out.Descriptor())};
-  int status;
-  try {
-    status = (*entry)(context);
-  } catch (const UsageError& e) {
-    err.Line(std::string("tvkplaty ") + entry->name + ": " + e.what() + " (see tvkplaty " + entry->name +
-             " --help)");
-    status = 2;
-  }
-  return Finish(status, out, err);
+  return Finish((*entry)(context), out, err);
 }

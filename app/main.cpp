@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::setlocale(LC_ALL, "");
+  std::fputs(SharedRecordsWarning().c_str(), stderr);
 
   ProgramExit end;
   try {

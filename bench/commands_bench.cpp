@@ -18,7 +18,8 @@
 //
 // Each is the real program started as a process, its output to /dev/null.
 // Counters: cat_ms (one cat of the files), ratio (the command's time / cat's
-// time, from the same iterations), bytes (of the files cat reads).
+// time, from the same iterations), bytes (of the files cat reads); for the
+// statements also files and written (the bytes of the statements written).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -288,8 +289,13 @@ void BM_AuthorStatementAll(benchmark::State& state) {
   static const Records shared(true, StatementJournalEntries);
   AgainstCat(state, shared.directory, shared.paths,
              {"author-statement", "--all", "--from", "2026-01-01", "--dir", "statements"});
-  state.counters["files"] = static_cast<double>(std::distance(
-      std::filesystem::directory_iterator(shared.directory + "/statements"), std::filesystem::directory_iterator()));
+  double files = 0, written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(shared.directory + "/statements")) {
+    ++files;
+    written += static_cast<double>(entry.file_size());
+  }
+  state.counters["files"] = files;
+  state.counters["written"] = written;
 }
 
 BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);

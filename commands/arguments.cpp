@@ -12,12 +12,15 @@ std::optional<std::string> ParsedArguments::Value(const std::string& name) const
   return it->second;
 }
 
-ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules) {
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
+                               bool negativeNumbers) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+    const bool negative = negativeNumbers && word.size() >= 2 && word[0] == '-' &&
+                          ((word[1] >= '0' && word[1] <= '9') || word[1] == '$');
+    if (optionsEnded || negative || word.size() < 2 || word[0] != '-') {
       parsed.operands.push_back(word);  // a lone "-" too
       continue;
     }
@@ -29,32 +32,37 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words, const std:
       parsed.help = true;
       continue;
     }
-    if (word[1] != '-') throw UsageError("unknown option '" + EscapedText(word) + "'");
+    auto fault = [&](std::string message) {
+      parsed.fault = {std::move(message)};
+      return parsed;
+    };
+    if (word[1] != '-') return fault("unknown option '" + EscapedText(word) + "'");
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& s) { return name == s.name; });
-    if (rule == rules.end()) throw UsageError("unknown option '--" + EscapedText(name) + "'");
+    if (rule == rules.end()) return fault("unknown option '--" + EscapedText(name) + "'");
     if (!rule->takesValue) {
-      if (equals != std::string::npos) throw UsageError("option '--" + name + "' takes no value");
+      if (equals != std::string::npos) return fault("option '--" + name + "' takes no value");
       parsed.options[name] = "";
     } else if (equals != std::string::npos) {
       parsed.options[name] = word.substr(equals + 1);
     } else {
-      if (i + 1 >= words.size()) throw UsageError("option '--" + name + "' needs a value");
+      if (i + 1 >= words.size()) return fault("option '--" + name + "' needs a value");
       parsed.options[name] = words[++i];
     }
   }
   return parsed;
 }
 
-std::string RecordArgument(std::string_view word) {
-  std::string_view name = word;
+UsageFault RecordArgument(std::string_view word, std::string& name) {
+  std::string_view given = word;
   const std::string prefix = std::string(RecordsDirectory) + "/";
-  if (name.substr(0, prefix.size()) == prefix) name.remove_prefix(prefix.size());
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
-    throw UsageError("'" + EscapedText(word) + "' is not a record: give a file name in " + prefix +
-                     " as NAME or " + prefix + "NAME");
-  return std::string(name);
+  if (given.substr(0, prefix.size()) == prefix) given.remove_prefix(prefix.size());
+  if (given.empty() || given == "." || given == ".." || given.find('/') != std::string_view::npos)
+    return {"'" + EscapedText(word) + "' is not a record: give a file name in " + prefix + " as NAME or " + prefix +
+            "NAME"};
+  name = std::string(given);
+  return {};
 }
 
 // --- dates -----------------------------------------------------------------------
@@ -127,15 +135,26 @@ CivilDate CivilFromDays(int64_t days) {
   return CivilDate{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
 }
 
-DateRange DateRangeArgument(const ParsedArguments& args) {
-  DateRange range;
+UsageFault DateRangeArgument(const ParsedArguments& args, DateRange& range) {
+  range = {};
   for (const char* name : {"from", "to"}) {
     std::optional<std::string> text = args.Value(name);
     if (!text) continue;
     std::optional<CivilDate> date = ParseDate(*text);
-    if (!date) throw UsageError("--" + std::string(name) + " '" + EscapedText(*text) + "' is not a date: write it YYYY-MM-DD or D.M.YYYY");
+    if (!date)
+      return {"--" + std::string(name) + " '" + EscapedText(*text) + "' is not a date: write it YYYY-MM-DD or D.M.YYYY"};
     (std::string_view(name) == "from" ? range.from : range.to) = date;
   }
-  if (range.from && range.to && *range.to < *range.from) throw UsageError("--from is after --to");
-  return range;
+  if (range.from && range.to && *range.to < *range.from) return {"--from is after --to"};
+  return {};
+}
+
+std::string OneWord(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  size_t a = 0, b = text.size();
+  while (a < b && blank(text[a])) ++a;
+  while (b > a && blank(text[b - 1])) --b;
+  for (size_t i = a; i < b; ++i)
+    if (blank(text[i])) return {};
+  return std::string(text.substr(a, b - a));
 }

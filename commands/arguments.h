@@ -11,16 +11,16 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A command line that cannot be followed: the one-line message says why. The
-// program prints it on standard error and ends with exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// A command line that cannot be followed, as a value: the one-line message
+// says why. The command's entry prints it on standard error and the command
+// ends with exit status 2. Empty: none.
+struct UsageFault {
+  std::string message;
+  explicit operator bool() const { return !message.empty(); }
 };
 
 struct OptionRule {
@@ -32,19 +32,29 @@ struct ParsedArguments {
   bool help = false;                           // --help or -h was given
   std::map<std::string, std::string> options;  // by name; "" for an option without a value
   std::vector<std::string> operands;           // everything else, in order
+  UsageFault fault;                            // the command line could not be parsed
 
   bool Has(const std::string& name) const { return options.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;
 };
 
-// Parses the words after the command's name. UsageError for an unknown option,
-// a missing value, or a value given to an option that takes none. An option
-// given twice keeps its last value.
-ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules);
+// Parses the words after the command's name. The fault names an unknown
+// option, a missing value, or a value given to an option that takes none. An
+// option given twice keeps its last value.
+// With negativeNumbers, a word of a minus and a digit (or "$") is an operand:
+// a number below zero, not an option.
+ParsedArguments ParseArguments(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
+                               bool negativeNumbers = false);
 
-// The file name of a record given on the command line as NAME or DISKY/NAME.
-// UsageError for any other path, for an empty name, and for "." and "..".
-std::string RecordArgument(std::string_view word);
+// The file name of a record given on the command line as NAME or DISKY/NAME,
+// into name. A fault for any other path, for an empty name, and for "." and
+// "..".
+UsageFault RecordArgument(std::string_view word, std::string& name);
+
+// The one word of a number argument, without the blanks (bytes up to
+// space) the fields skip in front of a number word and after it; empty when
+// there is none or more than one.
+std::string OneWord(std::string_view text);
 
 // --- dates -----------------------------------------------------------------------
 
@@ -70,6 +80,6 @@ struct DateRange {
   bool Contains(const CivilDate& date) const { return (!from || *from <= date) && (!to || date <= *to); }
 };
 
-// The range of --from and --to in parsed arguments; UsageError for a date that
-// is neither form or a --from after --to.
-DateRange DateRangeArgument(const ParsedArguments& args);
+// The range of --from and --to in parsed arguments, into range; a fault for a
+// date that is neither form or a --from after --to.
+UsageFault DateRangeArgument(const ParsedArguments& args, DateRange& range);

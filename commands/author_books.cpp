@@ -5,13 +5,7 @@
 #include <utility>
 
 #include "commands/record_edit.h"
-
-namespace {
-
-// Kc kept back from the price of every piece sold, before the shares.
-constexpr int64_t PieceCost = 20;
-
-}  // namespace
+#include "numbers/money.h"
 
 StatementTotals AuthorStatement::Totals() const {
   StatementTotals t;
@@ -19,11 +13,11 @@ StatementTotals AuthorStatement::Totals() const {
     t.opening += r.opening;
     t.closing += r.closing;
     for (const StatementLine& l : r.lines) {
-      t.credited += l.credit;
+      t.credited += l.Credit();
       t.paid += l.paid;
       t.postage += l.postage;
-      t.forfeited += l.forfeited;
-      t.moved += l.moved;
+      t.forfeited += l.Forfeited();
+      t.moved += l.Moved();
     }
   }
   return t;
@@ -34,53 +28,73 @@ AuthorBooks::AuthorBooks(std::string from, std::string to, const std::set<std::s
 
 void AuthorBooks::Add(Sums& sums, const std::string& name, const Real6& share, const Real6& balance) const {
   if (!Wanted(name)) return;
-  auto [it, added] = sums.try_emplace(name);
-  it->second.exact += balance.Value();
-  it->second.rounded += Haler::Rounded(balance);
-  if (added) it->second.share = share;
+  Sum& sum = sums.emplace_back();
+  sum.name = name;
+  sum.exact = balance.Value();
+  sum.rounded = Haler::Rounded(balance);
+  sum.share = share;
+}
+
+void AuthorBooks::Settle(Sums& sums) {
+  // Stable: an author's places stay in the record's order, added in it, and
+  // the share kept is that of the first.
+  std::stable_sort(sums.begin(), sums.end(), [](const Sum& a, const Sum& b) { return a.name < b.name; });
+  size_t kept = 0;
+  for (size_t i = 0; i < sums.size(); ++i) {
+    if (kept > 0 && sums[kept - 1].name == sums[i].name) {
+      sums[kept - 1].exact += sums[i].exact;
+      sums[kept - 1].rounded += sums[i].rounded;
+    } else if (kept++ != i) {
+      sums[kept - 1] = std::move(sums[i]);
+    }
+  }
+  sums.resize(kept);
+}
+
+const AuthorBooks::Sum* AuthorBooks::Find(const Sums& sums, const std::string& name) {
+  auto it = std::lower_bound(sums.begin(), sums.end(), name, [](const Sum& s, const std::string& n) { return s.name < n; });
+  return it != sums.end() && it->name == name ? &*it : nullptr;
 }
 
 RecordAccount& AuthorBooks::Account(const std::string& record, RecordState& state, const std::string& author) {
-  if (auto known = state.accounts.find(author); known != state.accounts.end())
-    return authors_.find(author)->second.records[known->second];
-  AuthorStatement& statement = authors_[author];
-  auto [it, added] = state.accounts.try_emplace(author, statement.records.size());
+  auto [it, added] = state.accounts.try_emplace(author);
   if (added) {
+    AuthorStatement& statement = authors_[author];
     statement.author = author;
+    it->second = {&statement, statement.records.size()};
     RecordAccount account;
     account.record = record;
     statement.records.push_back(std::move(account));
   }
-  return statement.records[it->second];
+  return it->second.statement->records[it->second.index];
 }
 
 void AuthorBooks::Open(const std::string& record, RecordState& state) {
   if (state.opened) return;
   state.opened = true;
-  for (const auto& [name, sum] : state.sums) {
-    RecordAccount& a = Account(record, state, name);
+  for (const Sum& sum : state.sums) {
+    RecordAccount& a = Account(record, state, sum.name);
     a.opening = sum.rounded;
     a.openingExact = sum.exact;
   }
 }
 
 void AuthorBooks::Reconcile(const std::string& record, RecordState& state, const Sums& found, const std::string& date,
-                            const std::string& time, StatementLine::Kind kind) {
+                            StatementLine::Kind kind) {
   auto line = [&](const std::string& name, long double change) {
     StatementLine l;
     l.kind = kind;
     l.date = date;
-    l.time = time;
-    l.moved = change;
+    l.amount = change;
     Account(record, state, name).lines.push_back(std::move(l));
   };
-  for (const auto& [name, sum] : found) {
-    auto it = state.sums.find(name);
-    const long double was = it == state.sums.end() ? 0 : it->second.exact;
-    if (sum.exact != was) line(name, sum.exact - was);
+  for (const Sum& sum : found) {
+    const Sum* known = Find(state.sums, sum.name);
+    const long double was = known == nullptr ? 0 : known->exact;
+    if (sum.exact != was) line(sum.name, sum.exact - was);
   }
-  for (const auto& [name, sum] : state.sums)
-    if (!found.contains(name) && sum.exact != 0) line(name, -sum.exact);
+  for (const Sum& sum : state.sums)
+    if (Find(found, sum.name) == nullptr && sum.exact != 0) line(sum.name, -sum.exact);
 }
 
 void AuthorBooks::Event(const JournalEvent& e) {
@@ -89,7 +103,10 @@ void AuthorBooks::Event(const JournalEvent& e) {
   RecordState& state = records_[e.record];
   const bool inPeriod = from_.empty() || e.date >= from_;
 
-  Sums before, after;
+  Sums& before = before_;
+  Sums& after = after_;
+  before.clear();
+  after.clear();
   for (const JournalEventAuthor& a : e.authors) {
     if (e.kind == JournalEvent::Kind::Edit) {
       if (a.hasBefore) Add(before, NameBeforeEdit(e, a.name), a.share, a.before);
@@ -99,6 +116,8 @@ void AuthorBooks::Event(const JournalEvent& e) {
     if (e.kind != JournalEvent::Kind::Create) Add(before, a.name, a.share, a.before);
     Add(after, a.name, a.share, a.after);
   }
+  Settle(before);
+  Settle(after);
   if (!e.project.empty()) state.product = e.project;
   if (e.kind == JournalEvent::Kind::Edit && e.edit == "rename")
     for (const auto& [key, value] : e.fields)
@@ -107,36 +126,36 @@ void AuthorBooks::Event(const JournalEvent& e) {
   if (inPeriod) {
     Open(e.record, state);
     if (e.kind == JournalEvent::Kind::Create) {
-      if (state.known) Reconcile(e.record, state, Sums{}, e.date, e.time, StatementLine::Kind::MadeAnew);
+      if (state.known) Reconcile(e.record, state, Sums{}, e.date, StatementLine::Kind::MadeAnew);
     } else if (!state.known) {
       // Balances the journal sees here for the first time: carried from before it.
-      for (const auto& [name, sum] : before) {
-        RecordAccount& a = Account(e.record, state, name);
+      for (const Sum& sum : before) {
+        RecordAccount& a = Account(e.record, state, sum.name);
         a.opening = sum.rounded;
         a.openingExact = sum.exact;
         a.carried = true;
         a.carriedDate = e.date;
       }
     } else {
-      Reconcile(e.record, state, before, e.date, e.time, StatementLine::Kind::ByHand);
+      Reconcile(e.record, state, before, e.date, StatementLine::Kind::ByHand);
     }
     Lines(e, state, before, after);
   }
   state.known = true;
-  state.sums = std::move(after);
+  // The record's sums become the event's after; its old room serves the next event.
+  state.sums.swap(after);
 }
 
 void AuthorBooks::Lines(const JournalEvent& e, RecordState& state, const Sums& before, const Sums& after) {
   StatementLine l;
   l.date = e.date;
-  l.time = e.time;
   switch (e.kind) {
     case JournalEvent::Kind::Create:
       l.kind = StatementLine::Kind::Created;
-      for (const auto& [name, sum] : after) {
+      for (const Sum& sum : after) {
         l.share = sum.share;
-        l.moved = sum.exact;
-        Account(e.record, state, name).lines.push_back(l);
+        l.amount = sum.exact;
+        Account(e.record, state, sum.name).lines.push_back(l);
       }
       return;
     case JournalEvent::Kind::Sale: {
@@ -149,42 +168,42 @@ void AuthorBooks::Lines(const JournalEvent& e, RecordState& state, const Sums& b
       for (const JournalEventAuthor& a : e.authors) {
         if (!Wanted(a.name)) continue;
         l.share = a.share;
-        l.credit = a.after.Value() - a.before.Value();
+        l.amount = a.after.Value() - a.before.Value();
         Account(e.record, state, a.name).lines.push_back(l);
       }
       return;
     }
     case JournalEvent::Kind::Payout:
       l.kind = StatementLine::Kind::Payout;
-      l.statement = e.statement;
+      l.words = e.statement;
       for (const JournalEventAuthor& a : e.authors) {
         if (!Wanted(a.name)) continue;
         l.paid = a.paid;
         l.postage = a.postage;
-        l.forfeited = a.before.Value() - a.after.Value() - static_cast<long double>(a.paid + a.postage);
+        l.amount = a.before.Value() - a.after.Value() - static_cast<long double>(a.paid + a.postage);
         Account(e.record, state, a.name).lines.push_back(l);
       }
       return;
     case JournalEvent::Kind::Edit: {
       l.kind = StatementLine::Kind::Edit;
-      l.note = EditInWords(e);
+      l.words = EditInWords(e);
       std::set<std::string> named;
       for (const auto& [key, value] : e.fields)
         if (key == "name" || key == "name-before" || key == "name-after" || key == "to") named.insert(value);
       auto touched = [&](const std::string& name) { return named.contains(name) || e.edit == "set-price"; };
-      for (const auto& [name, sum] : after) {
-        auto it = before.find(name);
-        const long double was = it == before.end() ? 0 : it->second.exact;
-        if (sum.exact == was && !touched(name)) continue;
+      for (const Sum& sum : after) {
+        const Sum* was = Find(before, sum.name);
+        const long double exactBefore = was == nullptr ? 0 : was->exact;
+        if (sum.exact == exactBefore && !touched(sum.name)) continue;
         l.share = sum.share;
-        l.moved = sum.exact - was;
-        Account(e.record, state, name).lines.push_back(l);
+        l.amount = sum.exact - exactBefore;
+        Account(e.record, state, sum.name).lines.push_back(l);
       }
-      for (const auto& [name, sum] : before) {
-        if (after.contains(name) || (sum.exact == 0 && !touched(name))) continue;
+      for (const Sum& sum : before) {
+        if (Find(after, sum.name) != nullptr || (sum.exact == 0 && !touched(sum.name))) continue;
         l.share = sum.share;
-        l.moved = -sum.exact;
-        Account(e.record, state, name).lines.push_back(l);
+        l.amount = -sum.exact;
+        Account(e.record, state, sum.name).lines.push_back(l);
       }
       return;
     }
@@ -199,18 +218,19 @@ void AuthorBooks::Current(const std::string& record, const std::string& product,
   state.product = product;
   Sums found;
   for (const CurrentAuthor& a : authors) Add(found, a.name, a.share, a.balance);
+  Settle(found);
   Open(record, state);
   if (!state.known) {
-    for (const auto& [name, sum] : found) {
-      RecordAccount& a = Account(record, state, name);
+    for (const Sum& sum : found) {
+      RecordAccount& a = Account(record, state, sum.name);
       a.opening = sum.rounded;
       a.openingExact = sum.exact;
       a.carried = true;
       a.carriedDate = today;
     }
   } else {
-    Reconcile(record, state, found, today, "", StatementLine::Kind::ByHand);
-    for (const auto& [name, sum] : found) Account(record, state, name);
+    Reconcile(record, state, found, today, StatementLine::Kind::ByHand);
+    for (const Sum& sum : found) Account(record, state, sum.name);
   }
   state.known = true;
   state.sums = std::move(found);
@@ -222,18 +242,18 @@ std::map<std::string, AuthorStatement> AuthorBooks::Finish(const std::optional<s
   for (auto& [record, state] : records_) {
     Open(record, state);
     if (today && !state.current) {
-      Reconcile(record, state, Sums{}, *today, "", StatementLine::Kind::Gone);
+      Reconcile(record, state, Sums{}, *today, StatementLine::Kind::Gone);
       state.sums.clear();
     }
-    for (const auto& [author, index] : state.accounts) {
-      RecordAccount& a = authors_[author].records[index];
+    for (const auto& [author, place] : state.accounts) {
+      RecordAccount& a = place.statement->records[place.index];
       a.product = state.product;
-      auto it = state.sums.find(author);
-      a.current = it != state.sums.end();
+      const Sum* sum = Find(state.sums, author);
+      a.current = sum != nullptr;
       if (a.current) {
-        a.closing = it->second.rounded;
-        a.closingExact = it->second.exact;
-        a.share = it->second.share;
+        a.closing = sum->rounded;
+        a.closingExact = sum->exact;
+        a.share = sum->share;
       }
     }
   }

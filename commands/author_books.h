@@ -30,7 +30,7 @@
 #include "numbers/real6.h"
 
 struct StatementLine {
-  enum class Kind {
+  enum class Kind : uint8_t {
     Created,   // the record made with the author (F2)
     Sale,
     Payout,
@@ -39,17 +39,21 @@ struct StatementLine {
     MadeAnew,  // the record made anew under its name: the old balance gone
     Gone,      // the record is no longer in DISKY/
   };
-  Kind kind = Kind::Sale;
-  std::string date, time;  // local, as the journal has them ("" time: today, from the records)
+  // Its one amount, exact: a sale's credit, what a payout forfeited (what the
+  // balance lost besides the paid and the postage), for the others the
+  // balance's change. Kept once, for a statement holds many lines.
+  long double amount = 0;
+  std::string date;        // local, as the journal has it (today, from the records)
   std::string pieces;      // sale: as entered
+  std::string words;       // payout: the statement's archive name; edit: what it changed, in words (UTF-8)
   int64_t netPrice = 0;    // sale: the price less the piece cost
-  Real6 share;             // sale: the author's share; created, edit: the share after
-  long double credit = 0;  // sale: exact
-  std::string statement;   // payout: the archive name
   int64_t paid = 0, postage = 0;  // payout: whole crowns
-  long double forfeited = 0;      // payout: what the balance lost besides, exact
-  long double moved = 0;   // edit, by hand, made anew, gone: the balance's change, exact
-  std::string note;        // edit: what it changed, in words (UTF-8)
+  Real6 share;             // sale: the author's share; created, edit: the share after
+  Kind kind = Kind::Sale;
+
+  long double Credit() const { return kind == Kind::Sale ? amount : 0; }
+  long double Forfeited() const { return kind == Kind::Payout ? amount : 0; }
+  long double Moved() const { return kind == Kind::Sale || kind == Kind::Payout ? 0 : amount; }
 };
 
 // One author's account in one record.
@@ -102,19 +106,30 @@ class AuthorBooks {
   std::map<std::string, AuthorStatement> Finish(const std::optional<std::string>& today);
 
  private:
+  // An author's balance in a record (the sum of the author's places in it).
   struct Sum {
+    std::string name;
     long double exact = 0;
     Haler rounded;
     Real6 share;
   };
-  using Sums = std::map<std::string, Sum>;  // by author
+  // A record's sums by name, in a vector made without a node for each: Add
+  // appends, Settle sorts them by name and joins an author's places.
+  using Sums = std::vector<Sum>;
+  static void Settle(Sums& sums);
+  static const Sum* Find(const Sums& sums, const std::string& name);
+  // Where an author's account of a record is.
+  struct AccountPlace {
+    AuthorStatement* statement = nullptr;
+    size_t index = 0;  // in statement->records
+  };
   struct RecordState {
     bool known = false;   // the journal (or the records now) has shown its balances
     bool opened = false;  // the period's accounts of it are made
     bool current = false; // seen in DISKY/ now
     Sums sums;            // the wanted authors' balances as last seen
     std::string product;
-    std::map<std::string, size_t> accounts;  // author -> index in authors_[author].records
+    std::map<std::string, AccountPlace> accounts;  // by author
   };
 
   bool Wanted(const std::string& name) const { return wanted_ == nullptr || wanted_->contains(name); }
@@ -123,11 +138,12 @@ class AuthorBooks {
   void Open(const std::string& record, RecordState& state);
   // Lines for what changed between the books' balances and those found.
   void Reconcile(const std::string& record, RecordState& state, const Sums& found, const std::string& date,
-                 const std::string& time, StatementLine::Kind kind);
+                 StatementLine::Kind kind);
   void Lines(const JournalEvent& e, RecordState& state, const Sums& before, const Sums& after);
 
   std::string from_, to_;
   const std::set<std::string>* wanted_;
   std::map<std::string, RecordState> records_;
   std::map<std::string, AuthorStatement> authors_;
+  Sums before_, after_;  // an event's, their room kept from event to event
 };

@@ -8,6 +8,7 @@
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
+#include "journal/journal_paths.h"
 
 AuthorLookup LookUpAuthor(const std::string& typed, const std::vector<std::string>& records, bool allRecords) {
   const std::string name = Cp437FromTyped(typed);
@@ -34,31 +35,32 @@ AuthorLookup LookUpAuthor(const std::string& typed, const std::vector<std::strin
   return lookup;
 }
 
-StatementPeriod PeriodArgument(const ParsedArguments& args) {
-  StatementPeriod p;
+UsageFault PeriodArgument(const ParsedArguments& args, StatementPeriod& p) {
+  p = {};
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   p.today = DateText(today);
   if (const auto year = args.Value("year")) {
-    if (args.Has("from") || args.Has("to")) throw UsageError("--year is a period of its own: give it without --from and --to");
+    if (args.Has("from") || args.Has("to")) return {"--year is a period of its own: give it without --from and --to"};
     const std::optional<CivilDate> first = ParseDate(*year + "-01-01");
-    if (year->size() != 4 || !first) throw UsageError("'" + *year + "' is not a year: give YYYY");
+    if (year->size() != 4 || !first) return {"'" + *year + "' is not a year: give YYYY"};
     p.year = *year;
     p.from = *year + "-01-01";
     p.to = *year + "-12-31";
-    return p;
+    return {};
   }
-  const DateRange range = DateRangeArgument(args);
+  DateRange range;
+  if (UsageFault fault = DateRangeArgument(args, range)) return fault;
   if (!args.Has("from") && !args.Has("to")) {
     p.from = DateText(CivilDate{today.year, 1, 1});
     p.to = DateText(CivilDate{today.year, 12, 31});
-    return p;
+    return {};
   }
   if (range.from) p.from = DateText(*range.from);
   if (range.to) p.to = DateText(*range.to);
-  return p;
+  return {};
 }
 
 AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::string>& records, bool allRecords,
@@ -69,7 +71,8 @@ AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::st
       [&](const JournalEvent& e) {
         if (allRecords || ContainsRecord(records, e.record)) books.Event(e);
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      context.damagedOk ? Damage::ReadOn : Damage::Stop);
   if (scan.failed) {
     CommandFailure(context, context.command, scan.failure);
     reading.status = 1;

@@ -25,8 +25,9 @@ struct AuthorLookup {
 AuthorLookup LookUpAuthor(const std::string& typed, const std::vector<std::string>& records, bool allRecords);
 
 // The period of --from, --to and --year (YYYY: its 1 January to its 31
-// December), by default the current calendar year. UsageError for --year with
-// --from or --to, and for a year that is not four digits.
+// December), by default the current calendar year, into period. A fault for
+// --year with --from or --to, for a year that is not four digits, and for a
+// DATE that is none (DateRangeArgument).
 struct StatementPeriod {
   std::string from, to;  // YYYY-MM-DD, "" for open
   std::string year;      // --year
@@ -34,7 +35,7 @@ struct StatementPeriod {
   // Whether the period runs to today: its closing balances are the records' now.
   bool ToToday() const { return to.empty() || to >= today; }
 };
-StatementPeriod PeriodArgument(const ParsedArguments& args);
+UsageFault PeriodArgument(const ParsedArguments& args, StatementPeriod& period);
 
 // The accounts of the wanted authors (null: every one) over the period, from
 // the journal and, for a period that runs to today, the records now. Records

@@ -4,9 +4,11 @@
 // exact values (commands/author_books.h), as text or as a PDF to be sent.
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/arguments.h"
@@ -41,10 +43,10 @@ const char* const AuthorStatementHelp =
     "AUTHOR is found without regard to the case of letters and to their marks\n"
     "(jan novak finds Jan Novak); a name as it is written wins; a name that\n"
     "matches two authors, or none, is refused with the authors meant or nearest.\n"
-    "The period is by default the current calendar year; DATE is YYYY-MM-DD in\n"
-    "local time and --to includes its day. Amounts are in Kc with 2 decimals,\n"
-    "each rounded half away from zero from its exact value; the balances are\n"
-    "those of tvkplaty owed and export --ledger.\n"
+    "The period is by default the current calendar year; DATE is YYYY-MM-DD or\n"
+    "D.M.YYYY in local time and --to includes its day. Amounts are in Kc with 2\n"
+    "decimals, each rounded half away from zero from its exact value; the\n"
+    "balances are those of tvkplaty owed and export --ledger.\n"
     "\n"
     "The statement is UTF-8 text on standard output; with --pdf FILE it is\n"
     "written as a PDF to FILE instead, with a chart of the credits per month.\n"
@@ -63,6 +65,7 @@ const char* const AuthorStatementHelp =
     "  --pdf FILE   write the statement as a PDF to FILE (with --all: --pdf alone)\n"
     "  --all        every author's statement, into --dir\n"
     "  --dir DIR    the directory for --all\n"
+    "  --damaged-ok read a damaged journal without what is damaged, and name it\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -90,8 +93,8 @@ const char* EventWord(StatementLine::Kind kind) {
 std::string LineNote(const StatementLine& l) {
   switch (l.kind) {
     case StatementLine::Kind::Created: return "the record made";
-    case StatementLine::Kind::Payout: return l.statement.empty() ? "" : "statement " + l.statement;
-    case StatementLine::Kind::Edit: return l.note;
+    case StatementLine::Kind::Payout: return l.words.empty() ? "" : "statement " + l.words;
+    case StatementLine::Kind::Edit: return l.words;
     case StatementLine::Kind::ByHand: return "the balance changed outside the program";
     case StatementLine::Kind::MadeAnew: return "the record made anew: the old balance is gone";
     case StatementLine::Kind::Gone: return "the record is no longer in DISKY/";
@@ -100,31 +103,83 @@ std::string LineNote(const StatementLine& l) {
   return "";
 }
 
-DocumentTable RecordTable(const RecordAccount& a, const StatementPeriod& p) {
-  DocumentTable t;
-  t.title = ShownRecordPath(a.record);
-  if (!a.product.empty()) t.title += ": " + Utf8FromCp437(a.product);
-  t.headers = {"DATE",    "EVENT", "PIECES", "NET PRICE", "SHARE",   "CREDIT",
-               "PAID",    "POSTAGE", "FORFEITED", "MOVED", "BALANCE", "NOTE"};
-  t.right = {false, false, true, true, true, true, true, true, true, true, true, false};
-  auto row = [&](std::vector<std::string> cells) {
-    cells.resize(t.headers.size());
-    t.rows.push_back(std::move(cells));
-  };
+constexpr const char* Heading = "Tivorka platy";
+
+using Cells = std::initializer_list<std::string_view>;
+
+const std::vector<Table::Column>& RecordColumns() {
+  constexpr Table::Align Right = Table::Align::Right;
+  static const std::vector<Table::Column> columns = {
+      {"DATE"},         {"EVENT"},      {"PIECES", Right}, {"NET PRICE", Right}, {"SHARE", Right},   {"CREDIT", Right},
+      {"PAID", Right},  {"POSTAGE", Right}, {"FORFEITED", Right}, {"MOVED", Right}, {"BALANCE", Right}, {"NOTE"}};
+  return columns;
+}
+
+const std::vector<Table::Column>& TotalsColumns() {
+  static const std::vector<Table::Column> columns = {{""}, {"KC", Table::Align::Right}};
+  return columns;
+}
+
+// A share as the lines show it. A record's lines mostly repeat one share, so
+// the words of the last one are kept.
+class ShareWords {
+ public:
+  std::string_view operator()(const Real6& share) {
+    if (!known_ || !(share == last_)) {
+      last_ = share;
+      words_ = ShortestDecimal(share) + " %";
+      known_ = true;
+    }
+    return words_;
+  }
+
+ private:
+  bool known_ = false;
+  Real6 last_;
+  std::string words_;
+};
+
+std::string RecordTitle(const RecordAccount& a) {
+  std::string title = ShownRecordPath(a.record);
+  if (!a.product.empty()) title += ": " + Utf8FromCp437(a.product);
+  return title;
+}
+
+// The rows of a record's table, each given to row as its cells (as many as
+// RecordColumns).
+template <class Row>
+void RecordRows(const RecordAccount& a, const StatementPeriod& p, ShareWords& shareWords, Row&& row) {
   if (a.carried)
-    row({a.carriedDate, "carried", "", "", "", "", "", "", "", "", a.opening.Text(),
-         "the balance the journal first saw: carried from before the journal"});
+    row(Cells{a.carriedDate, "carried", "", "", "", "", "", "", "", "", a.opening.Text(),
+              "the balance the journal first saw: carried from before the journal"});
   else
-    row({p.from, "opening", "", "", "", "", "", "", "", "", a.opening.Text(), ""});
+    row(Cells{p.from, "opening", "", "", "", "", "", "", "", "", a.opening.Text(), ""});
   for (const StatementLine& l : a.lines) {
     const bool sale = l.kind == StatementLine::Kind::Sale, payout = l.kind == StatementLine::Kind::Payout;
     const bool shared = sale || l.kind == StatementLine::Kind::Created || l.kind == StatementLine::Kind::Edit;
-    row({l.date, EventWord(l.kind), sale ? l.pieces : "", sale ? std::to_string(l.netPrice) : "",
-         shared ? ShortestDecimal(l.share) + " %" : "", sale ? Amount(l.credit) : "", payout ? Crowns(l.paid) : "",
-         payout ? Crowns(l.postage) : "", payout ? Amount(l.forfeited) : "", Moved(l.moved), "", LineNote(l)});
+    row(Cells{l.date, EventWord(l.kind), sale ? std::string_view(l.pieces) : std::string_view(),
+              sale ? std::to_string(l.netPrice) : std::string(), shared ? shareWords(l.share) : std::string_view(),
+              sale ? Amount(l.Credit()) : std::string(), payout ? Crowns(l.paid) : std::string(),
+              payout ? Crowns(l.postage) : std::string(), payout ? Amount(l.Forfeited()) : std::string(),
+              Moved(l.Moved()), "", LineNote(l)});
   }
-  row({p.ToToday() ? p.today : p.to, "closing", "", "", "", "", "", "", "", "", a.closing.Text(), ""});
-  return t;
+  row(Cells{p.ToToday() ? p.today : p.to, "closing", "", "", "", "", "", "", "", "", a.closing.Text(), ""});
+}
+
+std::string TotalsTitle(const AuthorStatement& s) {
+  return "Totals across " + std::to_string(s.records.size()) + (s.records.size() == 1 ? " record" : " records");
+}
+
+template <class Row>
+void TotalsRows(const StatementTotals& t, const StatementPeriod& p, Row&& row) {
+  row(Cells{"opening balance", t.opening.Text()});
+  row(Cells{"credited", Amount(t.credited)});
+  row(Cells{"paid", Crowns(t.paid)});
+  row(Cells{"postage", Crowns(t.postage)});
+  row(Cells{"forfeited", Amount(t.forfeited)});
+  row(Cells{"moved by edits and by hand", Amount(t.moved)});
+  row(Cells{"closing balance", t.closing.Text()});
+  if (!p.year.empty()) row(Cells{"paid in " + p.year, Crowns(t.paid)});
 }
 
 std::string PeriodWords(const StatementPeriod& p) {
@@ -132,26 +187,39 @@ std::string PeriodWords(const StatementPeriod& p) {
          (p.ToToday() ? p.today + " (today)" : p.to);
 }
 
+std::vector<std::string> HeadLines(const AuthorStatement& s, const StatementPeriod& p) {
+  return {"Statement for " + Utf8FromCp437(s.author), PeriodWords(p),
+          "Amounts in Kc, each rounded to the haler from the journal's exact value."};
+}
+
+DocumentTable EmptyTable(std::string title, const std::vector<Table::Column>& columns) {
+  DocumentTable t;
+  t.title = std::move(title);
+  for (const Table::Column& c : columns) {
+    t.headers.push_back(c.header);
+    t.right.push_back(c.align == Table::Align::Right);
+  }
+  return t;
+}
+
+// The statement as a document, for the PDF.
 Document StatementDocument(const AuthorStatement& s, const StatementPeriod& p) {
   Document d;
-  d.heading = "Tivorka platy";
-  d.lines = {"Statement for " + Utf8FromCp437(s.author), PeriodWords(p),
-             "Amounts in Kc, each rounded to the haler from the journal's exact value."};
-  for (const RecordAccount& a : s.records) d.tables.push_back(RecordTable(a, p));
-  const StatementTotals t = s.Totals();
-  DocumentTable totals;
-  totals.title = "Totals across " + std::to_string(s.records.size()) + (s.records.size() == 1 ? " record" : " records");
-  totals.headers = {"", "KC"};
-  totals.right = {false, true};
-  totals.rows = {{"opening balance", t.opening.Text()},
-                 {"credited", Amount(t.credited)},
-                 {"paid", Crowns(t.paid)},
-                 {"postage", Crowns(t.postage)},
-                 {"forfeited", Amount(t.forfeited)},
-                 {"moved by edits and by hand", Amount(t.moved)},
-                 {"closing balance", t.closing.Text()}};
-  if (!p.year.empty()) totals.rows.push_back({"paid in " + p.year, Crowns(t.paid)});
-  d.tables.push_back(std::move(totals));
+  d.heading = Heading;
+  d.lines = HeadLines(s, p);
+  auto rowsOf = [](DocumentTable& t) {
+    return [&t](Cells cells) {
+      t.rows.emplace_back(cells.begin(), cells.end());
+      t.rows.back().resize(t.headers.size());
+    };
+  };
+  ShareWords shareWords;
+  for (const RecordAccount& a : s.records) {
+    d.tables.push_back(EmptyTable(RecordTitle(a), RecordColumns()));
+    RecordRows(a, p, shareWords, rowsOf(d.tables.back()));
+  }
+  d.tables.push_back(EmptyTable(TotalsTitle(s), TotalsColumns()));
+  TotalsRows(s.Totals(), p, rowsOf(d.tables.back()));
 
   // The chart: the credits of each month of the period, one series a record.
   std::string first = p.from.substr(0, 7), last = (p.ToToday() ? p.today : p.to).substr(0, 7);
@@ -176,7 +244,7 @@ Document StatementDocument(const AuthorStatement& s, const StatementPeriod& p) {
       if (l.kind != StatementLine::Kind::Sale) continue;
       for (size_t i = 0; i < d.chart.labels.size(); ++i)
         if (l.date.compare(0, 7, d.chart.labels[i]) == 0) {
-          series.values[i] += static_cast<double>(l.credit);
+          series.values[i] += static_cast<double>(l.Credit());
           any = true;
         }
     }
@@ -185,32 +253,40 @@ Document StatementDocument(const AuthorStatement& s, const StatementPeriod& p) {
   return d;
 }
 
-std::string DocumentText(const Document& d) {
-  std::string text = d.heading + "\n";
-  for (const std::string& l : d.lines) text += l + "\n";
-  for (const DocumentTable& t : d.tables) {
-    text += "\n" + t.title + "\n";
-    std::vector<Table::Column> columns;
-    for (size_t c = 0; c < t.headers.size(); ++c)
-      columns.push_back({t.headers[c], t.right[c] ? Table::Align::Right : Table::Align::Left});
-    Table table(columns);
-    for (const auto& r : t.rows) table.Row(r);
-    Output out;
-    table.WriteTo(out);
-    text += out.Text();
+void AppendTable(std::string& text, std::string_view title, const Table& table) {
+  text += '\n';
+  text += title;
+  text += '\n';
+  table.AppendTo(text);
+}
+
+// The statement as text, written as it is made: the same heading, lines and
+// tables as the document, without the chart. One table's room serves every
+// record.
+std::string StatementText(const AuthorStatement& s, const StatementPeriod& p) {
+  std::string text = std::string(Heading) + "\n";
+  for (const std::string& l : HeadLines(s, p)) text += l + "\n";
+  Table table(RecordColumns());
+  ShareWords shareWords;
+  for (const RecordAccount& a : s.records) {
+    table.Clear();
+    RecordRows(a, p, shareWords, [&table](Cells cells) { table.Cells(cells); });
+    AppendTable(text, RecordTitle(a), table);
   }
+  Table totals(TotalsColumns());
+  TotalsRows(s.Totals(), p, [&totals](Cells cells) { totals.Cells(cells); });
+  AppendTable(text, TotalsTitle(s), totals);
   return text;
 }
 
 // A statement in the form asked for, as a file's bytes.
 bool StatementBytes(const AuthorStatement& s, const StatementPeriod& p, bool pdf, std::string& bytes,
                     std::string& why) {
-  const Document d = StatementDocument(s, p);
   if (!pdf) {
-    bytes = DocumentText(d);
+    bytes = StatementText(s, p);
     return true;
   }
-  return WritePdf(d, bytes, why);
+  return WritePdf(StatementDocument(s, p), bytes, why);
 }
 
 // A file name made of an author's name: no path, no control character, no
@@ -298,23 +374,25 @@ int EveryAuthor(CommandContext& context, const StatementPeriod& period, const st
 }
 
 CommandStart StartAuthorStatement(CommandContext& context, const ParsedArguments& args) {
-  const StatementPeriod period = PeriodArgument(args);
+  StatementPeriod period;
+  if (UsageFault fault = PeriodArgument(args, period)) return CommandStart::Misused(fault);
   if (args.Has("all")) {
-    if (!args.operands.empty()) throw UsageError("--all takes no AUTHOR");
-    if (!args.Has("dir")) throw UsageError("--all needs --dir DIR, the directory for the statements");
+    if (!args.operands.empty()) return CommandStart::Misused({"--all takes no AUTHOR"});
+    if (!args.Has("dir")) return CommandStart::Misused({"--all needs --dir DIR, the directory for the statements"});
     return CommandStart::Work([&context, period, dir = *args.Value("dir"), pdf = args.Has("pdf")] {
       return EveryAuthor(context, period, dir, pdf);
     });
   }
-  if (args.Has("dir")) throw UsageError("--dir goes with --all");
+  if (args.Has("dir")) return CommandStart::Misused({"--dir goes with --all"});
   // For one author --pdf names the file: the words read again with a value
   // for it (the table's rule takes --pdf alone, as --all does).
   const ParsedArguments words = ParseArguments(context.words, {{"from", true}, {"to", true}, {"year", true},
                                                                {"pdf", true}, {"all"}, {"dir", true}});
+  if (words.fault) return CommandStart::Misused(words.fault);
   if (words.operands.size() != 1)
-    throw UsageError(words.operands.empty() ? "name the AUTHOR, or give --all" : "give one AUTHOR");
+    return CommandStart::Misused({words.operands.empty() ? "name the AUTHOR, or give --all" : "give one AUTHOR"});
   std::optional<std::string> pdf = words.Value("pdf");
-  if (pdf && pdf->empty()) throw UsageError("--pdf needs a FILE");
+  if (pdf && pdf->empty()) return CommandStart::Misused({"--pdf needs a FILE"});
   return CommandStart::Work([&context, period, typed = words.operands[0], pdf] {
     return OneAuthor(context, typed, period, pdf);
   });
@@ -326,6 +404,6 @@ const CommandEntry AuthorStatementCommand{
     "author-statement",
     AuthorStatementSummary,
     AuthorStatementHelp,
-    {{"from", true}, {"to", true}, {"year", true}, {"pdf"}, {"all"}, {"dir", true}},
+    {{"from", true}, {"to", true}, {"year", true}, {"pdf"}, {"all"}, {"dir", true}, {"damaged-ok"}},
     Needs::ReadsAndWarns,
     StartAuthorStatement};

@@ -44,6 +44,8 @@ const char* const AuthorsHelp =
     "\n"
     "Options:\n"
     "  --csv        write CSV\n"
+    "  --damaged-ok read a damaged journal without what is damaged, and name it\n"
+    "               (without it, authors stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -92,11 +94,13 @@ int Authors(CommandContext& context, const StatementPeriod& period, bool csv) {
 }
 
 CommandStart StartAuthors(CommandContext& context, const ParsedArguments& args) {
-  if (!args.operands.empty()) throw UsageError("authors takes no RECORD");
-  return CommandStart::Work(
-      [&context, period = PeriodArgument(args), csv = args.Has("csv")] { return Authors(context, period, csv); });
+  if (!args.operands.empty()) return CommandStart::Misused({"authors takes no RECORD"});
+  StatementPeriod period;
+  if (UsageFault fault = PeriodArgument(args, period)) return CommandStart::Misused(fault);
+  return CommandStart::Work([&context, period, csv = args.Has("csv")] { return Authors(context, period, csv); });
 }
 
 }  // namespace
 
-const CommandEntry AuthorsCommand{"authors", AuthorsSummary, AuthorsHelp, {{"csv"}}, Needs::ReadsAndWarns, StartAuthors};
+const CommandEntry AuthorsCommand{"authors", AuthorsSummary, AuthorsHelp, {{"csv"}, {"damaged-ok"}}, Needs::ReadsAndWarns,
+                                  StartAuthors};

@@ -21,8 +21,11 @@
 #include "commands/arguments.h"
 #include "commands/command.h"
 #include "commands/journal_events.h"
+#include "commands/journal_proof.h"
+#include "journal/entry_hash.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
+#include "files/file_system_kind.h"
 #include "journal/journal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
@@ -33,7 +36,7 @@
 const char* const CheckSummary = "read every record as the screens do and report its problems";
 
 const char* const CheckHelp =
-    "Usage: tvkplaty check [RECORD...]\n"
+    "Usage: tvkplaty check [--head HASH] [RECORD...]\n"
     "\n"
     "Reads every record in DISKY/ (or the RECORDs named, each as NAME or\n"
     "DISKY/NAME) exactly as the screens read them and reports each problem as\n"
@@ -50,19 +53,28 @@ const char* const CheckHelp =
     "that do not sum to 100 %, a price under 20 Kc (every sale then makes a\n"
     "debt), a name longer than the record view shows, an empty line in front of\n"
     "a number, a TempFile left behind, a missing DISKY/ directory, a record\n"
-    "changed outside the program since the journal last saw it.\n"
+    "changed outside the program since the journal last saw it, DISKY/ on a\n"
+    "network file system or a FUSE mount (the records lock may not reach the\n"
+    "programs of other hosts).\n"
     "\n"
     "With no RECORD named it also checks the journal and the statement\n"
     "archive in DISKY/.tvkplaty/. Errors: an entry torn in the middle of the\n"
     "journal, an entry that cannot be read, a payout whose archived statement\n"
-    "is missing. Warnings: an archived statement the journal does not know,\n"
+    "is missing or has a line its entry does not make (an author's share or\n"
+    "payment, the product, price, pieces sold or total), a second copy of a\n"
+    "statement. Warnings: an archived statement the journal does not know,\n"
     "an operation that was interrupted and is not settled yet (the next start\n"
     "of the program or change settles it), an incomplete last entry.\n"
     "\n"
     "Changes nothing. Exit status: 0 no error found, 1 an error found, 2 a\n"
     "command line it cannot follow.\n"
     "\n"
+    "The journal's head (its last entry's id and hash) is printed as a note;\n"
+    "--head HASH, a head written down earlier, is an error when the journal no\n"
+    "longer holds that entry unchanged.\n"
+    "\n"
     "Options:\n"
+    "  --head HASH  prove that the journal still holds the head HASH\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -94,6 +106,10 @@ class Report {
     c_.out.Line(text);
     ++(error ? counts.errors : counts.warnings);
   }
+  // A line that is neither: counted in no summary.
+  void Note(const std::string& where, int64_t line, const std::string& message) {
+    c_.out.Line(where + ":" + std::to_string(line) + ": note: " + message);
+  }
 
   Counts counts;
 
@@ -119,12 +135,22 @@ struct JournalKnowledge {
   std::vector<Payout> payouts;
   std::vector<JournalProblem> problems;
   JournalScan scan;
+  JournalProof proof;
+  std::string head;         // --head: the hash written down earlier
+  int64_t headFound = 0;    // the line of its entry, 0 when none has it
+  std::string headFoundId;
 };
 
-JournalKnowledge ReadJournal() {
+JournalKnowledge ReadJournal(const std::string& head) {
   JournalKnowledge k;
+  k.head = head;
   k.scan = ScanJournal(
       [&](const JournalEvent& e) {
+        k.proof.Event(e);
+        if (!head.empty() && e.hash == head) {
+          k.headFound = e.line;
+          k.headFoundId = e.id;
+        }
         const std::string when = e.date + " " + e.time;
         if (e.kind != JournalEvent::Kind::Recovery && !e.digestAfter.empty() && e.digestAfter != "none")
           k.lastSeen[e.record] = {e.digestAfter, when, e.line};
@@ -147,9 +173,15 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
   std::vector<RecordFinding> found;
   for (const JournalProblem& p : k.problems)
     found.push_back({RecordFinding::Kind::Error, static_cast<int>(p.line),
-                     p.torn ? "an entry torn in the middle of the journal: every command leaves it out, so history, "
-                              "owed and the books miss what it held"
-                            : "an entry whose figures cannot be read: every command leaves it out"});
+                     p.chain ? p.message
+                     : p.torn ? "an entry torn in the middle of the journal: every command leaves it out, so history, "
+                                "owed and the books miss what it held"
+                              : "an entry whose figures cannot be read: every command leaves it out"});
+  for (const RecordFinding& f : k.proof.Findings()) found.push_back(f);
+  if (!k.head.empty() && k.headFound == 0)
+    found.push_back({RecordFinding::Kind::Error, static_cast<int>(k.scan.headLine),
+                     "the head " + k.head + " written down earlier is not in the journal: its entry is gone, or "
+                                            "was changed"});
   const bool pending = PendingExists();
   if (k.scan.tornTailLine > 0 && !pending)
     found.push_back({RecordFinding::Kind::Warning, static_cast<int>(k.scan.tornTailLine),
@@ -163,7 +195,19 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const RecordFinding& a, const RecordFinding& b) { return a.line < b.line; });
+  if (k.scan.firstChainedLine > 0 && k.scan.earlierEntries > 0)
+    report.Note(JournalPath, k.scan.firstChainedLine,
+                "the " + std::to_string(k.scan.earlierEntries) +
+                    " entries before this one were written before entries were linked to each other: each is "
+                    "proved by its own check alone");
   for (const RecordFinding& f : found) report.Finding(JournalPath, f.line, f.kind, f.message);
+  if (k.headFound > 0)
+    report.Note(JournalPath, k.headFound, "the journal still holds the head " + k.head + " written down earlier (" +
+                                              k.headFoundId + ")");
+  if (!k.scan.headHash.empty())
+    report.Note(JournalPath, k.scan.headLine,
+                "the head: " + k.scan.headId + " " + k.scan.headHash +
+                    " (tvkplaty check --head HASH proves later that the journal still holds it)");
   if (pending) {
     std::string warning = UnsettledOperationWarning();
     while (!warning.empty() && warning.back() == '\n') warning.pop_back();
@@ -190,8 +234,18 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
       report.Finding(where, 0, RecordFinding::Kind::Warning,
                      "the statement of an interrupted payout whose record had been changed by hand, kept for a "
                      "person to look at; the payout did not happen");
-    else if (name[0] != '.' && k.statements.count(name) == 0)
-      report.Finding(where, 0, RecordFinding::Kind::Warning, "an archived statement the journal does not know");
+    else if (name[0] != '.' && k.statements.count(name) == 0) {
+      // A copy of a payout's statement under a name of its own is that payout archived twice.
+      std::string text;
+      int error = 0;
+      const std::string copied = ReadWhole(ArchivePath(name), text, error) ? k.proof.CopyOf(text) : "";
+      if (!copied.empty())
+        report.Finding(where, 0, RecordFinding::Kind::Error,
+                       "a second copy of the statement \"" + copied + "\" of the payout at line " +
+                           std::to_string(k.proof.PayoutLine(copied)) + " of the journal: one payout archived twice");
+      else
+        report.Finding(where, 0, RecordFinding::Kind::Warning, "an archived statement the journal does not know");
+    }
   }
 }
 
@@ -254,10 +308,12 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
 
 namespace {
 
-int Check(CommandContext& context, const std::vector<std::string>& names) {
+int Check(CommandContext& context, const std::vector<std::string>& names, const std::string& head) {
   Report report(context);
   size_t checked = 0;
-  const JournalKnowledge journal = ReadJournal();
+  const std::string shared = SharedFileSystemWarning(FileSystemKindAt(RecordsDirectory));
+  if (!shared.empty()) report.Finding(RecordsDirectory, 0, RecordFinding::Kind::Warning, shared);
+  const JournalKnowledge journal = ReadJournal(head);
   if (names.empty()) {
     RecordList list = ListRecords();
     if (!list.directoryFound && list.error == 0) {
@@ -297,9 +353,15 @@ int Check(CommandContext& context, const std::vector<std::string>& names) {
 
 // An unsettled operation is one of check's findings, not a warning beside them.
 CommandStart StartCheck(CommandContext& context, const ParsedArguments& args) {
-  return CommandStart::Work([&context, names = RecordArguments(args.operands)] { return Check(context, names); });
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  const std::string head = args.Value("head").value_or("");
+  if (args.Has("head") && !IsHashText(head))
+    return CommandStart::Misused({"--head takes a hash as check prints it: 64 digits 0-9 and a-f"});
+  return CommandStart::Work([&context, names, head] { return Check(context, names, head); });
 }
 
 }  // namespace
 
-const CommandEntry CheckCommand{"check", CheckSummary, CheckHelp, {}, Needs::ReadsRecords, StartCheck, false};
+const CommandEntry CheckCommand{"check", CheckSummary, CheckHelp, {{"head", true}}, Needs::ReadsRecords, StartCheck,
+                                false};

@@ -44,12 +44,12 @@ Refusal SettledFirst(CommandContext& context, const char* untouched) {
   if (!PendingExists()) return {};
   RecoveryReport report;
   if (const JournalError e = SettleInterrupted(std::time(nullptr), report))
-    return {"an interrupted operation could not be settled: " + e.path + ": error " + std::to_string(e.code) + " (" +
+    return {"an interrupted operation could not be settled: " + ShownFileName(e.path) + ": error " + std::to_string(e.code) + " (" +
             e.item + "); " + untouched};
   if (report.settled)
-    context.err.Line(context.program + " " + context.command + ": an interrupted " + report.kind + " of " +
-                     ShownRecordPath(report.record) + " (" + report.localTime + ") was settled first: " +
-                     report.outcome);
+    context.err.Line(context.program + " " + context.command + ": an interrupted " + EscapedText(report.kind) +
+                     " of " + ShownRecordPath(report.record) + " (" + EscapedText(report.localTime) +
+                     ") was settled first: " + EscapedText(report.outcome));
   return {};
 }
 
@@ -57,12 +57,20 @@ Refusal SettledFirst(CommandContext& context, const char* untouched) {
 
 int CommandEntry::operator()(CommandContext& context) const {
   context.command = name;
-  const ParsedArguments args = ParseArguments(context.words, options);
+  auto misused = [&](const UsageFault& fault) {
+    context.err.Line(context.program + " " + name + ": " + fault.message + " (see " + context.program + " " + name +
+                     " --help)");
+    return 2;
+  };
+  const ParsedArguments args = ParseArguments(context.words, options, negativeOperands);
+  if (args.fault) return misused(args.fault);
+  context.damagedOk = args.Has("damaged-ok");
   if (args.help) {
     context.out.Write(help);
     return 0;
   }
   const CommandStart begun = start(context, args);
+  if (begun.usage) return misused(begun.usage);
   if (!begun.work) return begun.status;
   auto refused = [&](const Refusal& r) {
     CommandFailure(context, name, r.message);
@@ -108,8 +116,7 @@ void CommandWarning(CommandContext& context, const std::string& text) {
   context.err.Line(context.program + " " + context.command + ": warning: " + text);
 }
 
-bool ByteOrderMarkAsked(const ParsedArguments& args, bool csv) {
-  if (!args.Has("bom")) return false;
-  if (!csv) throw UsageError("--bom is for CSV output");
-  return true;
+UsageFault ByteOrderMarkFault(const ParsedArguments& args, bool csv) {
+  if (args.Has("bom") && !csv) return {"--bom is for CSV output"};
+  return {};
 }

@@ -7,15 +7,16 @@
 // work to do. Calling the entry runs the command, always in the same order:
 //
 //   1. the options parsed by the entry's rules, --help answered;
-//   2. the command line read (start): UsageError for one it cannot follow, a
-//      refusal said and the status given, or the work;
+//   2. the command line read (start): a usage fault for one it cannot
+//      follow, a refusal said and the status given, or the work;
 //   3. refused where there is no DISKY/; what the entry needs set up, once for every command: the records lock
 //      taken, an interrupted operation warned of or settled;
 //   4. the work, under that lock.
 //
 // The exit status: 0 done (for check: no error found), 1 a failure or a
 // finding that the command exists to report, 2 a command line it cannot
-// follow (UsageError, commands/arguments.h; the caller prints its message).
+// follow (a UsageFault, commands/arguments.h, whose message the entry prints
+// with a pointer to the command's --help).
 // Each command lives in a file of its own in this folder, with its help text
 // beside its options.
 #pragma once
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/ledger_books.h"
 #include "commands/output.h"
 
 struct CommandContext {
@@ -35,6 +37,7 @@ struct CommandContext {
   bool colour = false;             // standard output is a terminal that takes colour
   std::string program = "tvkplaty";
   const char* command = "";        // the command's name, set when it runs
+  bool damagedOk = false;          // --damaged-ok was given (readers of the journal read on past damage)
 };
 
 // Prints "tvkplaty COMMAND: message" as one line on standard error.
@@ -43,8 +46,8 @@ void CommandFailure(CommandContext& context, const char* command, const std::str
 // Prints "tvkplaty COMMAND: warning: text" as one line on standard error.
 void CommandWarning(CommandContext& context, const std::string& text);
 
-// Whether --bom was given; UsageError when it was but the output is no CSV.
-bool ByteOrderMarkAsked(const ParsedArguments& args, bool csv);
+// A fault when --bom was given but the output is no CSV.
+UsageFault ByteOrderMarkFault(const ParsedArguments& args, bool csv);
 
 // A refusal or a failure of a command, in words, as a value: said as
 // "tvkplaty COMMAND: message" and the command ends with 1. Empty: none.
@@ -68,15 +71,17 @@ enum class Needs {
 struct CommandStart {
   std::function<int()> work;
   int status = 0;
+  UsageFault usage;            // without work: a command line the command cannot follow (status 2)
   std::optional<Needs> needs;  // for this command line, when it is less than the entry's (a dry run reads)
   // RewritesRecord: the rewrite begun, which takes the lock; a refusal when it cannot be.
   std::function<Refusal()> lock;
   // ChangesRecords: what the refusal says when the settling failed.
   const char* untouched = "nothing was changed";
 
-  static CommandStart Done(int status) { return CommandStart{{}, status, {}, {}}; }
+  static CommandStart Done(int status) { return CommandStart{{}, status, {}, {}, {}}; }
+  static CommandStart Misused(UsageFault fault) { return CommandStart{{}, 2, std::move(fault), {}, {}}; }
   static CommandStart Work(std::function<int()> work, std::optional<Needs> needs = {}) {
-    return CommandStart{std::move(work), 0, needs, {}};
+    return CommandStart{std::move(work), 0, {}, needs, {}};
   }
 };
 
@@ -89,9 +94,11 @@ struct CommandEntry {
   CommandStart (*start)(CommandContext& context, const ParsedArguments& args);
   // Refused where there is no DISKY/ (check reports that as a finding of its own).
   bool needsDirectory = true;
+  // A word of a minus and a digit is an operand (pieces returned), not an option.
+  bool negativeOperands = false;
 
-  // Runs the command in the order above; UsageError for a command line it
-  // cannot follow.
+  // Runs the command in the order above; a command line it cannot follow is
+  // said on standard error and ends with 2.
   int operator()(CommandContext& context) const;
 };
 
@@ -108,6 +115,14 @@ extern const CommandEntry AuthorsCommand;
 extern const CommandEntry StatementsCommand;
 extern const CommandEntry ListCommand;
 
-// export --ledger: the accounting journal (commands/ledger_export.cpp), under
-// the lock export --ledger needs.
-int LedgerExport(CommandContext& context, const std::vector<std::string>& names);
+extern const CommandEntry SellCommand;
+extern const CommandEntry ImportCommand;
+
+// export --ledger and --beancount: the accounting journal
+// (commands/ledger_export.cpp), under the lock export --ledger needs.
+struct LedgerOptions {
+  BooksStyle style = BooksStyle::Ledger;
+  std::string since;       // --since ID: books that go on after that entry
+  bool damagedOk = false;  // --damaged-ok
+};
+int LedgerExport(CommandContext& context, const std::vector<std::string>& names, const LedgerOptions& options);

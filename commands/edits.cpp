@@ -11,6 +11,7 @@
 #include "base/pending_error.h"
 #include "commands/amounts.h"
 #include "commands/arguments.h"
+#include "commands/change_words.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "numbers/field_rules.h"
@@ -21,24 +22,35 @@
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 
-#define EDIT_COMMON_HELP                                                                 \
-  "RECORD is a file name in DISKY/, given as NAME or DISKY/NAME. Names are\n"            \
-  "taken as typed on the screens: converted to the PC code page (a letter it\n"           \
-  "lacks becomes its base letter), at most 126 characters, not empty. A name\n"          \
-  "finds one author of the record without regard to the case of letters and\n"          \
-  "to their marks, a name as it is written first.\n"                                     \
-  "\n"                                                                                    \
-  "The record is changed as a sale changes it: under the records lock, in one\n"         \
-  "step that either happens or not, written in the record's standard forms with\n"       \
-  "CR LF, and journalled with the values before and after (tvkplaty history\n"           \
-  "shows it). A record that tvkplaty check reports an error for is not changed.\n"       \
-  "What changed is printed; a warning says when the shares no longer sum to\n"           \
-  "100 %.\n"                                                                              \
-  "\n"                                                                                    \
+// The parts of the edits' help texts; each command's text has those that
+// apply to it.
+#define EDIT_RECORD_HELP "RECORD is a file name in DISKY/, given as NAME or DISKY/NAME.\n"
+
+#define EDIT_NAMES_HELP                                                                  \
+  "Names are taken as typed on the screens: converted to the PC code page (a\n"          \
+  "letter it lacks becomes its base letter), at most 126 characters, not empty.\n"
+
+#define EDIT_FINDS_HELP                                                                  \
+  "An author's name finds one author of the record without regard to the case\n"       \
+  "of letters and to their marks, a name as it is written first.\n"
+
+#define EDIT_CHANGE_HELP                                                                 \
+  "\n"                                                                                   \
+  "The record is changed as a sale changes it: the read-only mark of the record\n"      \
+  "and of DISKY/ honoured, under the records lock, in one step that either\n"            \
+  "happens or not, written in the record's standard forms with CR LF, and\n"            \
+  "journalled with the values before and after (tvkplaty history shows it). A\n"        \
+  "record that tvkplaty check reports an error for is not changed. What changed\n"      \
+  "is printed.\n"
+
+#define EDIT_SHARES_HELP "A warning says when the shares no longer sum to 100 %.\n"
+
+#define EDIT_END_HELP                                                                    \
+  "\n"                                                                                   \
   "Exit status: 0 changed (or nothing to change), 1 refused or failed (nothing\n"        \
   "was changed unless the message says so), 2 a command line it cannot follow.\n"        \
-  "\n"                                                                                    \
-  "Options:\n"                                                                            \
+  "\n"                                                                                   \
+  "Options:\n"                                                                           \
   "  --dry-run    show what would change and change nothing\n"
 
 const char* const RenameSummary = "rename a record's product";
@@ -54,7 +66,10 @@ const char* const RenameHelp =
     "Renames the product of RECORD (the record's first line), for example\n"
     "\n"
     "  tvkplaty rename ATLAS 'Atlas, 2. vydani'\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP
+    "PRODUCT is taken as typed on the screens: converted to the PC code page (a\n"
+    "letter it lacks becomes its base letter), at most 126 characters, not empty.\n"
+    EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
 
 const char* const RenameAuthorHelp =
     "Usage: tvkplaty rename-author [--dry-run] RECORD OLD NEW\n"
@@ -63,7 +78,7 @@ const char* const RenameAuthorHelp =
     "must not be the name of another author of the record. For example\n"
     "\n"
     "  tvkplaty rename-author ATLAS 'Jan Novak' 'Jan Novak ml.'\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_FINDS_HELP EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
 
 const char* const SetPriceHelp =
     "Usage: tvkplaty set-price [--dry-run] RECORD PRICE\n"
@@ -73,7 +88,7 @@ const char* const SetPriceHelp =
     "balances stay. For example\n"
     "\n"
     "  tvkplaty set-price ATLAS 180\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_CHANGE_HELP EDIT_END_HELP "  -h, --help   show this help\n";
 
 const char* const AddAuthorHelp =
     "Usage: tvkplaty add-author [--dry-run] RECORD NAME SHARE\n"
@@ -84,7 +99,8 @@ const char* const AddAuthorHelp =
     "author the record has. For example\n"
     "\n"
     "  tvkplaty add-author ATLAS 'Eva Mala' 10\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
+    "  -h, --help   show this help\n";
 
 const char* const RemoveAuthorHelp =
     "Usage: tvkplaty remove-author [--dry-run] RECORD NAME [--to OTHER]\n"
@@ -95,7 +111,7 @@ const char* const RemoveAuthorHelp =
     "cannot be removed. For example\n"
     "\n"
     "  tvkplaty remove-author ATLAS 'Eva Mala' --to 'Jan Novak'\n"
-    "\n" EDIT_COMMON_HELP
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_FINDS_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
     "  --to OTHER   give the author's balance to OTHER\n"
     "  -h, --help   show this help\n";
 
@@ -107,22 +123,11 @@ const char* const SetShareHelp =
     "(a point for decimals: 33.333). For example\n"
     "\n"
     "  tvkplaty set-share ATLAS 'Jan Novak' 40\n"
-    "\n" EDIT_COMMON_HELP "  -h, --help   show this help\n";
+    "\n" EDIT_RECORD_HELP EDIT_NAMES_HELP EDIT_FINDS_HELP EDIT_CHANGE_HELP EDIT_SHARES_HELP EDIT_END_HELP
+    "  -h, --help   show this help\n";
 
 namespace {
 
-// The blanks the fields skip in front of a number word and after it.
-bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// The one word of a number argument; empty when there is none or more than one.
-std::string OneWord(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && Blank(text[a])) ++a;
-  while (b > a && Blank(text[b - 1])) --b;
-  for (size_t i = a; i < b; ++i)
-    if (Blank(text[i])) return {};
-  return text.substr(a, b - a);
-}
 
 // A typed text shown back in a message: quoted, and without control
 // characters (ShownFileName shows them as the screen's glyphs).
@@ -190,11 +195,6 @@ const EditForm& FormNamed(std::string_view name) {
   return EditForms[0];
 }
 
-std::string FailureText(const RecordError& e) {
-  std::string where = e.path.empty() ? std::string("the records") : ShownFileName(e.path);
-  return where + ": " + e.item + " failed: " + ErrorWords(e.code) + " (error " + std::to_string(e.code) + ")";
-}
-
 // The first error of a walk, as check reports it.
 std::string WalkError(const std::string& name, const RecordWalk& walk) {
   for (const RecordFinding& f : walk.findings) {
@@ -225,11 +225,12 @@ class EditRun {
     edit_.kind = form.kind;
   }
 
-  // The command line read: the record and the values, each by the fields'
-  // rules; a refusal names what is refused.
-  Refusal Read(const ParsedArguments& args) {
+  // The command line read: the record (its file name, as RecordArguments
+  // gives it) and the values, each by the fields' rules; a refusal names what
+  // is refused.
+  Refusal Read(const std::string& record, const ParsedArguments& args) {
     const std::vector<std::string>& v = args.operands;
-    record_ = RecordArguments({v[0]}).front();  // in any case of its letters, as the screens
+    record_ = record;
     dryRun_ = args.Has("dry-run");
     if (record_[0] == '.') return {ShownRecordPath(record_) + ": a hidden file is no record"};
     if (IsTempFile(RecordPath(record_))) return {ShownRecordPath(record_) + ": the temporary file of a change is no record"};
@@ -245,16 +246,11 @@ class EditRun {
   // The lock, taken as the rewrite of the record begins: the read-only mark
   // first.
   Refusal Begin() {
+    // Nothing is created in a directory that may not be written, the lock
+    // file included.
+    if (Refusal r = RecordsDirectoryReadOnly()) return {r.message + "; nothing was changed"};
     record_stream_.Bind(RecordPath(record_));
-    if (RecordError e = BeginRecordRewrite(record_stream_)) {
-      if (e.item == "read-only mark")
-        return {ShownRecordPath(record_) + ": the record is marked read-only; nothing was changed"};
-      if (e.item == "lock")
-        return {"another program is changing the records and did not finish within 3 seconds; nothing was "
-                "changed, try again"};
-      if (e.code == 2 || e.code == 3) return {ShownRecordPath(record_) + ": no such record"};
-      return {FailureText(e) + "; nothing was changed"};
-    }
+    if (RecordError e = BeginRecordRewrite(record_stream_)) return {LockFailureText(e, ShownRecordPath(record_))};
     return {};
   }
 
@@ -306,8 +302,11 @@ class EditRun {
   Refusal Previewed() {
     EditPlan plan;
     if (Refusal r = Planned(plan)) return r;
-    if (!plan.unchanged && HasReadOnlyMark(RecordPath(record_).c_str()))
-      return {ShownRecordPath(record_) + ": the record is marked read-only, so the change would be refused"};
+    if (!plan.unchanged) {
+      if (Refusal r = RecordsDirectoryReadOnly()) return {r.message + ", so the change would be refused"};
+      if (HasReadOnlyMark(RecordPath(record_).c_str()))
+        return {ShownRecordPath(record_) + ": the record is marked read-only, so the change would be refused"};
+    }
     Report(plan);
     if (!plan.unchanged) c_.out.Line("(dry run: nothing was changed)");
     return {};
@@ -350,19 +349,8 @@ class EditRun {
     // The commit point: the TempFile takes the record's place; the rest
     // follows, and the lock is released.
     if (CommitFailure f = change.Commit()) {
-      switch (f.state) {
-        case StepState::NotMade: return {FailureText(f.error) + "; nothing was changed"};
-        case StepState::Made:
-          Report(plan);
-          return {FailureText(f.error) + "; the change was made" +
-                  (f.completed ? std::string()
-                               : std::string(", and the next tvkplaty that changes records completes its "
-                                             "journal entry"))};
-        case StepState::Undecided:
-          return {FailureText(f.error) +
-                  "; it is not known yet whether the change happened: the next tvkplaty that changes records "
-                  "decides it (tvkplaty history then shows it); do not make the change again before"};
-      }
+      if (f.state == StepState::Made) Report(plan);
+      return {CommitFailureText(f, "the change")};
     }
     Report(plan);
     return {};
@@ -421,11 +409,14 @@ CommandStart StartEdit(CommandContext& context, const ParsedArguments& args) {
   const size_t wanted = 1 + form.operands.size();
   if (args.operands.size() != wanted) {
     const std::string help = form.help;
-    throw UsageError(std::string(args.operands.size() < wanted ? "too few" : "too many") +
-                     " arguments: " + help.substr(7, help.find('\n') - 7));
+    return CommandStart::Misused({std::string(args.operands.size() < wanted ? "too few" : "too many") +
+                                  " arguments: " + help.substr(7, help.find('\n') - 7)});
   }
+  // The record in any case of its letters, as the screens take it.
+  std::vector<std::string> record;
+  if (UsageFault fault = RecordArguments({args.operands[0]}, record)) return CommandStart::Misused(fault);
   auto run = std::make_shared<EditRun>(context, form);
-  if (Refusal r = run->Read(args)) {
+  if (Refusal r = run->Read(record.front(), args)) {
     CommandFailure(context, context.command, r.message);
     return CommandStart::Done(1);
   }

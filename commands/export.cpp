@@ -19,11 +19,13 @@
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
 
-const char* const ExportSummary = "write the records as CSV, or the journal as accounting books (--ledger)";
+const char* const ExportSummary =
+    "write the records as CSV, or the journal as accounting books (--ledger, --beancount)";
 
 const char* const ExportHelp =
     "Usage: tvkplaty export [--bom] [RECORD...]\n"
-    "       tvkplaty export --ledger [RECORD...]\n"
+    "       tvkplaty export --ledger [--since ID] [--damaged-ok] [RECORD...]\n"
+    "       tvkplaty export --beancount [--since ID] [--damaged-ok] [RECORD...]\n"
     "\n"
     "Writes every record in DISKY/ (or the RECORDs named, each as NAME or\n"
     "DISKY/NAME) to standard output as CSV (RFC 4180, UTF-8), one row per\n"
@@ -47,11 +49,18 @@ const char* const ExportHelp =
     "(liabilities:royalties:AUTHOR:RECORD), postage, forfeited haler and\n"
     "rounding on accounts of their own, and opening balances and adjustments\n"
     "for what the journal did not see, so that each account sums exactly to the\n"
-    "record's balance rounded to 2 decimals.\n"
+    "record's balance rounded to 2 decimals. Each transaction's code is the id\n"
+    "of the journal entry it books. With --beancount, the same books for\n"
+    "beancount. --since ID writes only what follows the entry ID, to be added to\n"
+    "the books that ended with it. A damaged journal stops the books at its\n"
+    "first error (run tvkplaty check) unless --damaged-ok is given.\n"
     "\n"
     "Options:\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
     "  --ledger     write the accounting journal\n"
+    "  --beancount  write it for beancount\n"
+    "  --since ID   only what follows the journal entry ID\n"
+    "  --damaged-ok books of a damaged journal without what is damaged\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -113,12 +122,28 @@ int WriteRecords(CommandContext& context, std::vector<std::string> names, bool b
 // The CSV only reads the records; the books read the journal too and warn of
 // an operation not settled.
 CommandStart StartExport(CommandContext& context, const ParsedArguments& args) {
-  std::vector<std::string> names = RecordArguments(args.operands);
-  const bool bom = ByteOrderMarkAsked(args, !args.Has("ledger"));
-  if (args.Has("ledger")) return CommandStart::Work([&context, names] { return LedgerExport(context, names); });
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  const bool books = args.Has("ledger") || args.Has("beancount");
+  if (UsageFault fault = ByteOrderMarkFault(args, !books)) return CommandStart::Misused(fault);
+  const bool bom = args.Has("bom");
+  if (books) {
+    if (args.Has("ledger") && args.Has("beancount"))
+      return CommandStart::Misused({"--ledger and --beancount: one or the other"});
+    LedgerOptions options;
+    if (args.Has("beancount")) options.style = BooksStyle::Beancount;
+    options.since = args.Value("since").value_or("");
+    if (args.Has("since") && options.since.empty())
+      return CommandStart::Misused({"--since needs the id of a journal entry"});
+    options.damagedOk = args.Has("damaged-ok");
+    return CommandStart::Work([&context, names, options] { return LedgerExport(context, names, options); });
+  }
+  if (args.Has("since") || args.Has("damaged-ok"))
+    return CommandStart::Misused({std::string("--") + (args.Has("since") ? "since" : "damaged-ok") +
+                                  " goes with --ledger or --beancount"});
   return CommandStart::Work([&context, names, bom] { return WriteRecords(context, names, bom); }, Needs::ReadsRecords);
 }
 
 }  // namespace
 
-const CommandEntry ExportCommand{"export", ExportSummary, ExportHelp, {{"ledger"}, {"bom"}}, Needs::ReadsAndWarns, StartExport};
+const CommandEntry ExportCommand{"export", ExportSummary, ExportHelp, {{"ledger"}, {"beancount"}, {"since", true}, {"damaged-ok"}, {"bom"}}, Needs::ReadsAndWarns, StartExport};

@@ -72,6 +72,18 @@ Haler Haler::operator-() const {
 
 std::string Haler::Text() const {
   Limbs magnitude = IsNegative() ? (-*this).limbs_ : limbs_;
+  if (magnitude[1] == 0 && magnitude[2] == 0) {
+    // Most amounts fit 64 bits: their digits without the wide division.
+    char text[32];
+    char* p = text + sizeof text;
+    uint64_t n = magnitude[0];
+    for (int i = 0; i < 2; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    *--p = '.';
+    do *--p = static_cast<char>('0' + n % 10);
+    while ((n /= 10) != 0);
+    if (IsNegative()) *--p = '-';
+    return std::string(p, static_cast<size_t>(text + sizeof text - p));
+  }
   // Decimal digits by repeated division by 10, from the top limb down.
   std::string digits;
   auto isZero = [&] { return magnitude[0] == 0 && magnitude[1] == 0 && magnitude[2] == 0; };

@@ -77,6 +77,8 @@ const char* const HistoryHelp =
     "  --author NAME  only this author's events\n"
     "  --csv        write CSV\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
+    "  --damaged-ok list a damaged journal without what is damaged, and name it\n"
+    "               (without it, history stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -94,7 +96,7 @@ const char* EventWord(JournalEvent::Kind kind) {
 
 // What a recovery did, in words.
 std::string RecoveryNote(const JournalEvent& e) {
-  std::string note = e.settledKind.empty() ? "an operation" : e.settledKind;
+  std::string note = e.settledKind.empty() ? "an operation" : EscapedText(e.settledKind);
   if (e.outcome == "finished")
     note += " finished";
   else if (e.outcome == "not-made")
@@ -102,8 +104,8 @@ std::string RecoveryNote(const JournalEvent& e) {
   else if (e.outcome == "changed-by-hand")
     note += " left alone: the record was changed by hand";
   else
-    note += " " + e.outcome;
-  if (!e.statement.empty()) note += ", statement " + e.statement;
+    note += " " + EscapedText(e.outcome);
+  if (!e.statement.empty()) note += ", statement " + ShownFileName(e.statement);
   return note;
 }
 
@@ -177,9 +179,14 @@ class Listing {
         total += credits_.back();
       }
     }
-    const std::string when = e.date + " " + e.time;
+    // The journal's texts as a person reads them: a statement's name as the
+    // statements list shows it, every other text with its control characters
+    // as escapes.
+    const std::string when = EscapedText(e.date + " " + e.time);
+    pieces_ = EscapedText(e.pieces);
+    paid_ = EscapedText(e.paidTotal);
     std::string note;
-    if (e.kind == JournalEvent::Kind::Payout) note = e.statement.empty() ? "" : "statement " + e.statement;
+    if (e.kind == JournalEvent::Kind::Payout) note = e.statement.empty() ? "" : "statement " + ShownFileName(e.statement);
     if (e.kind == JournalEvent::Kind::Recovery) note = RecoveryNote(e);
     if (edit) note = EditInWords(e);
     record_.clear();
@@ -196,8 +203,8 @@ class Listing {
   void Csv(const JournalEvent& e, const std::string& when, const std::string& note) {
     auto common = [&] {
       row_.Field(when).Field(record_).Field(EventWord(e.kind));
-      row_.Field(e.kind == JournalEvent::Kind::Sale ? e.pieces : "");
-      row_.Field(e.kind == JournalEvent::Kind::Payout ? e.paidTotal : "");
+      row_.Field(e.kind == JournalEvent::Kind::Sale ? pieces_ : "");
+      row_.Field(e.kind == JournalEvent::Kind::Payout ? paid_ : "");
     };
     if (e.authors.empty()) {
       common();
@@ -222,10 +229,10 @@ class Listing {
     Pad(line, WhenWidth + 2);
     line += EventWord(e.kind);
     Pad(line, WhenWidth + 2 + EventWidth);
-    RightAligned(line, e.kind == JournalEvent::Kind::Sale ? e.pieces : "", PiecesWidth);
+    RightAligned(line, e.kind == JournalEvent::Kind::Sale ? pieces_ : "", PiecesWidth);
     std::string amount;
     if (e.kind == JournalEvent::Kind::Sale) amount = total.Text();
-    if (e.kind == JournalEvent::Kind::Payout) amount = e.paidTotal + ".00";
+    if (e.kind == JournalEvent::Kind::Payout) amount = paid_ + ".00";
     RightAligned(line, amount, AmountWidth + 1);
     line += "  DISKY/";
     line += record_;
@@ -269,7 +276,7 @@ class Listing {
   ListingSummary* summary_;
   bool unfit_ = false;
   CsvRow row_;
-  std::string text_, shown_, record_, name_;
+  std::string text_, shown_, record_, name_, pieces_, paid_;
   std::vector<Haler> credits_;
   JournalEvent moved_;
 };
@@ -431,7 +438,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
   const bool csv = args.Has("csv");
-  if (ByteOrderMarkAsked(args, csv)) context.out.Write(Utf8ByteOrderMark);
+  if (args.Has("bom")) context.out.Write(Utf8ByteOrderMark);
   // The summary's listing (every row, or the rows a filter picks), then what
   // came since; a filtered listing keeps the summary too.
   const bool whole = from.empty() && to.empty() && names.empty();
@@ -458,7 +465,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
                              (names.empty() || ContainsRecord(names, e.record)));
       },
       [&](const JournalProblem& problem) { CommandWarning(context, problem.text); },
-      JournalPath, start, startLine);
+      JournalPath, start, startLine, args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
   listing.Finish();
   // A summary only of a journal read without a problem: the warnings of a
   // damaged entry come again at every listing.
@@ -487,7 +494,7 @@ int AuthorHistory(CommandContext& context, const ParsedArguments& args, const Da
   const std::string from = range.from ? DateText(*range.from) : "";
   const std::string to = range.to ? DateText(*range.to) : "";
   const bool csv = args.Has("csv");
-  if (ByteOrderMarkAsked(args, csv)) context.out.Write(Utf8ByteOrderMark);
+  if (args.Has("bom")) context.out.Write(Utf8ByteOrderMark);
   Listing listing(context.out, csv, false, nullptr);
   listing.Header();
   JournalEvent mine;
@@ -502,7 +509,8 @@ int AuthorHistory(CommandContext& context, const ParsedArguments& args, const Da
         });
         if (!mine.authors.empty()) listing.Event(mine);
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
   listing.Finish();
   if (scan.failed) {
     CommandFailure(context, "history", scan.failure);
@@ -512,13 +520,14 @@ int AuthorHistory(CommandContext& context, const ParsedArguments& args, const Da
 }
 
 CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) {
-  const DateRange range = DateRangeArgument(args);
-  ByteOrderMarkAsked(args, args.Has("csv"));
+  DateRange range;
+  if (UsageFault fault = DateRangeArgument(args, range)) return CommandStart::Misused(fault);
+  if (UsageFault fault = ByteOrderMarkFault(args, args.Has("csv"))) return CommandStart::Misused(fault);
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
   if (args.Has("author"))
-    return CommandStart::Work([&context, args, range, names = RecordArguments(args.operands)] {
-      return AuthorHistory(context, args, range, names);
-    });
-  return CommandStart::Work([&context, args, range, names = RecordArguments(args.operands)] {
+    return CommandStart::Work([&context, args, range, names] { return AuthorHistory(context, args, range, names); });
+  return CommandStart::Work([&context, args, range, names] {
     return History(context, args, range, names);
   });
 }
@@ -526,5 +535,6 @@ CommandStart StartHistory(CommandContext& context, const ParsedArguments& args) 
 }  // namespace
 
 const CommandEntry HistoryCommand{
-    "history", HistorySummary, HistoryHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}},
-    Needs::ReadsAndWarns, StartHistory};
+    "history", HistorySummary, HistoryHelp,
+    {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}, {"damaged-ok"}}, Needs::ReadsAndWarns,
+    StartHistory};

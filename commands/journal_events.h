@@ -16,6 +16,7 @@ struct JournalEventAuthor {
   std::string name;  // the record's bytes (code page 437)
   Real6 share, before, after;
   int64_t paid = 0, postage = 0;  // payout: whole crowns
+  std::string forfeited;          // payout: as written (ExactDecimalForm)
   // An edit's author lines: an author added has no balance before, one
   // removed none after (each reads as 0 above).
   bool hasBefore = true, hasAfter = true;
@@ -38,25 +39,51 @@ struct JournalEvent {
   std::vector<std::pair<std::string, std::string>> fields;  // edit: its fields after "edit", in order
   std::vector<JournalEventAuthor> authors;  // in record order
   std::string digestAfter;  // a record change: the digest of the record it left ("none" when removed)
+  std::string digestBefore; // and of the record it found ("none" for a new one)
+  std::string soldBefore, soldAfter;  // sale: the pieces sold, as written
+  std::string sold;         // create, payout: as written
+  // An import (journal/records_change.h) reaches the readers as the sales it
+  // holds, one event for each row, and its undo as one event for each
+  // record, of kind Sale too: the figures a sale has, and here
+  std::string import;       // the import's id (the entry's own id is in id)
+  std::string undoes;       // an undo's record: the import it takes back (pieces: the import's, negated)
+  std::string label;        // the report's file name, as the import was given it
+  int64_t row = 0;          // a row's line in the report
+  std::string ref, rowDate; // a row's ref and date, as the report gives them
   int64_t line = 0;         // the line of its BEGIN in the journal
+  std::string id;           // the entry's own id
+  std::string hash;         // its hash (its END line's check), empty for an entry of format 1
 };
 
 // An entry left out, as ScanJournal names it.
 struct JournalProblem {
   int64_t line = 0;   // where it begins in the journal
   bool torn = false;  // not a whole entry (else: a whole entry whose numbers do not read)
+  bool chain = false; // a whole entry that breaks the chain (message says how); read all the
+                      // same unless it is a second copy of an entry (leftOut)
+  bool leftOut = true;
+  std::string message;  // chain: what is wrong, in words
   std::string text;   // "DISKY/.tvkplaty/journal line 12: a damaged entry is left out (run tvkplaty check)"
 };
 
 struct JournalScan {
   bool failed = false;
+  bool damaged = false;  // failed at damage (Damage::Stop)
   std::string failure;  // in words, when the journal could not be read
   int64_t events = 0;
   int64_t tornTailLine = 0;  // where a torn last entry begins, 0 when there is none
   int64_t problems = 0;      // entries left out
   int64_t wholeEnd = 0;      // the byte after the last whole entry (from, when there is none)
   int64_t wholeEndLine = 1;  // its line
+  // The head: the last whole entry's id and hash (empty for an entry of
+  // format 1) and its line; the first entry of format 2 and how many came before it.
+  std::string headId, headHash;
+  int64_t headLine = 0, firstChainedLine = 0, earlierEntries = 0;
 };
+
+// How a reader of the journal meets damage: stops at the first (the commands
+// that report money), or reads on without what is damaged and names it.
+enum class Damage { Stop, ReadOn };
 
 // Reads DISKY/.tvkplaty/journal from its start and hands every whole entry to
 // onEvent. A damaged entry in the middle, or an entry whose numbers do not
@@ -64,9 +91,21 @@ struct JournalScan {
 // short) is not an event and is passed over in silence. A missing journal has
 // no events. With from, reading begins at that byte offset, the start of an
 // entry whose line is fromLine (the end of an earlier scan).
+//
+// The chain is proved as the entries go (journal/chain_proof.h). With
+// Damage::Stop the first damaged entry, or the first that breaks the chain,
+// ends the scan as failed, its failure naming the line ("run tvkplaty
+// check"); with Damage::ReadOn it goes to onProblem and the scan reads on:
+// a damaged entry and a second copy of an entry are left out, an entry that
+// only breaks the chain is read.
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem,
-                        const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0, int64_t fromLine = 1);
+                        const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0, int64_t fromLine = 1,
+                        Damage damage = Damage::ReadOn);
+
+// The failure of a command that stopped at damage (Damage::Stop), or a
+// warning of one given --damaged-ok.
+std::string DamageStopText(const JournalProblem& problem, const std::string& path);
 
 // Whether names (record file names) holds record, in any case of its letters.
 bool ContainsRecord(const std::vector<std::string>& names, std::string_view record);

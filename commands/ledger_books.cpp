@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "commands/output.h"
 
 namespace {
 
@@ -27,7 +28,61 @@ LedgerBooks::Posting LedgerBooks::Plain(std::string account, const Haler& amount
 
 namespace {
 
+// A text as a quoted beancount string.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace
+
+std::string BeancountName(std::string_view cp437) {
+  if (cp437.empty()) return "⟨no-name⟩";
+  std::string out;
+  out.reserve(cp437.size() + 8);
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    const auto b = static_cast<uint8_t>(cp437[i]);
+    const bool letterOrDigit = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    if (b == ' ') {
+      out += i == 0 ? "␣" : "-";
+    } else if (b == '-') {
+      out += "‐";
+    } else if (b == 0x00) {
+      out += "␀";
+    } else if (b == 0xFF) {
+      out += "⍽";
+    } else if ((b > 0x20 && b < 0x7F && !letterOrDigit) || (i == 0 && b >= 'a' && b <= 'z')) {
+      // The full-width form: U+FF01 to U+FF5E for 21h to 7Eh.
+      const unsigned code = 0xFF01u + (b - 0x21u);
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += Cp437Utf8(b);
+    }
+  }
+  return out;
+}
+
+std::string LedgerBooks::Own(const char* ledgerAccount) const {
+  if (style_ == BooksStyle::Ledger) return ledgerAccount;
+  // "equity:opening balances" -> "Equity:Opening-Balances"
+  std::string out = ledgerAccount;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == ' ') out[i] = '-';
+    if ((i == 0 || out[i - 1] == ':' || out[i - 1] == '-') && out[i] >= 'a' && out[i] <= 'z')
+      out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string LedgerBooks::Part(std::string_view cp437) const {
+  return style_ == BooksStyle::Ledger ? LedgerName(cp437) : BeancountName(cp437);
+}
 
 std::string LedgerName(std::string_view cp437) {
   if (cp437.empty()) return "⟨no name⟩";
@@ -66,8 +121,8 @@ Haler LedgerBooks::Balances::Of(const std::string& account) const {
   return it == index.end() ? Haler{} : accounts[it->second].second;
 }
 
-LedgerBooks::LedgerBooks(Sink sink, std::string exportDate)
-    : sink_(std::move(sink)), exportDate_(std::move(exportDate)) {}
+LedgerBooks::LedgerBooks(Sink sink, std::string exportDate, BooksStyle style)
+    : sink_(std::move(sink)), exportDate_(std::move(exportDate)), style_(style) {}
 
 void LedgerBooks::Begin(std::string_view comment) {
   std::string head;
@@ -80,16 +135,17 @@ void LedgerBooks::Begin(std::string_view comment) {
     head += '\n';
     start = end + 1;
   }
-  head += "\ncommodity CZK\n    format 1000.00 CZK\n";
+  if (!continuing_)
+    head += style_ == BooksStyle::Ledger ? "\ncommodity CZK\n    format 1000.00 CZK\n"
+                                         : "\noption \"operating_currency\" \"CZK\"\n";
   sink_(head);
 }
 
 LedgerBooks::Balances LedgerBooks::BalancesOf(std::string_view record,
                                               const std::vector<LedgerBlock>& blocks) const {
   Balances b;
-  const std::string tail = std::string(1, ':').append(LedgerName(record));
-  for (const LedgerBlock& block : blocks)
-    b.Add(std::string(RoyaltiesOwed) + ":" + LedgerName(block.name) + tail, Haler::Rounded(block.balance));
+  const std::string head = Own(RoyaltiesOwed) + ":", tail = std::string(1, ':').append(Part(record));
+  for (const LedgerBlock& block : blocks) b.Add(head + Part(block.name) + tail, Haler::Rounded(block.balance));
   return b;
 }
 
@@ -115,17 +171,31 @@ std::string LedgerBooks::DateFor(const std::string& date) {
 void LedgerBooks::Transaction(const std::string& date, std::string_view description,
                               const std::vector<std::string>& comments,
                               const std::vector<Posting>& postings) {
-  std::string text = "\n" + date + " " + std::string(description) + "\n";
+  if (quiet_) {
+    // What the earlier books hold: their accounts are declared there.
+    for (const Posting& p : postings) declared_.insert(p.account);
+    return;
+  }
+  std::string text = "\n" + date;
+  if (style_ == BooksStyle::Ledger) {
+    if (!code_.empty()) text += " (" + code_ + ")";
+    text += " " + std::string(description) + "\n";
+  } else {
+    text += " * " + Quoted(description) + "\n";
+    if (!code_.empty()) text += "    entry: " + Quoted(code_) + "\n";
+  }
   for (const std::string& c : comments) text += "    ; " + c + "\n";
   for (const Posting& p : postings) {
     accounts_.insert(p.account);
+    firstUse_.try_emplace(p.account, date);
+    if (firstDate_.empty()) firstDate_ = date;
     text += "    ";
     text += p.account;
     const std::string amount = Amount(p.amount);
     const size_t used = Columns(p.account) + amount.size();
     text.append(used + 2 < 62 ? 62 - used : 2, ' ');
     text += amount;
-    if (p.assert) text += " = " + Amount(p.balance);
+    if (p.assert && style_ == BooksStyle::Ledger) text += " = " + Amount(p.balance);
     text += '\n';
     // Keep the pieces small for a record of many authors.
     if (text.size() > 1 << 16) {
@@ -146,7 +216,7 @@ void LedgerBooks::Reconcile(std::string_view record, const Balances& now, const 
     std::vector<Posting> postings = Changes(Balances{}, now, true);
     Haler total;
     for (const Posting& p : postings) total += p.amount;
-    postings.push_back(Plain(OpeningAccount, -total));
+    postings.push_back(Plain(Own(OpeningAccount), -total));
     Transaction(DateFor(date), "Opening balances " + shown,
                 {"balances that the journal did not see come about"}, postings);
     books_[name] = now;
@@ -159,7 +229,7 @@ void LedgerBooks::Reconcile(std::string_view record, const Balances& now, const 
   }
   Haler total;
   for (const Posting& p : postings) total += p.amount;
-  postings.push_back(Plain(AdjustmentAccount, -total));
+  postings.push_back(Plain(Own(AdjustmentAccount), -total));
   Transaction(DateFor(date), "Adjustment " + shown + ": " + std::string(why), {}, postings);
   it->second = now;
 }
@@ -167,6 +237,13 @@ void LedgerBooks::Reconcile(std::string_view record, const Balances& now, const 
 void LedgerBooks::Event(const LedgerEvent& event) {
   const std::string shown = "DISKY/" + LedgerName(event.record);
   const bool created = event.before.empty() && event.kind == LedgerEvent::Kind::Seen;
+  code_ = lastCode_ = event.id;
+  if (continuing_ && !quiet_ && touched_.insert(event.record).second && !created) {
+    // The earlier books left the record as it was then: as this event found it.
+    Balances then = BalancesOf(event.record, event.before);
+    for (const auto& [account, balance] : then.accounts) declared_.insert(account);
+    books_[event.record] = std::move(then);
+  }
   if (!created) {
     Reconcile(event.record, BalancesOf(event.record, event.before), event.date,
               "balances changed outside the program");
@@ -208,20 +285,21 @@ void LedgerBooks::Event(const LedgerEvent& event) {
       } else {
         description = "Created " + shown;
       }
-      if (!owed.IsZero()) postings.push_back(Plain(AdjustmentAccount, -owed));
+      if (!owed.IsZero()) postings.push_back(Plain(Own(AdjustmentAccount), -owed));
       counter = -owed;
       break;
     case LedgerEvent::Kind::Sale: {
       description = "Sale " + shown + ": " + event.pieces + " pieces at " + event.price + " Kc";
       const Haler expense = Haler::RoundedExtended(moved);
-      postings.push_back(Plain(RoyaltiesExpense + std::string(":") + LedgerName(event.record), expense));
+      postings.push_back(Plain(Own(RoyaltiesExpense) + ":" + Part(event.record), expense));
       counter = expense;
       break;
     }
     case LedgerEvent::Kind::Edit:
       if (Changes(before, after, false).empty()) {
         // No account changes (a price, a share, a product's name): a note.
-        sink_("\n; " + date + " Edit " + shown + ": " + event.edit + " (no money moved)\n");
+        Write("\n; " + date + (code_.empty() ? "" : " (" + code_ + ")") + " Edit " + shown + ": " + event.edit +
+              " (no money moved)\n");
         books_[event.record] = after;
         return;
       }
@@ -229,38 +307,56 @@ void LedgerBooks::Event(const LedgerEvent& event) {
       break;
     case LedgerEvent::Kind::Payout: {
       description = "Payout " + shown;
-      if (!event.statement.empty()) comments.push_back("statement " + event.statement);
-      postings.push_back(Plain(CashAccount, -event.paid));
-      postings.push_back(Plain(PostageAccount, -event.postage));
+      if (!event.statement.empty()) comments.push_back("statement " + ShownFileName(event.statement));
+      postings.push_back(Plain(Own(CashAccount), -event.paid));
+      postings.push_back(Plain(Own(PostageAccount), -event.postage));
       // What the balances lost beyond what was paid and kept: the part below
       // a whole crown, rounded once for the whole payout.
       const Haler forfeited = Haler::RoundedExtended(-moved) - event.paid - event.postage;
-      if (!forfeited.IsZero()) postings.push_back(Plain(ForfeitedAccount, -forfeited));
+      if (!forfeited.IsZero()) postings.push_back(Plain(Own(ForfeitedAccount), -forfeited));
       counter = -event.paid - event.postage - forfeited;
       break;
     }
   }
   const Haler rounding = -(owed + counter);
-  if (!rounding.IsZero()) postings.push_back(Plain(RoundingAccount, rounding));
+  if (!rounding.IsZero()) postings.push_back(Plain(Own(RoundingAccount), rounding));
   Transaction(date, description, comments, postings);
   books_[event.record] = after;
 }
 
 void LedgerBooks::Current(std::string_view record, const std::vector<LedgerBlock>& blocks) {
   current_.insert(std::string(record));
+  code_ = lastCode_;
+  if (continuing_ && !touched_.contains(std::string(record))) return;  // as the earlier books left it
   Reconcile(record, BalancesOf(record, blocks), exportDate_, "balances changed outside the program");
 }
 
 void LedgerBooks::Unreadable(std::string_view record) { current_.insert(std::string(record)); }
 
 void LedgerBooks::End() {
+  code_ = lastCode_;
   for (auto& [record, balances] : books_) {
-    if (current_.contains(record)) continue;
+    if (current_.contains(record) || (continuing_ && !touched_.contains(record))) continue;
     Reconcile(record, Balances{}, exportDate_, "the record is no longer in DISKY/");
   }
   std::string text = "\n";
+  if (style_ == BooksStyle::Beancount && !continuing_) {
+    // The books' own accounts are opened once, in the first books, whether
+    // they are used yet or not: books that continue them may use them.
+    const std::string first = firstDate_.empty() ? exportDate_ : firstDate_;
+    for (const char* own : {RoyaltiesExpense, CashAccount, PostageAccount, ForfeitedAccount, RoundingAccount,
+                            OpeningAccount, AdjustmentAccount}) {
+      const std::string account = Own(own);
+      accounts_.erase(account);
+      text += first + " open " + account + "\n";
+    }
+  }
   for (const std::string& account : accounts_) {
-    text += "account " + account + "\n";
+    if (declared_.contains(account)) continue;
+    if (style_ == BooksStyle::Ledger)
+      text += "account " + account + "\n";
+    else if (account.rfind(Own(RoyaltiesOwed), 0) == 0 || account.rfind(Own(RoyaltiesExpense), 0) == 0)
+      text += firstUse_[account] + " open " + account + "\n";
     if (text.size() > 1 << 16) {
       sink_(text);
       text.clear();

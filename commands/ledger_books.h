@@ -54,6 +54,16 @@
 //   the empty name -> "⟨no name⟩"
 std::string LedgerName(std::string_view cp437);
 
+// The same as one part of a beancount account name, which takes letters,
+// digits, "-" and any character beyond ASCII, and begins with a capital or a
+// digit: a blank is "-", a blank at the start "␣", "-" itself "‐" (U+2010),
+// any other ASCII sign, and a small letter at the start, its full-width form
+// ("." -> "．", "a" -> "ａ"); the rest as LedgerName. No two names map to one.
+std::string BeancountName(std::string_view cp437);
+
+// The books' syntax.
+enum class BooksStyle { Ledger, Beancount };
+
 // One author block as the books need it: the name as the record writes it and
 // the exact stored balance.
 struct LedgerBlock {
@@ -82,6 +92,7 @@ struct LedgerEvent {
   Haler postage;          // payout: the sum of the postage kept
   std::string edit;       // edit: what it changed, in words; a balance it
                           // moved is a transfer between the authors' accounts
+  std::string id;         // the journal entry's id: the transaction's code
 };
 
 // Writes the books. Text goes to the sink in pieces, each ending at a line end.
@@ -89,7 +100,16 @@ class LedgerBooks {
  public:
   using Sink = std::function<void(std::string_view text)>;
   // exportDate (YYYY-MM-DD) dates what only the records now show.
-  LedgerBooks(Sink sink, std::string exportDate);
+  LedgerBooks(Sink sink, std::string exportDate, BooksStyle style = BooksStyle::Ledger);
+
+  // Books that continue earlier ones (export --since): the events up to the
+  // one named are taken in without a word (Quiet(true) ... Quiet(false)), and
+  // a record the earlier books hold is taken as they left it, as the records
+  // were then: its first event after them books no adjustment before it,
+  // and a record without events after them none at the end. The head of the
+  // file (Begin) is then a comment alone.
+  void Continuing() { continuing_ = true; }
+  void Quiet(bool quiet) { quiet_ = quiet; }
 
   // The file's head: what it is and the commodity.
   void Begin(std::string_view comment);
@@ -135,8 +155,23 @@ class LedgerBooks {
   void Transaction(const std::string& date, std::string_view description,
                    const std::vector<std::string>& comments, const std::vector<Posting>& postings);
 
+  // The style's account names.
+  std::string Own(const char* ledgerAccount) const;
+  std::string Part(std::string_view cp437) const;
+  void Write(std::string_view text) {
+    if (!quiet_) sink_(text);
+  }
+
   Sink sink_;
   std::string exportDate_;
+  BooksStyle style_ = BooksStyle::Ledger;
+  bool continuing_ = false, quiet_ = false;
+  std::set<std::string> touched_;  // continuing: the records with events written
+  std::string code_;               // the code of the transactions being written
+  std::string lastCode_;           // the last event's
+  std::map<std::string, std::string> firstUse_;  // beancount: each account's first date
+  std::string firstDate_;                        // the first transaction's
+  std::set<std::string> declared_;               // continuing: accounts the earlier books declared
   std::string lastDate_;  // transactions never go back in time (a clock set back)
   std::map<std::string, Balances> books_;  // by record file name
   std::set<std::string> current_;          // records seen in DISKY/ now

@@ -1,5 +1,8 @@
-// tvkplaty export --ledger [RECORD...]: the journal and the records as a
-// plain-text accounting journal for hledger and ledger (commands/ledger_books.h).
+// tvkplaty export --ledger [RECORD...] (and --beancount, --since ID): the
+// journal and the records as a plain-text accounting journal for hledger and
+// ledger, or for beancount (commands/ledger_books.h). Every transaction's
+// code is the id of the journal entry it comes from (or, for what the
+// records now close the books with, of the last entry), the same at every run.
 //
 // The journal's events, oldest first, become transactions; the records as
 // they are now close the books, so every record in DISKY/ is in them and every
@@ -16,6 +19,7 @@
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "numbers/number_forms.h"
+#include "journal/journal_paths.h"
 #include "journal/recovery.h"
 
 namespace {
@@ -47,6 +51,7 @@ bool ToLedgerEvent(const JournalEvent& from, LedgerEvent& to) {
   to.pieces = from.pieces;
   to.price = from.price;
   to.statement = from.statement;
+  to.id = from.id;
   switch (from.kind) {
     case JournalEvent::Kind::Create: to.kind = LedgerEvent::Kind::Seen; break;
     case JournalEvent::Kind::Sale: to.kind = LedgerEvent::Kind::Sale; break;
@@ -71,7 +76,7 @@ bool ToLedgerEvent(const JournalEvent& from, LedgerEvent& to) {
 
 }  // namespace
 
-int LedgerExport(CommandContext& context, const std::vector<std::string>& names) {
+int LedgerExport(CommandContext& context, const std::vector<std::string>& names, const LedgerOptions& options) {
   std::vector<std::string> records = names;
   const bool all = names.empty();
   if (const Refusal r = NamedOrAllRecords(records)) {
@@ -80,22 +85,41 @@ int LedgerExport(CommandContext& context, const std::vector<std::string>& names)
   }
 
   const std::time_t now = std::time(nullptr);
-  LedgerBooks books([&](std::string_view text) { context.out.Write(text); }, Today(now));
-  books.Begin("The royalty accounts of DISKY/, written by tvkplaty export --ledger on " + Today(now) + " at " +
-              ClockText(now) + ".\n"
-              "What is owed to an author is a credit (a negative amount) of\n"
-              "liabilities:royalties:AUTHOR:RECORD; hledger balancesheet shows it as owed.");
+  const bool beancount = options.style == BooksStyle::Beancount;
+  LedgerBooks books([&](std::string_view text) { context.out.Write(text); }, Today(now), options.style);
+  const bool continuing = !options.since.empty();
+  if (continuing) books.Continuing();
+  books.Begin(std::string("The royalty accounts of DISKY/, written by tvkplaty export ") +
+              (beancount ? "--beancount" : "--ledger") + (continuing ? " --since " + options.since : "") + " on " +
+              Today(now) + " at " + ClockText(now) + ".\n" +
+              (continuing ? "They go on from the books that ended with entry " + options.since + ".\n" : "") +
+              "What is owed to an author is a credit (a negative amount) of\n" +
+              (beancount ? "Liabilities:Royalties:AUTHOR:RECORD." : "liabilities:royalties:AUTHOR:RECORD; hledger balancesheet shows it as owed."));
 
   int status = 0;
   LedgerEvent event;
+  // With --since, the entries up to the one named make the books' state without a word.
+  books.Quiet(continuing);
+  bool sinceFound = false;
   const JournalScan scan = ScanJournal(
       [&](const JournalEvent& e) {
-        if (!all && !ContainsRecord(names, e.record)) return;
-        if (ToLedgerEvent(e, event)) books.Event(event);
+        if (all || ContainsRecord(names, e.record))
+          if (ToLedgerEvent(e, event)) books.Event(event);
+        if (continuing && !sinceFound && e.id == options.since) {
+          sinceFound = true;
+          books.Quiet(false);
+        }
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      options.damagedOk ? Damage::ReadOn : Damage::Stop);
   if (scan.failed) {
     CommandFailure(context, "export", scan.failure);
+    return 1;
+  }
+  if (continuing && !sinceFound) {
+    CommandFailure(context, "export",
+                   std::string(JournalPath) + " has no entry " + options.since +
+                       " (--since takes the id of an entry, as the code of a transaction of the books shows it)");
     return 1;
   }
 

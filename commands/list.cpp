@@ -95,8 +95,9 @@ int List(CommandContext& context, bool csv, bool bom) {
 }
 
 CommandStart StartList(CommandContext& context, const ParsedArguments& args) {
-  if (!args.operands.empty()) throw UsageError("list takes no RECORD");
-  const bool csv = args.Has("csv"), bom = ByteOrderMarkAsked(args, csv);
+  if (!args.operands.empty()) return CommandStart::Misused({"list takes no RECORD"});
+  const bool csv = args.Has("csv"), bom = args.Has("bom");
+  if (UsageFault fault = ByteOrderMarkFault(args, csv)) return CommandStart::Misused(fault);
   return CommandStart::Work([&context, csv, bom] { return List(context, csv, bom); });
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -198,23 +199,34 @@ bool Output::Flush() {
 std::string EscapedText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7f) {
-      shown.push_back(c);
+  auto hex = [&](std::string_view bytes) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (const char c : bytes) {
+      const auto u = static_cast<unsigned char>(c);
+      shown += "\\x";
+      shown.push_back(Hex[u >> 4]);
+      shown.push_back(Hex[u & 15]);
+    }
+  };
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const long u = NextCharacter(text, i);
+    // A C1 control (CSI among them) acts on a terminal in UTF-8 too; a byte
+    // that is no UTF-8 may make one with the bytes after it.
+    if (u < 0 || (u >= 0x80 && u < 0xA0)) {
+      hex(text.substr(start, i - start));
       continue;
     }
-    switch (c) {
-      case '\x1b': shown += "\\e"; break;
+    if (u >= 0x20 && u != 0x7f) {
+      shown.append(text.substr(start, i - start));
+      continue;
+    }
+    switch (u) {
+      case 0x1b: shown += "\\e"; break;
       case '\t': shown += "\\t"; break;
       case '\r': shown += "\\r"; break;
       case '\n': shown += "\\n"; break;
-      default: {
-        static constexpr char Hex[] = "0123456789abcdef";
-        shown += "\\x";
-        shown.push_back(Hex[u >> 4]);
-        shown.push_back(Hex[u & 15]);
-      }
+      default: hex(text.substr(start, 1));
     }
   }
   return shown;
@@ -281,32 +293,72 @@ void CsvRow::WriteTo(Output& out) { out.Write(Take()); }
 
 // --- tables --------------------------------------------------------------------
 
-void Table::Row(std::vector<std::string> cells) {
-  cells.resize(columns_.size());
-  rows_.push_back(std::move(cells));
+void Table::Cell(std::string_view cell) {
+  cells_.append(cell);
+  ends_.push_back(cells_.size());
 }
 
-void Table::WriteTo(Output& out) const {
-  std::vector<size_t> width(columns_.size());
-  for (size_t c = 0; c < columns_.size(); ++c) width[c] = TextColumns(columns_[c].header);
-  for (const auto& row : rows_)
-    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], TextColumns(row[c]));
+void Table::Row(const std::vector<std::string>& cells) {
+  for (size_t c = 0; c < columns_.size(); ++c) Cell(c < cells.size() ? std::string_view(cells[c]) : "");
+}
 
-  auto writeRow = [&](auto cellOf) {
-    std::string line;
-    for (size_t c = 0; c < columns_.size(); ++c) {
-      const std::string& cell = cellOf(c);
-      const size_t pad = width[c] - TextColumns(cell);
-      if (c > 0) line += "  ";
-      if (columns_[c].align == Align::Right) line.append(pad, ' ');
-      line += cell;
-      if (columns_[c].align == Align::Left && c + 1 < columns_.size()) line.append(pad, ' ');
+void Table::Cells(std::initializer_list<std::string_view> cells) {
+  auto cell = cells.begin();
+  for (size_t c = 0; c < columns_.size(); ++c) Cell(cell != cells.end() ? *cell++ : "");
+}
+
+void Table::Clear() {
+  cells_.clear();
+  ends_.clear();
+}
+
+void Table::Lines(std::string& text, Output* out) const {
+  const size_t n = columns_.size();
+  // Each cell's place in cells_ and the columns it takes, measured once.
+  std::vector<size_t> columnsOf(ends_.size());
+  std::vector<size_t> width(n);
+  for (size_t c = 0; c < n; ++c) width[c] = TextColumns(columns_[c].header);
+  for (size_t i = 0, start = 0; i < ends_.size(); start = ends_[i++]) {
+    columnsOf[i] = TextColumns(std::string_view(cells_).substr(start, ends_[i] - start));
+    width[i % n] = std::max(width[i % n], columnsOf[i]);
+  }
+
+  auto writeRow = [&](auto cellAt, auto columnsAt) {
+    const size_t start = text.size();
+    for (size_t c = 0; c < n; ++c) {
+      const std::string_view cell = cellAt(c);
+      const size_t pad = width[c] - columnsAt(c);
+      if (c > 0) text.append(2, ' ');
+      if (columns_[c].align == Align::Right) text.append(pad, ' ');
+      text.append(cell);
+      if (columns_[c].align == Align::Left && c + 1 < n) text.append(pad, ' ');
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out.Line(line);
+    // No trailing blanks (nor those of a cell that ends the line).
+    size_t end = text.size();
+    while (end > start && text[end - 1] == ' ') --end;
+    text.resize(end);
+    text.push_back('\n');
+    if (out != nullptr) {
+      out->Write(text);
+      text.clear();
+    }
   };
-  writeRow([&](size_t c) -> const std::string& { return columns_[c].header; });
-  for (const auto& row : rows_) writeRow([&](size_t c) -> const std::string& { return row[c]; });
+  writeRow([&](size_t c) { return std::string_view(columns_[c].header); },
+           [&](size_t c) { return TextColumns(columns_[c].header); });
+  for (size_t row = 0; row < ends_.size(); row += n)
+    writeRow(
+        [&](size_t c) {
+          const size_t start = row + c == 0 ? 0 : ends_[row + c - 1];
+          return std::string_view(cells_).substr(start, ends_[row + c] - start);
+        },
+        [&](size_t c) { return columnsOf[row + c]; });
+}
+
+void Table::AppendTo(std::string& text) const { Lines(text, nullptr); }
+
+void Table::WriteTo(Output& out) const {
+  std::string line;
+  Lines(line, &out);
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {

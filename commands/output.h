@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,9 @@ std::string ShownFileName(std::string_view name);
 
 // Text from the command line or a file, for a message: every control
 // character shown as an escape (ESC as \e, BEL as \x07, TAB as \t, CR as
-// \r, LF as \n, any other as \xNN), so that nothing echoed acts on the
-// terminal; a backslash stays as it is.
+// \r, LF as \n, any other as \xNN, a C1 control such as U+009B as its UTF-8
+// bytes \xc2\x9b), and so is a byte that is not UTF-8, so that nothing
+// echoed acts on the terminal; a backslash stays as it is.
 std::string EscapedText(std::string_view text);
 
 // The number of characters (code points) of UTF-8 text: the columns it takes
@@ -117,11 +119,21 @@ class Table {
     Align align = Align::Left;
   };
   explicit Table(std::vector<Column> columns) : columns_(std::move(columns)) {}
-  void Row(std::vector<std::string> cells);  // as many cells as columns
+  void Row(const std::vector<std::string>& cells);  // as many cells as columns
+  // The same from views: fewer cells than columns leave the rest empty.
+  void Cells(std::initializer_list<std::string_view> cells);
   void WriteTo(Output& out) const;
-  bool Empty() const { return rows_.empty(); }
+  // Appends the table's lines to text.
+  void AppendTo(std::string& text) const;
+  bool Empty() const { return ends_.empty(); }
+  // No rows again; the room stays for the next ones.
+  void Clear();
 
  private:
+  void Cell(std::string_view cell);
+  // The lines appended to text, or each written to out and text emptied.
+  void Lines(std::string& text, Output* out) const;
   std::vector<Column> columns_;
-  std::vector<std::vector<std::string>> rows_;
+  std::string cells_;         // every cell's text, one after the other
+  std::vector<size_t> ends_;  // where each cell ends in cells_, row by row
 };

@@ -23,6 +23,7 @@
 #include "commands/journal_events.h"
 #include "commands/output.h"
 #include "commands/record_files.h"
+#include "journal/journal_paths.h"
 #include "journal/recovery.h"
 
 const char* const OwedSummary = "list what is owed to every author and what was paid out";
@@ -57,6 +58,8 @@ const char* const OwedHelp =
     "  --author NAME  only this author\n"
     "  --csv        write CSV\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
+    "  --damaged-ok sum the payouts of a damaged journal without what is damaged,\n"
+    "               and name it (without it, owed stops at the journal's first error)\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -105,7 +108,12 @@ int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& 
         if (!all && !ContainsRecord(names, e.record)) return;
         for (const JournalEventAuthor& a : e.authors) authors[a.name].paid += a.paid;
       },
-      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); });
+      [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, 0, 1,
+      args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
+  if (scan.damaged) {
+    CommandFailure(context, "owed", scan.failure);
+    return 1;
+  }
   if (scan.failed) {
     CommandFailure(context, "owed", scan.failure + "; the payouts are not listed");
     status = 1;
@@ -148,7 +156,8 @@ int Owed(CommandContext& context, const ParsedArguments& args, const DateRange& 
 }
 
 CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
-  DateRange range = DateRangeArgument(args);
+  DateRange range;
+  if (UsageFault fault = DateRangeArgument(args, range)) return CommandStart::Misused(fault);
   if (!args.Has("from") && !args.Has("to")) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -156,13 +165,14 @@ CommandStart StartOwed(CommandContext& context, const ParsedArguments& args) {
     range.from = CivilDate{local.tm_year + 1900, 1, 1};
     range.to = CivilDate{local.tm_year + 1900, 12, 31};
   }
-  std::vector<std::string> names = RecordArguments(args.operands);
-  ByteOrderMarkAsked(args, args.Has("csv"));
+  std::vector<std::string> names;
+  if (UsageFault fault = RecordArguments(args.operands, names)) return CommandStart::Misused(fault);
+  if (UsageFault fault = ByteOrderMarkFault(args, args.Has("csv"))) return CommandStart::Misused(fault);
   return CommandStart::Work([&context, args, range, names] { return Owed(context, args, range, names); });
 }
 
 }  // namespace
 
 const CommandEntry OwedCommand{
-    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}}, Needs::ReadsAndWarns,
-    StartOwed};
+    "owed", OwedSummary, OwedHelp, {{"from", true}, {"to", true}, {"csv"}, {"bom"}, {"author", true}, {"damaged-ok"}},
+    Needs::ReadsAndWarns, StartOwed};

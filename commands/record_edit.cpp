@@ -288,7 +288,7 @@ std::string StoredText(const std::string& text, bool crowns) {
   const std::optional<long double> x =
       a == std::string::npos ? std::nullopt : ParseRealWord(std::string_view(text).substr(a));
   const std::optional<Real6> r = x ? TryToReal6(*x) : std::nullopt;
-  if (!r) return text;
+  if (!r) return EscapedText(text);
   return crowns ? Crowns(*r) : Percent(*r);
 }
 
@@ -299,11 +299,11 @@ std::string EditInWords(const JournalEvent& e, std::string (*name)(std::string_v
     const std::string text = FieldOf(e, key);
     return name != nullptr ? std::string(1, '"').append(name(text)).append(1, '"') : Quoted(text);
   };
-  std::string words = e.edit + " ";
+  std::string words = EscapedText(e.edit) + " ";
   if (e.edit == "rename")
     words += q("project-before") + " -> " + q("project-after");
   else if (e.edit == "set-price")
-    words += FieldOf(e, "price-before") + " -> " + FieldOf(e, "price-after") + " Kc";
+    words += EscapedText(FieldOf(e, "price-before")) + " -> " + EscapedText(FieldOf(e, "price-after")) + " Kc";
   else if (e.edit == "rename-author")
     words += q("name-before") + " -> " + q("name-after");
   else if (e.edit == "add-author")

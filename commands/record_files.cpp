@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "commands/arguments.h"
 #include "commands/output.h"
@@ -47,21 +48,33 @@ RecordList ListRecords() {
   return list;
 }
 
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 bool SameRecordName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
   return true;
 }
 
-std::vector<std::string> RecordArguments(const std::vector<std::string>& words) {
-  std::vector<std::string> names;
+std::string RecordKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = Upper(c);
+  return key;
+}
+
+UsageFault RecordArguments(const std::vector<std::string>& words, std::vector<std::string>& names) {
+  names.clear();
   std::vector<std::string> present;
   bool listed = false;
   for (const std::string& word : words) {
-    std::string name = RecordArgument(word);
+    std::string name;
+    if (UsageFault fault = RecordArgument(word, name)) {
+      names.clear();
+      return fault;
+    }
     struct stat st;
     if (LstatPath(RecordPath(name), st)) {
       if (!listed) {
@@ -76,7 +89,7 @@ std::vector<std::string> RecordArguments(const std::vector<std::string>& words) 
     }
     names.push_back(std::move(name));
   }
-  return names;
+  return {};
 }
 
 namespace {
@@ -90,6 +103,18 @@ Refusal RecordsDirectoryHere() {
     return {std::string(RecordsDirectory) + ": " + (errno == ENOENT ? NoDirectoryWords : FailureWords(errno))};
   if (!S_ISDIR(st.st_mode)) return {std::string(RecordsDirectory) + ": " + FailureWords(ENOTDIR)};
   return {};
+}
+
+Refusal RecordsDirectoryReadOnly() {
+  struct stat st;
+  if (StatPath(RecordsDirectory, st) || !S_ISDIR(st.st_mode)) return {};  // said by RecordsDirectoryHere
+  const std::string where = std::string(RecordsDirectory) + ": the records directory ";
+  if ((st.st_mode & S_IWUSR) == 0) return {where + "is marked read-only"};
+  if (!CheckAccess(RecordsDirectory, W_OK)) return {};
+  // The call leaves errno as it failed.
+  if (errno == EROFS) return {where + "is on a file system mounted read-only"};
+  if (errno == EACCES) return {where + "may not be written by this user"};
+  return {};  // another failure is the change's own to report
 }
 
 Refusal NamedOrAllRecords(std::vector<std::string>& names) {
@@ -184,15 +209,17 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
   // Every byte read goes into the digest, also those the walk does not
   // reach: the digest is of the whole file.
   ContentDigest digest(digestKind);
-  auto source = [fd, &digest](std::string& buffer, int& error) {
-    buffer.resize(ReadChunk);
+  // Read into room of its own and copied out: a string made as large as a
+  // chunk would first be filled with zeros, on every read of every record.
+  const std::unique_ptr<char[]> chunk(new char[ReadChunk]);
+  auto source = [fd, &digest, &chunk](std::string& buffer, int& error) {
     size_t n = 0;
-    if (ReadSome(fd, buffer.data(), ReadChunk, n, {})) error = errno;
+    if (ReadSome(fd, chunk.get(), ReadChunk, n, {})) error = errno;
     if (n == 0) {
       buffer.clear();
       return false;
     }
-    buffer.resize(n);
+    buffer.assign(chunk.get(), n);
     digest.Add(buffer);
     return true;
   };

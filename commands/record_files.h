@@ -29,11 +29,18 @@ RecordList ListRecords();
 // any case of its letters names one record, as on the screens, so a name
 // that is no file is taken as the record whose name differs from it only in
 // the case of its letters, when there is one.
-std::vector<std::string> RecordArguments(const std::vector<std::string>& words);
+// A fault for a word that is no record's name (nothing in names then).
+UsageFault RecordArguments(const std::vector<std::string>& words, std::vector<std::string>& names);
 
 // A refusal where DISKY/ does not exist or is not a directory:
 //   DISKY: no records directory here (the program works on DISKY/ under the working directory)
 Refusal RecordsDirectoryHere();
+
+// A refusal where a change could not write into DISKY/: its read-only mark
+// (no write permission for its owner), honoured for root too as for a record,
+// or no permission for this user, or a read-only file system:
+//   DISKY: the records directory is marked read-only
+Refusal RecordsDirectoryReadOnly();
 
 // The records a command works on: the names given (as RecordArguments gives
 // them), or, when none is given, every record of DISKY/ (ListRecords). A
@@ -42,6 +49,8 @@ Refusal NamedOrAllRecords(std::vector<std::string>& names);
 
 // Whether two record names are one: equal but for the case of the letters A-Z.
 bool SameRecordName(std::string_view a, std::string_view b);
+// The name as SameRecordName compares it: its letters in capitals.
+std::string RecordKey(std::string_view name);
 
 // "DISKY/NAME", as the commands name a record to the user (shown in UTF-8).
 std::string ShownRecordPath(std::string_view name);

@@ -1,6 +1,8 @@
 // tvkplaty statements [--csv]: the archived payout statements.
-// tvkplaty statements show NAME: one of them, in UTF-8 with LF line ends.
-// tvkplaty statements reprint NAME: one of them back into print.txt.
+// tvkplaty statements show NAME | RECORD --last: one of them, in UTF-8 with
+// LF line ends.
+// tvkplaty statements reprint NAME | RECORD --last: one of them back into
+// print.txt.
 //
 //   NAME                                TIME                 RECORD   PAID
 //   2026-12-24T08-07-03Z-001 ATLAS.txt  2026-12-24 09:07:03  ATLAS    5186
@@ -16,6 +18,7 @@
 
 #include "commands/arguments.h"
 #include "commands/command.h"
+#include "commands/journal_proof.h"
 #include "commands/output.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
@@ -29,8 +32,8 @@ const char* const StatementsSummary = "list, show or print again the archived pa
 
 const char* const StatementsHelp =
     "Usage: tvkplaty statements [--csv [--bom]]\n"
-    "       tvkplaty statements show NAME\n"
-    "       tvkplaty statements reprint NAME\n"
+    "       tvkplaty statements show NAME | RECORD --last\n"
+    "       tvkplaty statements reprint NAME | RECORD --last\n"
     "\n"
     "Every payout keeps its statement in DISKY/.tvkplaty/statements/, byte for\n"
     "byte as it went to print.txt, under a name made of the UTC time of the\n"
@@ -42,11 +45,14 @@ const char* const StatementsHelp =
     "\n"
     "  name,time,record,paid\n"
     "\n"
-    "show NAME prints the statement NAME (as listed; the .txt may be left off)\n"
-    "converted to UTF-8 with LF line ends. reprint NAME puts it back into\n"
-    "print.txt byte for byte, replaced as a payout replaces it, for a statement\n"
-    "that must be printed again; it is the only one of these that changes a\n"
-    "file.\n"
+    "show NAME prints the statement NAME converted to UTF-8 with LF line ends.\n"
+    "NAME is the name as listed (the .txt may be left off; pasted without\n"
+    "quotes, its two words are taken as one name), or its id alone, the part\n"
+    "before the blank (2026-12-24T08-07-03Z-001). RECORD --last names the newest\n"
+    "statement of RECORD (NAME or DISKY/NAME). reprint puts the statement back\n"
+    "into print.txt byte for byte, replaced as a payout replaces it, for a\n"
+    "statement that must be printed again; it is the only one of these that\n"
+    "changes a file.\n"
     "\n"
     "Exit status: 0 done, 1 no such statement or a file that could not be read\n"
     "or written, 2 a command line it cannot follow.\n"
@@ -54,6 +60,7 @@ const char* const StatementsHelp =
     "Options:\n"
     "  --csv        list as CSV\n"
     "  --bom        begin the CSV with the UTF-8 byte-order mark (for spreadsheets)\n"
+    "  --last       show or reprint the newest statement of RECORD\n"
     "  -h, --help   show this help\n";
 
 namespace {
@@ -84,39 +91,6 @@ bool ListStatements(std::vector<Statement>& list, int& error) {
   return true;
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
-  int fd = -1;
-  if (OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
-    error = errno;
-    return false;
-  }
-  char buffer[1 << 16];
-  for (;;) {
-    size_t n = 0;
-    if (ReadSome(fd, buffer, sizeof buffer, n, path)) {
-      error = errno;
-      (void)CloseFile(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, n);
-  }
-  (void)CloseFile(fd);
-  return true;
-}
-
-// The total of a statement's "Celkem vyplaceno" line, or "" when it has none.
-std::string TotalPaid(const std::string& text) {
-  static constexpr std::string_view Label = "Celkem vyplaceno [bez postovneho]";
-  const size_t at = text.rfind(Label);
-  if (at == std::string::npos) return "";
-  size_t i = at + Label.size();
-  while (i < text.size() && text[i] == ' ') ++i;
-  const size_t end = text.find(",- Kc", i);
-  if (end == std::string::npos) return "";
-  return text.substr(i, end - i);
-}
-
 std::string LocalTime(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
@@ -125,12 +99,40 @@ std::string LocalTime(std::time_t when) {
   return text;
 }
 
-// The statement that NAME (as listed, shown in UTF-8) names.
-const Statement* Find(const std::vector<Statement>& list, const std::string& name) {
+// The statement a command line asks for: a name as listed (shown in UTF-8;
+// the .txt may be left off), its id alone (the part before the space: time
+// and sequence number), or with last the newest statement of a record.
+struct Wanted {
+  std::string name;  // the words of the command line, one blank between them
+  bool last = false;  // name is a record's (its file name)
+};
+
+// The statement wanted, or the refusal that says why there is none.
+const Statement* Find(const std::vector<Statement>& list, const Wanted& wanted, Refusal& refusal) {
+  if (wanted.last) {
+    for (auto s = list.rbegin(); s != list.rend(); ++s)
+      if (SameRecordName(s->record, wanted.name)) return &*s;
+    refusal = {"no statement of " + ShownRecordPath(wanted.name) + " (see tvkplaty statements)"};
+    return nullptr;
+  }
   for (const Statement& s : list) {
     const std::string shown = ShownFileName(s.name);
-    if (shown == name || shown == name + ".txt" || s.name == name) return &s;
+    if (shown == wanted.name || shown == wanted.name + ".txt" || s.name == wanted.name) return &s;
   }
+  // The id is unique among the statements of one record only: two records
+  // paid out in the same second each have their own -001.
+  std::vector<const Statement*> found;
+  for (const Statement& s : list)
+    if (s.name.compare(0, s.name.find(' '), wanted.name) == 0) found.push_back(&s);
+  if (found.size() == 1) return found.front();
+  if (found.empty()) {
+    refusal = {"no statement '" + EscapedText(wanted.name) + "' (see tvkplaty statements)"};
+    return nullptr;
+  }
+  std::string names;
+  for (const Statement* s : found) names += (names.empty() ? "" : ", ") + ShownFileName(s->name);
+  refusal = {"'" + EscapedText(wanted.name) + "' is the id of " + std::to_string(found.size()) +
+             " statements (" + names + "): give the whole name"};
   return nullptr;
 }
 
@@ -150,7 +152,7 @@ int List(CommandContext& context, bool csv, bool bom) {
     std::string text;
     std::string paid;
     if (ReadWhole(ArchivePath(s.name), text, error)) {
-      paid = TotalPaid(text);
+      paid = StatementTotal(text);
     } else {
       CommandFailure(context, "statements", ArchivePath(ShownFileName(s.name)) + ": " + FailureWords(error));
       status = 1;
@@ -165,13 +167,14 @@ int List(CommandContext& context, bool csv, bool bom) {
   return status;
 }
 
-int Show(CommandContext& context, const std::string& name) {
+int Show(CommandContext& context, const Wanted& wanted) {
   std::vector<Statement> list;
   int error = 0;
   ListStatements(list, error);
-  const Statement* s = Find(list, name);
+  Refusal none;
+  const Statement* s = Find(list, wanted, none);
   if (s == nullptr) {
-    CommandFailure(context, "statements", "no statement '" + EscapedText(name) + "' (see tvkplaty statements)");
+    CommandFailure(context, "statements", none.message);
     return 1;
   }
   std::string bytes;
@@ -202,18 +205,19 @@ int Show(CommandContext& context, const std::string& name) {
 // Under the records lock alone (no payout can write print.txt meanwhile), an
 // interrupted payout settled first: it would put its own statement into
 // print.txt at the next start.
-int Reprint(CommandContext& context, const std::string& name) {
+int Reprint(CommandContext& context, const Wanted& wanted) {
   std::vector<Statement> list;
   int error = 0;
   ListStatements(list, error);
-  const Statement* s = Find(list, name);
+  Refusal none;
+  const Statement* s = Find(list, wanted, none);
   if (s == nullptr) {
-    CommandFailure(context, "statements", "no statement '" + EscapedText(name) + "' (see tvkplaty statements)");
+    CommandFailure(context, "statements", none.message);
     return 1;
   }
   if (JournalError e = ReplacePrintFile(s->name)) {
     CommandFailure(context, "statements",
-                   e.path + ": " + (e.code == 5 ? std::string("access denied") : "error " + std::to_string(e.code)) +
+                   ShownFileName(e.path) + ": " + (e.code == 5 ? std::string("access denied") : "error " + std::to_string(e.code)) +
                        " (" + e.item + "); print.txt is as it was");
     return 1;
   }
@@ -223,25 +227,37 @@ int Reprint(CommandContext& context, const std::string& name) {
 
 CommandStart StartStatements(CommandContext& context, const ParsedArguments& args) {
   const std::vector<std::string>& words = args.operands;
-  const bool bom = ByteOrderMarkAsked(args, args.Has("csv") && words.empty());
-  if (words.empty())
-    return CommandStart::Work([&context, csv = args.Has("csv"), bom] { return List(context, csv, bom); },
-                              Needs::Nothing);
+  if (UsageFault fault = ByteOrderMarkFault(args, args.Has("csv") && words.empty()))
+    return CommandStart::Misused(fault);
+  if (words.empty()) {
+    if (args.Has("last")) return CommandStart::Misused({"--last is for show and reprint"});
+    return CommandStart::Work([&context, csv = args.Has("csv"), bom = args.Has("bom")] {
+      return List(context, csv, bom);
+    }, Needs::Nothing);
+  }
   const std::string& sub = words[0];
-  if (sub != "show" && sub != "reprint") throw UsageError("unknown subcommand '" + EscapedText(sub) + "'");
-  if (words.size() != 2) throw UsageError(EscapedText(sub) + " takes one NAME, as tvkplaty statements lists it");
-  if (args.Has("csv")) throw UsageError("--csv is for the list only");
+  if (sub != "show" && sub != "reprint")
+    return CommandStart::Misused({"unknown subcommand '" + EscapedText(sub) + "'"});
+  if (words.size() < 2)
+    return CommandStart::Misused({EscapedText(sub) + " takes a NAME, as tvkplaty statements lists it, or RECORD --last"});
+  if (args.Has("csv")) return CommandStart::Misused({"--csv is for the list only"});
+  // A name with a blank, pasted without quotes, comes as several words.
+  Wanted wanted;
+  for (size_t i = 1; i < words.size(); ++i) wanted.name += (i > 1 ? " " : "") + words[i];
+  wanted.last = args.Has("last");
+  if (wanted.last)
+    if (UsageFault fault = RecordArgument(wanted.name, wanted.name)) return CommandStart::Misused(fault);
 
   if (sub == "reprint") {
-    CommandStart start = CommandStart::Work([&context, name = words[1]] { return Reprint(context, name); });
+    CommandStart start = CommandStart::Work([&context, wanted] { return Reprint(context, wanted); });
     start.untouched = "nothing was printed again";
     return start;
   }
-  return CommandStart::Work([&context, name = words[1]] { return Show(context, name); }, Needs::ReadsRecords);
+  return CommandStart::Work([&context, wanted] { return Show(context, wanted); }, Needs::ReadsRecords);
 }
 
 }  // namespace
 
 // The list reads no record; show and reprint say what they need.
 const CommandEntry StatementsCommand{
-    "statements", StatementsSummary, StatementsHelp, {{"csv"}, {"bom"}}, Needs::ChangesRecords, StartStatements};
+    "statements", StatementsSummary, StatementsHelp, {{"csv"}, {"bom"}, {"last"}}, Needs::ChangesRecords, StartStatements};

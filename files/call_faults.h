@@ -11,7 +11,7 @@ enum class FileCall {
   Sync,           // fsync, fdatasync, sync_file_range
   Rename,         // rename, renameat2
   Link,           // link
-  Remove,         // unlink
+  Remove,         // unlink, rmdir
   MakeDirectory,  // mkdir
   Truncate,       // ftruncate
   Lock,           // flock

@@ -136,6 +136,10 @@ Failure RemoveIfPresent(const std::string& path, const char* item) {
   return failure;
 }
 
+Failure RemoveDirectory(const std::string& path, const char* item) {
+  return Checked(Made(FileCall::Remove, [&] { return ::rmdir(path.c_str()); }), path, item);
+}
+
 Failure MakeDirectory(const std::string& path, mode_t mode, const char* item) {
   return Checked(Made(FileCall::MakeDirectory, [&] { return ::mkdir(path.c_str(), mode); }), path, item);
 }

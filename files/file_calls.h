@@ -64,6 +64,8 @@ Failure RemoveFile(const std::string& path, const char* item = "unlink");
 Failure RemoveIfPresent(const std::string& path, const char* item = "unlink");
 // unlinkat(dir, name, 0).
 Failure RemoveFileAt(int dir, const std::string& name, const char* item = "unlink");
+// rmdir(path).
+Failure RemoveDirectory(const std::string& path, const char* item = "rmdir");
 // mkdir(path, mode).
 Failure MakeDirectory(const std::string& path, mode_t mode, const char* item = "mkdir");
 // readlink(path): the link's target.

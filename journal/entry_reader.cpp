@@ -9,26 +9,27 @@
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "journal/text_escape.h"
+#include "journal/entry_hash.h"
 #include "records/content_digest.h"
 
 namespace {
 
-// The check of an entry's lines, by both algorithms: the END line says
-// which one made it (an entry of an earlier version has the older one).
-struct EntryCheck {
-  ContentDigest made, older{DigestKind::Fnv1a64};
-  bool Is(std::string_view written) const {
-    return written.size() == 16 ? written == older.Hex() : written == made.Hex();
+// An entry's check as it is read: the hash of format 2 and the FNV-1a digest
+// of format 1 both, until the END line says which the entry has.
+struct CheckOfEntry {
+  EntryHash hash;
+  ContentDigest digest{DigestKind::Fnv1a64};
+  // A line of the entry, with its LF.
+  void Add(std::string_view line) {
+    hash.Add(line);
+    hash.Add("\n");
+    digest.Add(line);
+    digest.Add("\n");
+  }
+  bool Agrees(std::string_view written) const {
+    return written.size() == 16 ? written == digest.Hex() : written == hash.Hex();
   }
 };
-
-// A line of an entry, with its LF, into the entry's check.
-void AddLine(EntryCheck& check, std::string_view line) {
-  for (ContentDigest* d : {&check.made, &check.older}) {
-    d->Add(line);
-    d->Add("\n");
-  }
-}
 
 bool IsKey(std::string_view key) {
   if (key.empty() || key == "author" || key == "BEGIN" || key == "END") return false;
@@ -78,7 +79,7 @@ bool ParseBegin(std::string_view line, JournalEntry& entry) {
 // The END line's count and check.
 bool ParseEnd(std::string_view line, int64_t& lines, std::string& check) {
   auto parts = SplitTabs(line);
-  if (parts.size() != 3 || parts[0] != "END" || !DigestKindOf(parts[2])) return false;
+  if (parts.size() != 3 || parts[0] != "END" || (parts[2].size() != 16 && !IsHashText(parts[2]))) return false;
   check = parts[2];
   return ParseCount(parts[1], lines);
 }
@@ -232,8 +233,8 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   const int64_t bodyOffset = offset_, bodyLine = line_;
 
   // First pass: the check and the line count, nothing kept.
-  EntryCheck check;
-  AddLine(check, line);
+  CheckOfEntry check;
+  check.Add(line);
   int64_t count = 1;
   JournalEntry scratch;
   for (;;) {
@@ -250,13 +251,14 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
     if (line.rfind("END\t", 0) == 0) {
       int64_t lines = 0;
       std::string written;
-      if (!ParseEnd(line, lines, written) || lines != count || !check.Is(written)) return torn(false);
+      if (!ParseEnd(line, lines, written) || lines != count || !check.Agrees(written)) return torn(false);
+      check_ = std::move(written);
       break;
     }
     if (line.rfind("BEGIN\t", 0) == 0) return torn(true);
     scratch.fields.clear();
     if (!ParseBodyLine(line, scratch, nullptr)) return torn(false);
-    AddLine(check, line);
+    check.Add(line);
     ++count;
   }
   end_ = offset_;
@@ -291,12 +293,12 @@ bool ParseEntry(std::string_view text, JournalEntry& entry) {
     start = lf + 1;
   }
   if (lines.size() < 2 || !ParseBegin(lines.front(), entry)) return false;
-  EntryCheck check;
-  for (size_t i = 0; i + 1 < lines.size(); ++i) AddLine(check, lines[i]);
+  CheckOfEntry check;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) check.Add(lines[i]);
   int64_t count = 0;
   std::string written;
   if (!ParseEnd(lines.back(), count, written) || count != static_cast<int64_t>(lines.size()) - 1 ||
-      !check.Is(written))
+      !check.Agrees(written))
     return false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     JournalAuthor a;

@@ -44,6 +44,9 @@ class JournalReader {
   // The line number (1 is the first) where the last entry or torn part began.
   int64_t EntryLine() const { return startLine_; }
   const JournalError& Error() const { return error_; }
+  // The check of the last whole entry, as its END line writes it: its hash
+  // (64 hex digits), or the digest of an entry of format 1 (16).
+  const std::string& Check() const { return check_; }
 
  private:
   int fd_ = -1;
@@ -57,6 +60,7 @@ class JournalReader {
   std::string tail_;         // EndAt's tail
   int64_t start_ = 0, end_ = 0, startLine_ = 0;
   JournalError error_;
+  std::string check_;
   // The next line without its LF; false at the end or on a failure. complete
   // is false for a last line without LF.
   bool GetLine(std::string& line, bool& complete);

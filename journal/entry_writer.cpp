@@ -13,7 +13,7 @@ std::string EntryWriter::Counted(std::string line) {
 
 std::string EntryWriter::Begin(std::string_view kind, std::string_view id, std::string_view localTime,
                                std::string_view record) {
-  check_ = ContentDigest{};
+  check_.Reset();
   checked_ = true;
   lines_ = 0;
   std::string line = "BEGIN\t";
@@ -83,7 +83,7 @@ std::string EntryWriter::End(std::string_view check) {
   line += '\t';
   line += check;
   line += '\n';
-  check_ = ContentDigest{};
+  check_.Reset();
   lines_ = 0;
   return line;
 }
@@ -95,4 +95,10 @@ std::string EntryText(const JournalEntry& e) {
   for (const auto& a : e.authors) text += w.Author(a);
   text += w.End();
   return text;
+}
+
+std::string ChainedEntryText(const JournalEntry& e, std::string_view chain) {
+  JournalEntry chained = e;
+  chained.fields.insert(chained.fields.begin(), JournalField{"chain", std::string(chain)});
+  return EntryText(chained);
 }

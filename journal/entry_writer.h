@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "journal/journal_entry.h"
-#include "records/content_digest.h"
+#include "journal/entry_hash.h"
 
 // Builds one entry's text, line by line, with its END line. Streams: only the
 // check and the line count are kept, so an entry of any size is written in
@@ -30,7 +30,8 @@ class EntryWriter {
   std::string End();
 
   // For a caller that takes the check itself, from the very bytes it sends
-  // on (PendingWriter does, a block at a time): the writer then only counts the lines, until the next
+  // on (PendingWriter does, a block at a time, which costs much less than
+  // line by line): the writer then only counts the lines, until the next
   // Begin, and End(check) gives the END line with the caller's check.
   void LeaveCheckToCaller() { checked_ = false; }
   std::string End(std::string_view check);
@@ -38,15 +39,18 @@ class EntryWriter {
   void CountLine() { ++lines_; }
 
  private:
-  ContentDigest check_;
+  EntryHash check_;
   bool checked_ = true; // check_ takes every line
   int64_t lines_ = 0;
   std::string authorLine_;
   std::string Counted(std::string line);
 };
 
-// The whole text of a small entry at once (tests, recovery notes).
+// The whole text of a small entry at once (tests, recovery notes); its chain
+// is one of its fields, the first (ChainedEntryText puts it there).
 std::string EntryText(const JournalEntry& e);
+// The same with chain as its first field.
+std::string ChainedEntryText(const JournalEntry& e, std::string_view chain);
 
 // An author line of an entry, with its LF, added to line (the columns paid,
 // postage and forfeited empty for four columns).

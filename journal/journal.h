@@ -15,9 +15,11 @@
 // No unit of the journal includes this header.
 #pragma once
 
+#include "journal/entry_hash.h"
 #include "journal/entry_reader.h"
 #include "journal/entry_writer.h"
 #include "journal/event_time.h"
+#include "journal/journal_chain.h"
 #include "journal/journal_entry.h"
 #include "journal/journal_file.h"
 #include "journal/journal_paths.h"

@@ -1,12 +1,13 @@
 // An entry of the journal as data, and the fields of its lines.
 //
-// --- The entry format (format 1) ---------------------------------------------
+// --- The entry format (format 2; format 1 below) -----------------------------
 //
 // A text file of lines ending in LF. Fields are separated by one TAB. A line
 // that starts with '#' outside an entry is a comment (the file's first line is
 // such a header comment). An entry is a run of lines
 //
 //   BEGIN <kind> <id> <local time> <record>
+//   chain <hash>                   the link to the entry before (see below)
 //   <key> <value>                  field lines, keys of [a-z-], never "author"
 //   author <name> <share> <before> <after> [<paid> <postage> <forfeited>]
 //   ...                            author lines, in record order
@@ -25,9 +26,25 @@
 //   local time  "2026-12-23 14:05:09 +0100" (local date and time, UTC offset)
 //   record      the record's file name in DISKY/ ("ATLAS")
 //   lines       the number of lines from BEGIN to the line before END
-//   check       16 lowercase hex digits: the 64-bit FNV-1a digest
-//               (content_digest.h) of every byte from the B of BEGIN to the
-//               LF before END
+//   check       64 lowercase hex digits: the SHA-256 hash
+//               (journal/entry_hash.h) of every byte from the B of BEGIN to
+//               the LF before END; it is the entry's hash, which the next
+//               entry's chain names
+//
+// The chain: every entry names, in its first field "chain", the hash of the
+// entry before it. The entry before is the whole entry that ends just where
+// it begins, when that entry has a hash (a check of 64 digits); when it has
+// none (the first entry after the header comment, after entries of format 1,
+// or after bytes that are no whole entry), the chain names the SHA-256 of
+// every byte of the journal before the entry's BEGIN. So an entry removed,
+// put in twice, moved or changed (its check made anew) breaks the link of the
+// entry after it; the last entry is proved by its hash written down
+// elsewhere (tvkplaty check prints it: the journal's head).
+//
+// Format 1, written by earlier versions and read as it is: no chain field,
+// and the check 16 lowercase hex digits, the 64-bit FNV-1a digest
+// (records/content_digest.h) of the same bytes. A journal of format 1 is
+// continued in format 2: its first new entry chains to the hash of all of it.
 //
 // An entry counts only when its END line is present and both its line count
 // and its check agree. A torn last entry (the program stopped while appending)
@@ -69,6 +86,12 @@
 //                        project, price, sold, paid-total; author lines have
 //                        7 columns: paid + postage + forfeited = before - after
 //                        exactly (an author not paid: 0, 0, 0 and after = before)
+//   import, undo         a change of several records as one (journal/records_change.h,
+//                        sales/import_change.h); the BEGIN line's record is the
+//                        report's name. Its field lines in order: the report's
+//                        file-digest, rows, records (forced: the imports it
+//                        repeats, with --force), then for each record a group
+//                        from "record" on; author lines in the order of their rows
 //   recovery             settles (the id of the interrupted event), settled-kind,
 //                        outcome: finished      the event had reached its commit
 //                                               point and was completed; its own
@@ -79,7 +102,9 @@
 //                        statement (for a payout), leftover (a temporary file
 //                        left in place for a person to look at, when any),
 //                        statement-lost (a finished payout whose statement
-//                        had been removed by hand before it was archived)
+//                        had been removed by hand before it was archived),
+//                        left-alone (an import's records that recovery found
+//                        changed by hand and left as they were)
 //
 // Example:
 //   BEGIN	sale	20261223T130509Z-4242-1	2026-12-23 14:05:09 +0100	ATLAS

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::string_view JournalHeader =
-    "# tvkplaty journal, format 1: entries BEGIN..END, fields separated by TAB (see the manual)\n";
+    "# tvkplaty journal, format 2: entries BEGIN..END chained by SHA-256, fields separated by TAB (see the manual)\n";
 
 // A directory the program may write into: it exists as a directory and has
 // the owner's write permission, which the program honours for root too, like

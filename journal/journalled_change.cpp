@@ -44,6 +44,7 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   const std::string begin = writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record);
   writer_.LeaveCheckToCaller();  // the marker's writer checks the entry as its blocks go out
   if (auto e = pending_.Write(begin)) return e;
+  if (auto e = pending_.Write(writer_.Field("chain", pending_.Chain()))) return e;
   if (withStatement)
     if (auto e = pending_.Write(writer_.Field("statement", statement_))) return e;
   return {};
@@ -100,7 +101,7 @@ JournalError JournalledChange::Finish() {
     if (auto e = ArchiveStatement(statement_)) return e;
     if (auto e = ReplacePrintFile(statement_)) return e;
   }
-  if (auto e = SettlePending(marker, "")) return e;
+  if (auto e = SettlePending(marker)) return e;
   state_ = State::Done;
   return {};
 }
@@ -124,12 +125,22 @@ CommitFailure JournalledChange::Commit() {
   return {};
 }
 
-CommitFailure JournalCreatedRecord(std::string_view record, std::time_t when) {
-  const std::string path = RecordPath(record);
+JournalError JournalledChange::Withdraw() {
+  if (state_ != State::Prepared) return {};
+  state_ = State::Done;
+  return DropPending(pending_.Written());
+}
+
+namespace {
+
+// The create entry of the record whose content is at contentPath; with
+// place, that content takes the record's name after the marker is in place.
+CommitFailure JournalCreation(std::string_view record, std::time_t when, const std::string& contentPath,
+                              const std::function<bool()>& place) {
   CommitFailure failure{{}, StepState::NotMade};
   {
     JournalledChange change;
-    RecordReader reader(path);
+    RecordReader reader(contentPath);
     JournalError e = change.Begin("create", record, when, false);
     if (!e) {
       if (auto header = reader.Header()) {
@@ -148,13 +159,28 @@ CommitFailure JournalCreatedRecord(std::string_view record, std::time_t when) {
     }
     if (!e && reader.Error()) failure.error = reader.Error();
     else if (e) failure.error = e;
-    else if ((e = change.Prepare(path))) failure.error = e;
-    if (!failure.error) {
-      // The marker is in place: the record is journalled whatever follows.
+    else if ((e = change.Prepare(contentPath))) failure.error = e;
+    if (!failure.error && place && !place()) {
+      // Not put in place: nothing of the step stays. Should the entry fail
+      // to go, the next recovery finds no record and drops it.
+      (void)change.Withdraw();
+    } else if (!failure.error) {
+      // The marker is in place and so is the record: it is journalled whatever follows.
       failure.state = StepState::Made;
       failure.error = change.Finish();
     }
   }
   EndRecordRewrite();
   return failure;
+}
+
+}  // namespace
+
+CommitFailure JournalCreatedRecord(std::string_view record, std::time_t when) {
+  return JournalCreation(record, when, RecordPath(record), {});
+}
+
+CommitFailure JournalCreatedRecordAhead(std::string_view record, std::time_t when, const std::string& contentPath,
+                                        const std::function<bool()>& place) {
+  return JournalCreation(record, when, contentPath, place);
 }

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,9 @@ class JournalledChange {
   JournalError Finish();
   // Before the marker is in place: removes what this change wrote.
   void Abandon();
+  // After Prepare, before the commit point was reached: the step did not
+  // happen; its entry and the marker go.
+  JournalError Withdraw();
 
   const std::string& StatementName() const { return statement_; }
   bool Prepared() const { return state_ == State::Prepared; }
@@ -128,3 +132,16 @@ class JournalledChange {
 // before the marker is in place is NotMade (the caller removes the record it
 // created, so that nothing of the step stays); after it, Made.
 CommitFailure JournalCreatedRecord(std::string_view record, std::time_t when);
+
+// A new record written ahead, like every other change: its create entry is
+// journalled (unfinished, the marker in place) from its complete content at
+// contentPath (the hidden temporary, journal/new_record_file.h), and only
+// then does place put it under its name: the commit point, all under the
+// records lock, so that no sale or payout of it can be journalled before its
+// creation. place says whether the record is in place; when it is not, the
+// entry goes again and the failure is NotMade with code 0 (the caller knows
+// why). A program killed anywhere leaves no record, or a record whose entry
+// recovery finishes. The caller holds the lock and has settled earlier
+// operations; the lock is released at the end.
+CommitFailure JournalCreatedRecordAhead(std::string_view record, std::time_t when, const std::string& contentPath,
+                                        const std::function<bool()>& place);

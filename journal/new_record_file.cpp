@@ -202,13 +202,24 @@ int BeginNewRecord(TextStream& record, const std::string& name) {
   }
 }
 
-NewRecordPlacement PlaceNewRecord(TextStream& record, const std::string& name) {
+NewRecordPlacement CompleteNewRecord(TextStream& record) {
   const std::string tempPath = record.Path();
   record.Sync();
   if (ErrorPending()) return Failed(TakeError(), tempPath, "sync");
   record.Close();
   if (ErrorPending()) return Failed(TakeError(), tempPath, "close");
+  return {};
+}
 
+std::string NewRecordContentPath() { return temp.active ? InRecordsDirectory(temp.name) : std::string(); }
+
+NewRecordPlacement PlaceNewRecord(TextStream& record, const std::string& name) {
+  NewRecordPlacement completed = CompleteNewRecord(record);
+  if (completed.error) return completed;
+  return PlaceNewRecord(name);
+}
+
+NewRecordPlacement PlaceNewRecord(const std::string& name) {
   int dir = -1;
   if (auto e = OpenFile(RecordsDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, dir)) return Failed(e.code, RecordsDirectory, "directory");
   if (!LockDirectory(dir)) {

@@ -49,6 +49,12 @@ struct NewRecordPlacement {
 // name, then syncs the directory. A file of that name, in any case of its
 // letters, that appeared meanwhile is never replaced.
 [[nodiscard]] NewRecordPlacement PlaceNewRecord(TextStream& record, const std::string& name);
+// The same in two steps, so that the record can be journalled ahead between
+// them (journal/journalled_change.h): the temporary synced and closed (its
+// path: NewRecordContentPath), then given its name.
+[[nodiscard]] NewRecordPlacement CompleteNewRecord(TextStream& record);
+std::string NewRecordContentPath();
+[[nodiscard]] NewRecordPlacement PlaceNewRecord(const std::string& name);
 
 // Removes the temporary of the record being written, if there is one (when the
 // program ends before the record is complete). Does nothing otherwise.

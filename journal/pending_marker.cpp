@@ -8,11 +8,13 @@
 
 #include "files/file_calls.h"
 #include "base/dos_error.h"
+#include "journal/entry_hash.h"
 #include "files/file_io.h"
 #include "journal/entry_reader.h"
+#include "journal/entry_writer.h"
+#include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/text_escape.h"
-#include "records/content_digest.h"
 #include "records/text_stream.h"
 
 bool PendingExists() {
@@ -35,7 +37,7 @@ bool ParseJournalLine(std::string_view line, PendingMarker& marker) {
   auto parts = SplitTabs(line);
   int64_t lines = 0;
   if (parts.size() != 5 || parts[0] != "JOURNAL" || !ParseCount(parts[1], marker.entryOffset) ||
-      !ParseCount(parts[2], marker.entryLength) || !ParseCount(parts[3], lines) || !DigestKindOf(parts[4]))
+      !ParseCount(parts[2], marker.entryLength) || !ParseCount(parts[3], lines) || (parts[4].size() != 16 && !IsHashText(parts[4])))
     return false;
   marker.inJournal = true;
   marker.endLine = "END\t" + std::string(parts[3]) + "\t" + std::string(parts[4]) + "\n";
@@ -91,7 +93,7 @@ namespace {
 
 // Cuts the journal back to where the marker's operation found it, appends
 // the marker's entry (when withEntry) and extra, syncs, and removes the marker.
-JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::string_view extra) {
+JournalError CloseMarker(const PendingMarker& marker, bool withEntry, const JournalEntry* note) {
   int fd = -1;
   bool created = false;
   if (auto e = OpenJournal(fd, created)) return e;
@@ -137,7 +139,13 @@ JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::strin
     }
   }
   if (in >= 0) (void)CloseFile(in);
-  if (auto e = WriteAll(fd, extra, JournalPath)) return fail(e);
+  if (note != nullptr) {
+    // The note links to what now ends the journal.
+    if (auto e = StatOpenFile(fd, st, JournalPath)) return fail(e);
+    std::string chain;
+    if (auto e = ChainLink(JournalPath, st.st_size, "", chain)) return fail(e);
+    if (auto e = WriteAll(fd, ChainedEntryText(*note, chain), JournalPath)) return fail(e);
+  }
   if (auto e = SyncAndClose(fd, JournalPath)) return e;
   if (created)
     if (auto e = SyncDirectory(JournalDirectory)) return e;
@@ -147,11 +155,11 @@ JournalError CloseMarker(const PendingMarker& marker, bool withEntry, std::strin
 
 }  // namespace
 
-JournalError SettlePending(const PendingMarker& marker, std::string_view extra) {
-  return CloseMarker(marker, true, extra);
+JournalError SettlePending(const PendingMarker& marker, const JournalEntry* note) {
+  return CloseMarker(marker, true, note);
 }
 
-JournalError DropPending(const PendingMarker& marker, std::string_view note) {
+JournalError DropPending(const PendingMarker& marker, const JournalEntry* note) {
   return CloseMarker(marker, false, note);
 }
 

@@ -50,15 +50,15 @@ bool PendingExists();
 JournalError ReadPending(PendingMarker& marker, bool& whole);
 // Completes the marker's entry in the journal (cut back to the entry's end,
 // its END line appended; for an earlier version's marker: cut back to
-// marker.journalSize and the entry copied in), then appends extra (a recovery
-// note, or nothing), syncs the journal, removes the marker and syncs its
+// marker.journalSize and the entry copied in), then appends note (a recovery
+// entry, or nothing) with its chain, syncs the journal, removes the marker and syncs its
 // directory: the event is journalled exactly once however often this is
 // interrupted and made again.
-JournalError SettlePending(const PendingMarker& marker, std::string_view extra);
+JournalError SettlePending(const PendingMarker& marker, const JournalEntry* note = nullptr);
 // Cuts the journal back to marker.journalSize (so the entry goes), appends
 // note (when not empty), then removes the marker without journalling its
 // entry (an operation that did not happen); the directory is synced.
-JournalError DropPending(const PendingMarker& marker, std::string_view note);
+JournalError DropPending(const PendingMarker& marker, const JournalEntry* note = nullptr);
 // For a marker that never reached its place (pending.tmp, which must exist):
 // cuts the journal back to the size its PENDING line names, when that line
 // is whole, and syncs it. What the operation wrote of its entry goes.

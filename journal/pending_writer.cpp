@@ -12,6 +12,7 @@
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "journal/entry_writer.h"
+#include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/text_escape.h"
 #include "records/text_stream.h"
@@ -65,9 +66,10 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (auto e = SyncFileData(markerFd_, PendingTempPath)) return e;
   if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = Lead(journalFd_, out_)) return e;
+  if (auto e = ChainLink(JournalPath, written_.journalSize, out_, chain_)) return e;
   leadInOut_ = out_.size();
   out_.reserve(OutBlockSize + 64 * 1024);
-  check_ = ContentDigest{};
+  check_.Reset();
   written_.entryOffset = written_.journalSize + static_cast<int64_t>(out_.size());
   return {};
 }

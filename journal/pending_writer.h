@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "journal/entry_hash.h"
 #include "journal/pending_marker.h"
 #include "records/content_digest.h"
 
@@ -35,6 +36,9 @@ class PendingWriter {
   // Every byte given is written; the check of the entry's bytes
   // (EntryWriter::End(check)).
   JournalError EntryCheck(std::string& check);
+  // After Create: the chain of the entry (journal/journal_chain.h), which
+  // the caller writes as its first field.
+  const std::string& Chain() const { return chain_; }
   JournalError Commit(std::string_view endLine);
   // Cuts the journal back and removes the temporary marker (nothing is
   // reported; what fails to go is settled by the next recovery).
@@ -50,7 +54,8 @@ class PendingWriter {
   // The entry's text not yet written: written out in blocks.
   std::string out_;
   size_t leadInOut_ = 0;   // the bytes before the entry at out_'s start (not in its check)
-  ContentDigest check_;    // of the entry's bytes, from BEGIN on, as they leave out_
+  EntryHash check_;        // of the entry's bytes, from BEGIN on, as they leave out_
+  std::string chain_;
   Failure failure_;        // the first failed write
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   PendingMarker written_;

@@ -10,8 +10,11 @@
 #include "records/content_digest.h"
 #include "journal/entry_writer.h"
 #include "journal/event_time.h"
+#include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/pending_marker.h"
+#include "journal/records_change.h"
+#include "records/directory_search.h"
 #include "records/record_layout.h"
 #include "journal/statement_archive.h"
 #include "base/dos_error.h"
@@ -21,19 +24,25 @@
 
 namespace {
 
-// The recovery entry for the settled operation.
-std::string RecoveryNote(std::time_t now, const JournalEntry& settled, std::string_view outcome,
-                         std::string_view statement, std::string_view leftover, std::string_view lost = {}) {
-  EntryWriter w;
-  std::string text = w.Begin("recovery", NewEventId(now), LocalTimeText(now), settled.record);
-  text += w.Field("settles", settled.id);
-  text += w.Field("settled-kind", settled.kind);
-  text += w.Field("outcome", outcome);
-  if (!statement.empty()) text += w.Field("statement", statement);
-  if (!leftover.empty()) text += w.Field("leftover", leftover);
-  if (!lost.empty()) text += w.Field("statement-lost", lost);
-  text += w.End();
-  return text;
+// The recovery entry for the settled operation (its chain is added as it is
+// appended).
+JournalEntry RecoveryNote(std::time_t now, const JournalEntry& settled, std::string_view outcome,
+                          std::string_view statement, std::string_view leftover, std::string_view lost = {}) {
+  JournalEntry note;
+  note.kind = "recovery";
+  note.id = NewEventId(now);
+  note.localTime = LocalTimeText(now);
+  note.record = settled.record;
+  auto field = [&](std::string_view key, std::string_view value, bool always = false) {
+    if (always || !value.empty()) note.fields.push_back({std::string(key), std::string(value)});
+  };
+  field("settles", settled.id, true);
+  field("settled-kind", settled.kind, true);
+  field("outcome", outcome, true);
+  field("statement", statement);
+  field("leftover", leftover);
+  field("statement-lost", lost);
+  return note;
 }
 
 JournalError RemoveIfThere(const std::string& path) {
@@ -72,8 +81,10 @@ JournalError RemoveUnfinishedMarker() {
   }
   if (!marker && !statement) return {};
   // What the operation wrote of its entry goes first, while the marker still says where it began.
-  if (marker)
+  if (marker) {
+    if (auto e = RemoveImportWork()) return e;
     if (auto e = CutBackUnfinishedEntry()) return e;
+  }
   if (auto e = RemoveIfThere(StatementTempPath)) return e;
   if (auto e = RemoveIfThere(PendingTempPath)) return e;
   return SyncDirectory(JournalDirectory);
@@ -106,12 +117,24 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     JournalEntry unknown;
     unknown.kind = "unknown";
     unknown.id.assign(1, '-');  // not = "-": GCC 12 warns wrongly (-Wrestrict) about that
-    return AppendToJournal(RecoveryNote(now, unknown, "changed-by-hand", "", kept));
+    const JournalEntry note = RecoveryNote(now, unknown, "changed-by-hand", "", kept);
+    return AppendEntry(note);
   }
 
   // Nothing is changed unless all of the settling can be written.
   if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
-  const std::string recordPath = RecordPath(op.record);
+  if (IsRecordsChange(op.kind)) {
+    // Its marker in place is its commit point: what it left undone follows.
+    std::string left;
+    if (auto e = FinishRecordsChange(op, report.outcome, left)) return e;
+    JournalEntry note = RecoveryNote(now, op, report.outcome, "", "");
+    if (!left.empty()) note.fields.push_back({"left-alone", left});
+    return SettlePending(marker, &note);
+  }
+  // The record as every part of the program finds it: in any case of its
+  // letters (a record renamed ATLAS to atlas since is the same record).
+  const std::string found = NameInAnyCase(RecordsDirectory, op.record);
+  const std::string recordPath = RecordPath(found.empty() ? op.record : found);
   const std::string before = op.Field("digest-before"), after = op.Field("digest-after");
   // The files' digests by the algorithm of the entry's (an entry of an
   // earlier version has the digests of that version).
@@ -138,7 +161,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
         if (auto e = ReplacePrintFile(report.statement)) return e;
       }
     }
-    return SettlePending(marker, RecoveryNote(now, op, "finished", report.statement, "", lost));
+    const JournalEntry note = RecoveryNote(now, op, "finished", report.statement, "", lost);
+    return SettlePending(marker, &note);
   }
   if (recordDigest == before) {
     report.outcome = "not-made";
@@ -146,7 +170,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
       if (auto e = RemoveIfThere(TempFilePath)) return e;
     if (auto e = RemoveIfThere(StatementTempPath)) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
-    return DropPending(marker, RecoveryNote(now, op, "not-made", "", ""));
+    const JournalEntry note = RecoveryNote(now, op, "not-made", "", "");
+    return DropPending(marker, &note);
   }
   report.outcome = "changed-by-hand";
   // The statement of a payout that may or may not have been made: kept in
@@ -160,7 +185,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     if (auto e = SyncDirectory(StatementsDirectory)) return e;
     if (auto e = SyncDirectory(JournalDirectory)) return e;
   }
-  return DropPending(marker, RecoveryNote(now, op, "changed-by-hand", report.statement, leftover));
+  const JournalEntry note = RecoveryNote(now, op, "changed-by-hand", report.statement, leftover);
+  return DropPending(marker, &note);
 }
 
 std::string UnsettledOperationWarning() {

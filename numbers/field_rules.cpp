@@ -12,6 +12,8 @@ std::optional<uint16_t> PriceFromWord(std::string_view word) {
   return static_cast<uint16_t>(*n);
 }
 
+std::optional<int32_t> PiecesFromWord(std::string_view word) { return ParseWholeWord(word); }
+
 std::optional<Real6> ShareFromWord(std::string_view word) {
   const std::optional<long double> x = ParseRealWord(word);
   if (!x) return std::nullopt;

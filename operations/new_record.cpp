@@ -14,6 +14,7 @@
 #include "operations/journalled_commit.h"
 #include "numbers/field_rules.h"
 #include "journal/new_record_file.h"
+#include "records/directory_search.h"
 #include "numbers/real6.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
@@ -67,33 +68,38 @@ std::string ReadRecordFileName() {
   }
 }
 
-// The new record, in place under its name, goes into the journal under the
-// records lock. When that fails before the journal's marker is in place, the
-// record goes again (the very file placed: one that another program has
-// replaced since stays), so that nothing of the step stays.
-void JournalNewRecord(const std::string& name) {
-  const std::string path = RecordPath(name);
-  struct stat placed {};
-  const bool known = !LstatPath(path, placed);
-  auto undo = [&] {
-    struct stat now {};
-    if (known && !LstatPath(path, now) && now.st_dev == placed.st_dev && now.st_ino == placed.st_ino &&
-        !RemoveFile(path))
-      (void)SyncRecordsDirectory();
-  };
+// The new record, complete in its temporary, is journalled ahead and then
+// put in place under its name, all under the records lock: no sale or payout
+// of it can be journalled before its creation. A failure before the commit
+// point (the temporary taking the name) leaves nothing: the temporary goes.
+NewRecordPlacement JournalAndPlaceNewRecord(const std::string& name) {
+  // A name taken while the authors were typed needs no journal at all (the
+  // placing makes sure of it again, under the journal's entry).
+  if (NameTakenInAnyCase(RecordsDirectory, name)) {
+    AbandonNewRecord();
+    return {true, {}};
+  }
   if (RecordError e = LockRecords()) {
-    undo();
+    AbandonNewRecord();
     StopOn(e);
   }
   if (JournalError e = SettleEarlier()) {
     EndRecordRewrite();
-    undo();
+    AbandonNewRecord();
     StopOnSettleFailure(e);
   }
-  if (CommitFailure failure = JournalCreatedRecord(name, std::time(nullptr))) {
-    if (failure.state == StepState::NotMade) undo();
-    StopOnCommitFailure(failure, "the new record " + name);
-  }
+  NewRecordPlacement placed;
+  bool inPlace = false;
+  const CommitFailure failure =
+      JournalCreatedRecordAhead(name, std::time(nullptr), NewRecordContentPath(), [&] {
+        placed = PlaceNewRecord(name);
+        // Only the sync of the directory failed: the record is in place.
+        inPlace = !placed.nameTaken && (!placed.error || placed.error.item == "directory sync");
+        return inPlace;
+      });
+  if (!inPlace) AbandonNewRecord();
+  if (failure) StopOnCommitFailure(failure, "the new record " + name);
+  return placed;
 }
 
 void WriteAuthorBlocks() {
@@ -236,7 +242,7 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
     WriteIntegerLine(State.recordFile, PricePerPiece);
     WriteIntegerLine(State.recordFile, 0);
     WriteAuthorBlocks();
-    placed = PlaceNewRecord(State.recordFile, RecordFileName);
+    placed = CompleteNewRecord(State.recordFile);
   } catch (ProgramExit&) {
     // The program ends before the record is complete (a failed write, the
     // break key): nothing of it stays.
@@ -245,17 +251,17 @@ void WriteNewRecord(const std::string& ProjectName, uint16_t PricePerPiece, cons
     throw;
   }
   State.recordFile.Reset();
-  // Only the sync of the directory failed: the record is in place, and is
-  // journalled before the program stops, saying that it was made.
-  const bool inPlace = !placed.nameTaken && (!placed.error || placed.error.item == "directory sync");
-  if (!inPlace) StopOn(placed.error);
+  if (placed.error) StopOn(placed.error);
+  placed = JournalAndPlaceNewRecord(RecordFileName);
   // Another program took the name while the authors were typed: its record
   // stays, and this one is not made.
   if (placed.nameTaken) {
     ErrorBox(CannotCreate);
     return;
   }
-  JournalNewRecord(RecordFileName);
+  // Only the sync of the directory failed: the record is in place and
+  // journalled; the program stops, saying that it was made.
+  if (placed.error && placed.error.item != "directory sync") StopOn(placed.error);
   const std::string made = "tvkplaty: the new record " + RecordFileName +
                            " was made before the error above: do not make it again.\n";
   if (placed.error) {

@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "operations/written_beside.h"
 #include "operations/journalled_commit.h"
+#include "operations/written_beside.h"
 #include "journal/journalled_change.h"
 #include "numbers/exact_decimal.h"
 #include "numbers/money.h"
@@ -32,6 +32,7 @@
 #include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "journal/statement_archive.h"
+#include "journal/statement_layout.h"
 #include "shell/program_state.h"
 #include "shell/record_lines.h"
 #include "shell/runtime_error.h"
@@ -40,23 +41,6 @@
 namespace {
 
 constexpr const char* StatementPath = "print.txt";
-constexpr std::string_view StatementTitle = "Tivorka platy";
-constexpr std::string_view ColumnTitles = "Jmeno a prijmeni                 Podil          Prijem";
-constexpr std::string_view TotalTitle = "Celkem vyplaceno [bez postovneho]";
-const std::string EqualsRule(54, '=');
-const std::string HyphenRule(54, '-');
-
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
-
-constexpr std::string_view BlankRun = "                                ";
-
-void WriteBlanks(TextStream& s, int n) {
-  for (; n > 0; n -= static_cast<int>(BlankRun.size())) WriteText(s, BlankRun.substr(0, static_cast<size_t>(n)));
-}
-
-// n blanks as one piece (none for n below 1), for the columns of an author's
-// line, which need fewer than BlankRun holds.
-std::string_view Blanks(int n) { return BlankRun.substr(0, n > 0 ? static_cast<size_t>(n) : 0); }
 
 void WriteStatementLine(TextStream& s, std::string_view text, const Where& where = Where::current()) {
   WriteText(s, text);
@@ -76,23 +60,18 @@ struct PaidFigures {
 Failure WritePaidAuthors(TextStream& statement, JournalledChange& change, ShareMemo& shareForms,
                          std::string_view batch) {
   char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
-  char wholeText[FormBufferSize], fixedText[FormBufferSize];
+  std::string line;
   PaidFigures a;
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
     const Payout& p = a.payout;
-    const std::string_view paid(paidText, IntegerChars(p.paid, paidText));
-    // The statement's line: the name, the share, the payout.
-    const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
-    WritePieces(statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
-                            std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
-                            Blanks(13 - static_cast<int>(paid.size())), paid, " Kc", "\r\n"});
+    WritePieces(statement, {StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
     if (Failure f = StreamFailureOf(statement)) return f;
 
     const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
     const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
     const Failure f =
-        p.payable ? change.Author(name, share, balance, "0", paid,
+        p.payable ? change.Author(name, share, balance, "0", std::string_view(paidText, IntegerChars(p.paid, paidText)),
                                   std::string_view(postageText, IntegerChars(p.postage, postageText)),
                                   ExactDecimalForm(p.forfeited))
                   : change.Author(name, share, balance, balance, "0", "0", "0");
@@ -164,9 +143,9 @@ void WritePayoutStatement() {
                                     IntegerForm(State.clock.year) + " (" + DayNames[State.clock.dayOfWeek % 7] + ")");
   WriteStatementLine(statement,
                      "Cas: " + TwoDigits(State.clock.hour) + ":" + TwoDigits(State.clock.minute) + ":" + TwoDigits(State.clock.second));
-  WriteStatementLine(statement, EqualsRule);
-  WriteStatementLine(statement, "Projekt: " + project);
-  WriteStatementLine(statement, "Cena/kus: " + FixedForm(price.Value(), 0) + ",- Kc");
+  WriteStatementLine(statement, StatementEqualsRule);
+  WriteStatementLine(statement, StatementProjectLine(project));
+  WriteStatementLine(statement, StatementPriceLine(FixedForm(price.Value(), 0)));
 
   WriteNameLine(temp, project);
   WriteFixedLine(temp, price.Value(), 0);
@@ -177,11 +156,11 @@ void WritePayoutStatement() {
   StopOn(change.Field("price", FixedForm(price.Value(), 0)));
   StopOn(change.Field("sold", FixedForm(sold, 0)));
 
-  WriteStatementLine(statement, "Prodano: " + FixedForm(sold, 0) + " ks");
+  WriteStatementLine(statement, StatementSoldLine(FixedForm(sold, 0)));
   WriteStatementLine(statement, "Hruby zisk: " + FixedForm(price.Value() * sold, 0) + ",- Kc");
-  WriteStatementLine(statement, HyphenRule);
-  WriteStatementLine(statement, ColumnTitles);
-  WriteStatementLine(statement, HyphenRule);
+  WriteStatementLine(statement, StatementHyphenRule);
+  WriteStatementLine(statement, StatementColumnTitles);
+  WriteStatementLine(statement, StatementHyphenRule);
 
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
@@ -200,13 +179,9 @@ void WritePayoutStatement() {
   });
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
 
-  WriteStatementLine(statement, HyphenRule);
-  const std::string total = IntegerForm(paidTotal);
-  WriteText(statement, TotalTitle);
-  WriteBlanks(statement, 15 - Length(total));
-  WriteText(statement, total);
-  WriteStatementLine(statement, ",- Kc");
-  WriteText(statement, HyphenRule);
+  WriteStatementLine(statement, StatementHyphenRule);
+  WriteStatementLine(statement, StatementTotalLine(IntegerForm(paidTotal)));
+  WriteText(statement, StatementHyphenRule);
   CheckError();
 
   // The record's new content goes to the disk before the statement does, so

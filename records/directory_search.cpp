@@ -67,17 +67,20 @@ bool SameButForCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool NameTakenInAnyCase(const std::string& directory, std::string_view name) {
+std::string NameInAnyCase(const std::string& directory, std::string_view name) {
   DIR* dir = nullptr;
-  if (OpenDirectory(directory, dir)) return false;
-  bool taken = false;
+  if (OpenDirectory(directory, dir)) return {};
+  std::string found;
   const dirent* entry = nullptr;
   while (!ReadDirectory(dir, entry, directory) && entry != nullptr) {
-    if (SameButForCase(entry->d_name, name)) {
-      taken = true;
-      break;
-    }
+    if (!SameButForCase(entry->d_name, name)) continue;
+    found = entry->d_name;
+    if (found == name) break;  // the name itself first
   }
   CloseDirectory(dir);
-  return taken;
+  return found;
+}
+
+bool NameTakenInAnyCase(const std::string& directory, std::string_view name) {
+  return !NameInAnyCase(directory, name).empty();
 }

@@ -38,3 +38,6 @@ class DirectorySearch {
 // The PC's file names had no case, so "hra" and "HRA" name one record. False
 // when the directory does not exist or cannot be read.
 bool NameTakenInAnyCase(const std::string& directory, std::string_view name);
+// The name of that entry as the directory holds it (name itself when it is
+// there), or empty when there is none.
+std::string NameInAnyCase(const std::string& directory, std::string_view name);

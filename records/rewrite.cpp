@@ -17,6 +17,7 @@
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "records/record_layout.h"
+#include "records/record_set.h"
 
 // The order of a rewrite, and why:
 //
@@ -223,15 +224,7 @@ RecordError FinishTempFile(TextStream& record, TextStream& temp) {
     record.Close();
     if (auto failed = Checked("record")) return failed;
 
-    // The owner first: changing it clears the set-id bits that the mode then
-    // sets again. Only root may give a file away; for anyone else the new file
-    // is theirs, as any file they write.
-    struct stat now;
-    if (auto e = StatOpenFile(temp.Descriptor(), now, TempFilePath)) return Fail(e.code, "temp file");
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-      if (auto e = ChangeOwner(temp.Descriptor(), old.st_uid, old.st_gid, TempFilePath); e && errno != EPERM)
-        return Fail(e.code, "temp file");
-    if (auto e = ChangeMode(temp.Descriptor(), old.st_mode & 07777, TempFilePath)) return Fail(e.code, "temp file");
+    if (auto e = CarryOwnerAndMode(temp.Descriptor(), old, TempFilePath)) return Fail(e.code, "temp file");
     temp.Sync();
     if (auto failed = Checked("temp file")) return failed;
     temp.Close();

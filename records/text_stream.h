@@ -171,6 +171,9 @@ struct StreamFailure {
 };
 const StreamFailure& LastStreamFailure();
 const StreamFailure& LastNumberWord();
+// The item of a failure given as a value (205) for the number word last read,
+// whose value is too large to keep: LastNumberWord names it.
+inline constexpr const char* TooLargeWordItem = "number word";
 
 // The console's line input (each line is one ReadLine, given with CR LF) and
 // its screen output (the current window, colours and cursor).

@@ -138,6 +138,10 @@ void StopTakenError(int n, const std::source_location& where) {
 void StopOn(const RecordError& error, const std::source_location& where) {
   if (!error) return;
   StopCause failure{error.code, error.path, error.line, error.item, {}, false};
+  if (error.code == 205 && error.item == TooLargeWordItem) {
+    const StreamFailure& word = LastNumberWord();
+    Stop(205, where, StopCause{205, word.path, word.line, {}, word.word, true});
+  }
   const StreamFailure& noted = LastStreamFailure();
   if (error.code == 106 && noted.code == 106 && noted.path == error.path) {
     failure.word = noted.word;

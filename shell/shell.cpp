@@ -4,7 +4,9 @@
 
 #include "base/pending_error.h"
 #include "console/console.h"
+#include "files/file_system_kind.h"
 #include "journal/recovery.h"
+#include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "records/text_stream.h"
 #include "shell/dialogs.h"
@@ -39,8 +41,14 @@ ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys) {
     TakeError();
     end.output += TakeExitNotes();
     end.said += TakeErrorNotes();  // after the words of the failure itself
+    end.said += SharedRecordsWarning();  // said at the start too, and gone with the screens
     return end;
   }
+}
+
+std::string SharedRecordsWarning() {
+  const std::string warning = SharedFileSystemWarning(FileSystemKindAt(RecordsDirectory));
+  return warning.empty() ? warning : "tvkplaty: warning: " + warning + ".\n";
 }
 
 void RecoverAtStart() {

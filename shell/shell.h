@@ -28,6 +28,12 @@ using FunctionKeyTable = std::span<const FunctionKey>;
 // ended (exit code, and the text for standard output).
 ProgramExit RunProgram(ConsoleDevice& device, FunctionKeyTable keys);
 
+// The warning for DISKY/ on a network file system or a FUSE mount, as a line
+// for standard error; empty on a local one. Said before the screens start
+// (the caller prints it before it takes the terminal) and again after they
+// close (RunProgram adds it to what the exit says).
+std::string SharedRecordsWarning();
+
 // Before the main screen: an operation that an earlier run left unsettled
 // (journal/recovery.h) is settled; when that cannot be written the program
 // ends with the failure's runtime error (and advice on standard error), and

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Builds the program and runs every test: the unit, scenario and end-to-end
-# tests in a normal build, the unit and scenario tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
-# short fixed time. Installs what the tests need and a fresh machine lacks.
+# Builds the program and runs every test: the unit, scenario, end-to-end,
+# fault, documentation and package tests in a normal build (with the
+# benchmarks built beside them, and the Debian package made and checked), the
+# unit and scenario tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets for a short fixed time.
+# Installs what the tests need and a fresh machine lacks.
+#
+# The order keeps every core busy: the normal build first, then its tests,
+# with the sanitizer and fuzz trees configured and built beside them at the
+# lowest priority (they take only what the tests leave idle, so that no test
+# runs slower for them); then the sanitizer run, then the fuzzing, each with
+# the whole machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +25,10 @@ command -v python3 >/dev/null || need+=(python3)
 # The accounting tools that read export --ledger in the tests.
 command -v hledger >/dev/null || need+=(hledger)
 command -v ledger >/dev/null || need+=(ledger)
+# beancount's bean-check and bean-query (over python3-beancount) read export --beancount.
+command -v bean-check >/dev/null || need+=(beancount)
+# libcrypto: the journal's entries are checked and chained by SHA-256.
+[ -e /usr/include/openssl/evp.h ] || need+=(libssl-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
@@ -28,6 +40,8 @@ pkg-config --exists cairo 2>/dev/null || need+=(libcairo2-dev)
 pkg-config --exists pangocairo 2>/dev/null || need+=(libpango1.0-dev)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 command -v pdftotext >/dev/null || need+=(poppler-utils)
+# The package: dpkg-shlibdeps finds its dependencies, dpkg-deb unpacks it.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 # Installed from the distribution's packages when missing: as root directly,
 # otherwise through sudo when it needs no password; else the missing ones are
 # named and the tests do not start.
@@ -49,29 +63,58 @@ fi
 
 jobs=$(nproc)
 export LANG=C.UTF-8 TZ=UTC
+fuzz=
+command -v clang++ >/dev/null && [ -e tests/fuzz/CMakeLists.txt ] && fuzz=1
 
-echo "== build and test =="
+echo "== build =="
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVK_TESTS=ON -DTVK_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" -LE 'fuzz'
+
+# The other two trees, built while the tests of the first run; their output is
+# kept in a log and shown after those tests (or when they fail).
+beside_log=$(mktemp "${TMPDIR:-/tmp}/tvk-test-beside.XXXXXX")
+build_beside() {
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_SANITIZE=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
+  # Only the unit and scenario tests run under the sanitizers.
+  cmake --build build-sanitize -j "$jobs" --target tvk_unit_scenario_tests
+  if [ -n "$fuzz" ]; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTVK_TESTS=ON -DTVK_FUZZ=ON -DTVK_BENCH=OFF >/dev/null
+    # Only the fuzz targets are built with clang: they compile their own sources.
+    cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+  fi
+}
+# In a session of its own, so that an interrupted test command ends it as a
+# whole; where the kernel groups the processes of a session for the scheduler
+# (autogroup), that group is given the lowest priority as well.
+export -f build_beside
+export jobs fuzz
+setsid --wait nice -n 19 bash -euo pipefail -c \
+  '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true; build_beside' >"$beside_log" 2>&1 &
+beside=$!
+trap 'kill -TERM -- -"$beside" 2>/dev/null || true; rm -f "$beside_log"' EXIT
+
+echo "== tests =="
+status=0
+ctest --test-dir build --output-on-failure -j "$jobs" -LE 'fuzz' || status=$?
+beside_status=0
+wait "$beside" || beside_status=$?
+echo "== the sanitizer and fuzz trees, built beside the tests =="
+cat "$beside_log"
+[ "$status" = 0 ] || exit "$status"
+[ "$beside_status" = 0 ] || { echo "building the sanitizer or fuzz tree failed" >&2; exit "$beside_status"; }
 
 echo "== unit and scenario tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_SANITIZE=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'unit|scenario'
 
 echo "== the tests of the worker thread under ThreadSanitizer =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_TSAN=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target unit_worker_test scenario_sales_entry_test scenario_payout_test
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
-if command -v clang++ >/dev/null && [ -e tests/fuzz/CMakeLists.txt ]; then
+if [ -n "$fuzz" ]; then
   echo "== fuzz targets, bounded =="
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTVK_TESTS=ON -DTVK_FUZZ=ON -DTVK_BENCH=OFF >/dev/null
-  # Only the fuzz targets are built with clang: they compile their own sources.
-  cmake --build build-fuzz -j "$jobs" --target fuzz_targets
   ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
 fi

@@ -134,6 +134,44 @@ expect_eq "$(cat "$err")" \
   "the message of an edit with a read-only journal"
 expect_eq "$(tree)" "$before" "an edit with a read-only journal changes nothing"
 chmod u+w DISKY/.tvkplaty/journal
+# A records directory the edit may not write into is refused before anything
+# is made in it (the lock file included), naming the directory: for root by
+# its read-only mark, as a sale refuses it, for another user by its
+# permissions.
+nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+as_nobody=no
+if command -v setpriv >/dev/null; then
+  chmod 755 "$E2E_DIR" "$E2E_WORK"
+  "${nobody[@]}" "$E2E_PROGRAM" --version >/dev/null 2>&1 && as_nobody=yes
+fi
+# who|mode of DISKY/|words...|status|message
+readonly_dirs=(
+  "root|555|set-price|ATLAS|190|1|tvkplaty set-price: DISKY: the records directory is marked read-only; nothing was changed"
+  "root|555|remove-author|ATLAS|Eva Mala|1|tvkplaty remove-author: DISKY: the records directory is marked read-only; nothing was changed"
+  "root|555|set-price|--dry-run|ATLAS|190|1|tvkplaty set-price: DISKY: the records directory is marked read-only, so the change would be refused"
+  "nobody|755|set-price|ATLAS|190|1|tvkplaty set-price: DISKY: the records directory may not be written by this user; nothing was changed"
+  "nobody|755|set-share|--dry-run|ATLAS|Eva Mala|10|1|tvkplaty set-share: DISKY: the records directory may not be written by this user, so the change would be refused"
+  "nobody|555|rename|ATLAS|Atlas 2|1|tvkplaty rename: DISKY: the records directory is marked read-only; nothing was changed"
+)
+for row in "${readonly_dirs[@]}"; do
+  IFS='|' read -r -a parts <<<"$row"
+  n=${#parts[@]}
+  who=${parts[0]} mode=${parts[1]} words=("${parts[@]:2:n-4}") status=${parts[n-2]} message=${parts[n-1]}
+  [[ $who == nobody && $as_nobody == no ]] && continue
+  fresh
+  chmod 644 DISKY/ATLAS
+  chmod "$mode" DISKY
+  before=$(tree)
+  if [[ $who == nobody ]]; then
+    got=$("${nobody[@]}" "$E2E_PROGRAM" "${words[@]}" >"$out" 2>"$err"; echo $?)
+  else
+    got=$(run "${words[@]}")
+  fi
+  expect_eq "$got" "$status" "$who, DISKY/ of mode $mode, ${words[*]}: exit status"
+  expect_eq "$(cat "$err")" "$message" "$who, DISKY/ of mode $mode, ${words[*]}: the message"
+  expect_eq "$(tree)" "$before" "$who, DISKY/ of mode $mode, ${words[*]}: nothing made or changed"
+  chmod 755 DISKY
+done
 
 # --- LF line ends and hand-written numbers: written in the standard forms ------------------------
 rm -rf DISKY && mkdir DISKY

@@ -48,7 +48,11 @@ PY
 }
 
 expect_eq "$(run check)" 0 "check of what the screens wrote"
-expect_eq "$(cat "$out")" "2 records checked: no problems" "nothing to report"
+# Nothing to report but the journal's head: the last entry's id and hash.
+expect_eq "$(grep -v ': note: the head: ' "$out")" "2 records checked: no problems" "nothing to report"
+head_hash=$(sed -n 's/.*: note: the head: [^ ]* \([0-9a-f]\{64\}\) .*/\1/p' "$out")
+expect_eq "${#head_hash}" 64 "check prints the head's hash"
+expect_eq "$(run check --head "$head_hash")" 0 "check --head of the head just printed"
 
 expect_eq "$(run history --csv)" 0 "history --csv"
 expect_eq "$(csv_rows | cut -d'|' -f2-8)" "record|event|pieces|paid|author|credit|payout

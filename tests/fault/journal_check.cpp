@@ -5,7 +5,8 @@
 //
 // NAME is a record in DISKY/, FIRST a copy of it as it was before the test's
 // operations (the journal's first sight of it). Checks:
-//   - the journal has only whole entries, and nothing is unsettled (no
+//   - the journal has only whole entries, each linked to the one before it
+//     (journal/chain_proof.h), and nothing is unsettled (no
 //     pending marker, no TempFile, no temporary statement);
 //   - for every record, its entries form a chain: each entry's digest-before
 //     and balances before are the previous entry's digest-after and balances
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "records/content_digest.h"
+#include "journal/chain_proof.h"
 #include "journal/journal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
@@ -205,9 +207,17 @@ int main(int argc, char** argv) {
   std::string lastStatement;
   std::set<std::string> statements;
   int n = 0;
-  while ((status = reader.Next(e)) == ReadStatus::Entry) {
+  ChainProof proof(JournalPath, 0);
+  ChainFinding broken;
+  for (;;) {
+    status = reader.Next(e);
+    if (auto failed = proof.Take(reader, status, e, broken)) Problem("the chain cannot be proved: " + failed.path);
+    if (status != ReadStatus::Entry) break;
     ++n;
     const std::string where = "entry " + std::to_string(n) + " (" + e.kind + " of " + e.record + ")";
+    // Every entry the program writes links to the one before it.
+    if (e.Field("chain").empty()) Problem(where + ": no link to the entry before it");
+    if (broken.line > 0) Problem(where + ": " + broken.message);
     auto it = chains.find(e.record);
     if (e.kind == "recovery" || e.kind == "create") continue;
     if (it == chains.end()) {

@@ -1,6 +1,6 @@
 # The power lost at every sync point of a sale (on a records directory
 # without a journal yet, and on a record with a history), a payout, F2, an
-# edit that moves money and the start that settles an interrupted payout. A
+# edit that moves money, an import of three records and the start that settles an interrupted payout. A
 # killed program loses nothing the kernel holds; a power loss loses
 # everything not synced: the layer tests/crash/power_loss.cpp, loaded into the
 # program, keeps what the disk holds (only a file's own sync puts its content
@@ -88,6 +88,21 @@ make_record "$seed/DISKY/R" 3
 (cd "$seed" && "$TVK_PROGRAM" rename R "Velky projekt, 2. vydani" >/dev/null 2>&1) || fail "the history's edit"
 power_seed "$seed" edit "$TVK_PROGRAM" remove-author R "Autor cislo 2" --to "Autor cislo 1"
 
+# An import of a report that sells three records (two rows of one of them),
+# after a sale.
+seed=$FAULT_DIR/import
+mkdir -p "$seed/DISKY" "$seed/OLD" "$seed/NEW"
+for r in A B C; do make_record "$seed/DISKY/$r" 3; done
+(cd "$seed" && "$TVK_PROGRAM" sell A 5 >/dev/null 2>&1) || fail "import: the history's sale"
+printf 'record;pieces;ref\r\nA;3;F-1\r\nB;12;F-2\r\nA;-1;F-3\r\nC;1 000;F-4\r\n' >"$seed/report.csv"
+cp "$seed"/DISKY/{A,B,C} "$seed/OLD/"
+printf '%s\n' "$TVK_PROGRAM" import "$seed/report.csv" >"$seed/command"
+rm -rf "$FAULT_DIR/copy" && mkdir "$FAULT_DIR/copy" && cp -a "$seed/DISKY" "$FAULT_DIR/copy/"
+(cd "$FAULT_DIR/copy" && LD_PRELOAD=$TVK_POWER_LOSS TVK_CRASH_ROOT=$FAULT_DIR/copy TVK_CRASH_COUNT=$seed/points \
+  "$TVK_PROGRAM" import "$seed/report.csv" >/dev/null 2>&1) || fail "import: the import without a power loss"
+cp "$FAULT_DIR/copy"/DISKY/{A,B,C} "$seed/NEW/"
+for k in $(seq 1 $(($(cat "$seed/points") + 1))); do echo "$seed import $k"; done >>"$FAULT_DIR/points"
+
 # The start that settles a payout killed just after its commit point (at the
 # rename that archives its statement): every point leaves the payout made.
 seed=$FAULT_DIR/recover
@@ -105,7 +120,7 @@ xargs -P "${TVK_JOBS:-$(nproc)}" -n 3 bash "$here/power_point.sh" <"$FAULT_DIR/p
 grep FAILED "$results" | sort -k2,2n | head -40 >&2
 expect_eq "$(grep -c FAILED "$results")" 0 "power-loss points that failed"
 expect_eq "$(wc -l <"$results")" "$(wc -l <"$FAULT_DIR/points")" "results for the points"
-for name in sale-first sale payout create edit recover; do
+for name in sale-first sale payout create edit import recover; do
   states=$(awk -v n="$name" '$1 == n && $3 == "ok" { print $2, $4 }' "$results" | sort -n | awk '{ printf "%s ", $2 }')
   echo "$name: $(($(cat "$FAULT_DIR/$name/points") + 1)) points: $states"
   expect_eq "$(grep -c -E 'new old' <<<"$states")" 0 "$name: a point after one that left the record new left it old"

@@ -8,7 +8,8 @@
 # R), counts.old / counts.new (the judge's line for either), check.args (what
 # the judge is given), command (the operation's command line, a word a line)
 # and points (how many sync points a run of OP has). OP names the operation:
-# sale, payout, create, edit or recover.
+# sale, payout, create, edit, import (of the records A, B and C: OLD/ and
+# NEW/ hold them) or recover.
 #
 # OP runs with tests/crash/power_loss.cpp loaded; the power fails just before
 # its K-th sync point (K one more than the points: just after the program
@@ -55,6 +56,27 @@ pending_left=no
 "$TVK_DRIVER" F10 ENTER >recovery.out 2>recovery.err ||
   failed "the start after the power loss ended with $?: $(cat recovery.out recovery.err)"
 
+if [[ $op == import ]]; then
+  # The records of an import all old or all new, the journal holding it once
+  # or not at all, check proving its sales and finding every record as the
+  # journal last saw it, no work left.
+  state=
+  for r in A B C; do
+    if cmp -s "DISKY/$r" "$seed/OLD/$r"; then s=old; elif cmp -s "DISKY/$r" "$seed/NEW/$r"; then s=new
+    else failed "$r is neither old nor new"; fi
+    [[ -z $state || $state == "$s" ]] || failed "the records are partly old and partly new"
+    state=$s
+  done
+  [[ $k -gt $points && $state == old ]] && failed "the program ended, but the records are old"
+  imports=$(grep -c $'^BEGIN\timport\t' DISKY/.tvkplaty/journal)
+  [[ $state == new && $imports -eq 1 || $state == old && $imports -eq 0 ]] ||
+    failed "the journal holds $imports imports for $state records"
+  "$TVK_PROGRAM" check >check.out 2>&1 || failed "tvkplaty check: $(grep -m3 error check.out)"
+  grep -q "changed outside" check.out && failed "tvkplaty check: $(grep -m3 'changed outside' check.out)"
+  [[ -e DISKY/.tvkplaty/import.tmp ]] && failed "the import's work is left"
+  echo "$point ok $state"
+  exit 0
+fi
 if [[ $op == create && ! -e DISKY/R ]]; then state=old
 elif cmp -s DISKY/R "$seed/OLD"; then state=old
 elif cmp -s DISKY/R "$seed/NEW"; then state=new

@@ -68,7 +68,7 @@ TEST_F(CommandsTest, CheckReportsLikeACompilerAndFailsOnAnError) {
   r = RunCommand(CheckCommand, {"OK"});
   EXPECT_EQ(r.out, "1 record checked: no problems\n");
   // A name in any case of its letters is one record, as on the screens.
-  EXPECT_THROW(RunCommand(CheckCommand, {"disky/ok"}), UsageError) << "the directory's name is written as it is";
+  EXPECT_EQ(RunCommand(CheckCommand, {"disky/ok"}).status, 2) << "the directory's name is written as it is";
   r = RunCommand(CheckCommand, {"ok", "DISKY/Levna"});
   EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "2 records checked: 0 errors, 1 warning\n");
 }
@@ -122,8 +122,8 @@ TEST_F(CommandsTest, CheckOfWhatIsNoRecord) {
             "DISKY/PIPE: error: is not an ordinary file, so it is no record\n"
             "2 records checked: 2 errors, 0 warnings\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_THROW(RunCommand(CheckCommand, {"../etc"}), UsageError);
-  EXPECT_THROW(RunCommand(CheckCommand, {"--csv"}), UsageError);
+  EXPECT_EQ(RunCommand(CheckCommand, {"../etc"}).status, 2);
+  EXPECT_EQ(RunCommand(CheckCommand, {"--csv"}).status, 2);
 
   ASSERT_EQ(unlink("DISKY/PIPE"), 0);
   ASSERT_EQ(rmdir("DISKY"), 0);
@@ -217,7 +217,14 @@ TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {
                    {{"statement", "2026-03-04T09-00-00Z-001 ATLAS.txt"}, {"digest-after", atlas.Hex()}});
   ASSERT_FALSE(EnsureDirectory(StatementsDirectory));
   WriteFileBytes(JournalPath, journal);
-  WriteFileBytes(ArchivePath("2026-03-04T09-00-00Z-001 ATLAS.txt"), "statement");
+  const std::string rule(54, '-');
+  WriteFileBytes(ArchivePath("2026-03-04T09-00-00Z-001 ATLAS.txt"),
+                 CrLfLines({"Tivorka platy", "Dne: 4.3.2026 (Streda)", "Cas: 10:00:00", std::string(54, '='),
+                            "Projekt: Atlas", "Cena/kus: 150,- Kc", "Prodano: 0 ks", "Hruby zisk: 0,- Kc", rule,
+                            "Jmeno a prijmeni                 Podil          Prijem", rule,
+                            "Jan                         100.000 %            0 Kc", rule,
+                            "Celkem vyplaceno [bez postovneho]              0,- Kc"}) +
+                     rule);
   WriteFileBytes(ArchivePath("2026-03-05T09-00-00Z-001 ATLAS.txt"), "statement");
   WriteFileBytes("DISKY/HRA", hra + CrLfLines({"", "Eva", "0", "0"}));  // changed by hand
 

@@ -5,11 +5,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
 #include "shell/program_state.h"
+#include "journal/journal.h"
+#include "support/files.h"
 #include "support/scenario.h"
 
 namespace {
@@ -556,6 +560,45 @@ TEST_F(NewRecordFileTest, ANameTakenMeanwhileIsNeverReplaced) {
     EXPECT_EQ(DirectoryNames("DISKY"), std::vector<std::string>{taken});
     EXPECT_EQ(ReadFileBytes("DISKY/" + taken), other);
   }
+}
+
+// The race of F2 with a sale from another program, made certain: the test
+// holds the records lock while F2 finishes. The new record is not in DISKY/
+// under its name while F2 waits for the lock (nobody can sell from it yet);
+// once F2 has the lock its create entry is journalled before the record
+// appears, so the journal knows it before anything else can happen to it.
+TEST_F(NewRecordFileTest, ANewRecordAppearsOnlyUnderTheLockAfterItsEntry) {
+  std::filesystem::create_directory("DISKY");
+  const int held = ::open("DISKY/.tvkplaty.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  bool sawWaiting = false, placedWhileWaiting = true;
+  std::thread other([&] {
+    // F2's temporary complete and closed, F2 waiting for the lock.
+    for (int i = 0; i < 2000 && !sawWaiting; ++i) {
+      for (const std::string& name : DirectoryNames("DISKY"))
+        if (IsNewRecordTemporary(name)) sawWaiting = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    placedWhileWaiting = FileExists("DISKY/ATLAS");
+    ::flock(held, LOCK_UN);
+  });
+  ScriptedConsole c;
+  c.F(2).Line("Atlas").Line("150").Line("ATLAS").Enter().Line("Autor").Line("25").Tab().Enter();
+  RunToIdle(c);
+  other.join();
+  ::close(held);
+  EXPECT_TRUE(sawWaiting);
+  EXPECT_FALSE(placedWhileWaiting);
+  ASSERT_TRUE(FileExists("DISKY/ATLAS"));
+  JournalReader reader;
+  ASSERT_FALSE(reader.Open());
+  JournalEntry entry;
+  ASSERT_EQ(reader.Next(entry), ReadStatus::Entry);
+  EXPECT_EQ(entry.kind, "create");
+  EXPECT_EQ(entry.record, "ATLAS");
+  EXPECT_EQ(entry.Field("digest-before"), "none");
 }
 
 }  // namespace

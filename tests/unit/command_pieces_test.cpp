@@ -106,22 +106,19 @@ TEST(CommandArguments, OptionsOperandsAndTheirErrors) {
       {{"--from"}, "option '--from' needs a value"},
       {{"--csv=yes"}, "option '--csv' takes no value"},
   };
-  for (const Bad& b : bad) {
-    try {
-      ParseArguments(b.words, rules);
-      ADD_FAILURE() << b.message;
-    } catch (const UsageError& e) {
-      EXPECT_STREQ(e.what(), b.message);
-    }
-  }
+  for (const Bad& b : bad) EXPECT_EQ(ParseArguments(b.words, rules).fault.message, b.message);
 }
 
 TEST(CommandArguments, ARecordIsANameInTheRecordsDirectory) {
-  EXPECT_EQ(RecordArgument("ATLAS"), "ATLAS");
-  EXPECT_EQ(RecordArgument("DISKY/ATLAS"), "ATLAS");
-  EXPECT_EQ(RecordArgument("a b.txt"), "a b.txt");
+  auto named = [](std::string_view word) {
+    std::string name;
+    return RecordArgument(word, name) ? std::string("(fault)") : name;
+  };
+  EXPECT_EQ(named("ATLAS"), "ATLAS");
+  EXPECT_EQ(named("DISKY/ATLAS"), "ATLAS");
+  EXPECT_EQ(named("a b.txt"), "a b.txt");
   for (const char* word : {"", "DISKY/", "./ATLAS", "../DISKY/ATLAS", "/etc/passwd", "DISKY/a/b", "..", "disky/ATLAS"})
-    EXPECT_THROW(RecordArgument(word), UsageError) << word;
+    EXPECT_EQ(named(word), "(fault)") << word;
 }
 
 TEST(CommandDates, OnlyDaysTheCalendarHas) {
@@ -149,16 +146,23 @@ TEST(CommandDates, DaysAndBackAgreeWithTheCalendar) {
 }
 
 TEST(CommandDates, ToIncludesItsDay) {
+  auto range = [](const ParsedArguments& args) {
+    DateRange r;
+    EXPECT_FALSE(DateRangeArgument(args, r));
+    return r;
+  };
+  auto fault = [](const ParsedArguments& args) {
+    DateRange r;
+    return static_cast<bool>(DateRangeArgument(args, r));
+  };
   ParsedArguments a = ParseArguments({"--from", "2026-03-01", "--to", "2026-03-31"}, {{"from", true}, {"to", true}});
-  DateRange r = DateRangeArgument(a);
+  DateRange r = range(a);
   EXPECT_TRUE(r.Contains({2026, 3, 31}));
   EXPECT_TRUE(r.Contains({2026, 3, 1}));
   EXPECT_FALSE(r.Contains({2026, 4, 1}));
   EXPECT_FALSE(r.Contains({2026, 2, 28}));
-  EXPECT_THROW(DateRangeArgument(ParseArguments({"--to", "2026-3-1"}, {{"to", true}})), UsageError);
-  EXPECT_THROW(DateRangeArgument(ParseArguments({"--from", "2026-03-02", "--to", "2026-03-01"},
-                                                {{"from", true}, {"to", true}})),
-               UsageError);
+  EXPECT_TRUE(fault(ParseArguments({"--to", "2026-3-1"}, {{"to", true}})));
+  EXPECT_TRUE(fault(ParseArguments({"--from", "2026-03-02", "--to", "2026-03-01"}, {{"from", true}, {"to", true}})));
 }
 
 // --- numbers -----------------------------------------------------------------------
@@ -267,7 +271,9 @@ TEST(CommandDates, TheFormTheProgramPrintsIsADateToo) {
   };
   for (const Case& c : cases) EXPECT_EQ(ParseDate(c.text), c.date) << c.text;
   const ParsedArguments a = ParseArguments({"--from", "2.1.2027", "--to", "2027-01-02"}, {{"from", true}, {"to", true}});
-  EXPECT_EQ(DateRangeArgument(a).from, DateRangeArgument(a).to);
+  DateRange range;
+  ASSERT_FALSE(DateRangeArgument(a, range));
+  EXPECT_EQ(range.from, range.to);
 }
 
 TEST(CommandColour, OnlyOnATerminalAndNeverWithNoColour) {
@@ -311,6 +317,7 @@ TEST(CommandText, ControlCharactersEchoedInAMessageAreEscapes) {
   const std::pair<std::string, std::string> cases[] = {
       {"\x1b]0;x\a", "\\e]0;x\\x07"}, {"\x1b[31m", "\\e[31m"}, {"a\tb\r\n", "a\\tb\\r\\n"},
       {std::string("\0\x7f", 2), "\\x00\\x7f"}, {"Č a\\b", "Č a\\b"},
+      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"}, {"\x9b" "2J", "\\x9b2J"}, {"caf\xe9", "caf\\xe9"}, {"\xc2\xa0", "\xc2\xa0"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedText(text), shown) << shown;
 }

@@ -92,7 +92,7 @@ TEST_F(FileCallsTest, EarlierMarkerSettledOnceWhereverItFails) {
       ASSERT_TRUE(whole);
 
       FailFileCall(kind, nth, EIO);
-      const Failure failed = SettlePending(m, "");
+      const Failure failed = SettlePending(m, nullptr);
       ClearFileCallFailures();
       if (failed) {
         ++failuresSeen;
@@ -102,7 +102,7 @@ TEST_F(FileCallsTest, EarlierMarkerSettledOnceWhereverItFails) {
         if (FileExists(PendingPath)) {
           ASSERT_FALSE(ReadPending(m, whole));
           ASSERT_TRUE(whole);
-          ASSERT_FALSE(SettlePending(m, ""));
+          ASSERT_FALSE(SettlePending(m, nullptr));
         }
       }
       EXPECT_FALSE(FileExists(PendingPath));

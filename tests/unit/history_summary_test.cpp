@@ -109,10 +109,15 @@ TEST_F(SummaryTest, ADamagedEntryIsWarnedOfAtEveryListing) {
   std::string damaged = journal + Sale(3) + Sale(4);
   damaged[damaged.find("pieces\t3") + 7] = '7';  // its check no longer agrees
   WriteFileBytes(JournalPath, damaged);
+  // Without --damaged-ok the listing stops at the damaged entry.
+  const Listed stopped = History();
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.err.find("DISKY/.tvkplaty/journal:12: error: an entry torn in the middle"), std::string::npos)
+      << stopped.err;
   for (int run = 0; run < 2; ++run) {
-    const Listed listed = History();
+    const Listed listed = History({"--damaged-ok"});
     EXPECT_NE(listed.err.find("line 12: a damaged entry is left out"), std::string::npos) << run << listed.err;
-    EXPECT_EQ(listed.out, Fresh().out);
+    EXPECT_EQ(listed.out, Fresh({"--damaged-ok"}).out);
   }
 }
 

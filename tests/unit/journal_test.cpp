@@ -275,7 +275,7 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
     // them) is the one of the entry's END line.
     std::string check;
     ASSERT_FALSE(w.EntryCheck(check));
-    EXPECT_EQ("\t" + check + "\n", end.substr(end.size() - check.size() - 2));
+    EXPECT_EQ("\t" + check + "\n", end.substr(end.size() - 66));
     ASSERT_FALSE(w.Commit(end));
   }
   EXPECT_TRUE(PendingExists());
@@ -298,11 +298,12 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
   // Interrupted after a part of the END line, then after all of it and a part of the note.
   const std::string journal = ReadFileBytes(JournalPath);
   WriteFileBytes(JournalPath, journal + end.substr(0, 5));
-  ASSERT_FALSE(SettlePending(m, ""));
+  ASSERT_FALSE(SettlePending(m));
   EXPECT_FALSE(PendingExists());
   WriteFileBytes(PendingPath, marker);
   WriteFileBytes(JournalPath, journal + end + "BEGIN\trec");
-  ASSERT_FALSE(SettlePending(m, EntryText(SampleEntry(3))));
+  const JournalEntry note = SampleEntry(3);
+  ASSERT_FALSE(SettlePending(m, &note));
   ReadResult r = ReadAll(JournalPath);
   ASSERT_EQ(r.entries.size(), 3u);
   EXPECT_EQ(r.entries[1].authors.size(), 2u);
@@ -312,7 +313,7 @@ TEST_F(JournalFiles, PendingEntryIsJournalledOnce) {
 
   // An operation that did not happen: its entry goes.
   WriteFileBytes(PendingPath, marker);
-  ASSERT_FALSE(DropPending(m, ""));
+  ASSERT_FALSE(DropPending(m));
   EXPECT_EQ(ReadFileBytes(JournalPath), journal.substr(0, static_cast<size_t>(size)));
 }
 
@@ -327,7 +328,7 @@ TEST_F(JournalFiles, EarlierMarkerIsCopiedIn) {
   ASSERT_FALSE(ReadPending(m, whole));
   ASSERT_TRUE(whole);
   EXPECT_FALSE(m.inJournal);
-  ASSERT_FALSE(SettlePending(m, ""));
+  ASSERT_FALSE(SettlePending(m));
   ReadResult r = ReadAll(JournalPath);
   ASSERT_EQ(r.entries.size(), 2u);
   EXPECT_EQ(r.entries[1].authors.size(), 2u);
@@ -372,9 +373,7 @@ TEST_F(JournalFiles, AuthorLinesMadeIntoTheBlockAreTheAuthorLines) {
   std::string check;
   ASSERT_FALSE(w.EntryCheck(check));
   EXPECT_EQ(ReadFileBytes(JournalPath), header + text);
-  ContentDigest digest;
-  digest.Add(text);
-  EXPECT_EQ(check, digest.Hex());
+  EXPECT_EQ(check, HashHex(text));
 }
 
 // Abandoned before its marker is in place, a change leaves the journal as

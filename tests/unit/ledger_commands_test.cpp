@@ -119,7 +119,8 @@ TEST_F(Commands, HistorySkipsADamagedEntryAndATornTail) {
   journal[journal.find("Autor Jedna", second)] = 'X';  // its check no longer agrees
   journal += "BEGIN\tsale\t20260306T080703Z-1-4\t2026-03-06 09:07:03 +0100\tATLAS\npieces\t9";  // torn
   WriteFileBytes(JournalPath, journal);
-  const Result run = Command(HistoryCommand, {"--csv"});
+  EXPECT_EQ(Command(HistoryCommand, {"--csv"}).status, 1);  // stopped at the damaged entry
+  const Result run = Command(HistoryCommand, {"--csv", "--damaged-ok"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find(",sale,"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(",payout,"), std::string::npos);
@@ -215,3 +216,80 @@ TEST_F(Commands, TheBooksPassHledgerAndLedgerAndSumToTheRecords) {
 }
 
 }  // namespace
+
+// Every transaction carries its entry's id, the same at every run; books
+// that go on --since the last entry of earlier ones add up with them; the
+// same books for beancount pass bean-check with each author's balance the
+// records' (in beancount's names).
+TEST_F(Commands, BooksGoOnFromAnEntryAndPassBeanCheck) {
+  ASSERT_EQ(Tool("command -v hledger && command -v ledger && command -v bean-check && command -v bean-query").status,
+            0)
+      << "hledger, ledger and beancount are needed (tools/test.sh installs them)";
+  const Result books = Command(ExportCommand, {"--ledger"});
+  ASSERT_EQ(books.status, 0) << books.err;
+  for (const char* coded : {"2026-03-02 (20260302T090000Z-1-2) Sale DISKY/ATLAS",
+                            "2026-03-05 (20260305T080703Z-1-3) Payout DISKY/ATLAS",
+                            ") Opening balances DISKY/HRA"})
+    EXPECT_NE(books.out.find(coded), std::string::npos) << coded << "\n" << books.out;
+
+  // The books of the journal up to the sale, when ATLAS held what the sale left ...
+  const std::string journal = ReadFileBytes(JournalPath), atlas = ReadFileBytes("DISKY/ATLAS");
+  const size_t payout = journal.find("BEGIN\tpayout");
+  WriteFileBytes(JournalPath, journal.substr(0, payout));
+  WriteFileBytes("DISKY/ATLAS", CrLfLines({"Atlas", "150", "2", "", "Autor Jedna", Exp(25), Exp(65), "", "Autor Dva",
+                                           Exp(33.333L), Exp(DvaAfterSale)}));
+  const Result first = Command(ExportCommand, {"--ledger"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  // ... then what followed it, added.
+  WriteFileBytes(JournalPath, journal);
+  WriteFileBytes("DISKY/ATLAS", atlas);
+  const Result next = Command(ExportCommand, {"--ledger", "--since", "20260302T090000Z-1-2"});
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(next.out.find("Sale DISKY/ATLAS"), std::string::npos) << next.out;
+  EXPECT_EQ(next.out.find("Opening balances"), std::string::npos) << next.out;
+  EXPECT_NE(next.out.find("Payout DISKY/ATLAS"), std::string::npos) << next.out;
+  WriteFileBytes("appended.journal", first.out + next.out);
+  const std::string env = "LANG=C.UTF-8 ";
+  const Result check = Tool(env + "hledger -f appended.journal check -s");
+  EXPECT_EQ(check.status, 0) << check.out << first.out << next.out;
+  const Result whole = Tool(env + "hledger -f appended.journal balance liabilities:royalties --depth 3 -N -E");
+  WriteFileBytes("books.journal", books.out);
+  EXPECT_EQ(whole.out, Tool(env + "hledger -f books.journal balance liabilities:royalties --depth 3 -N -E").out);
+  EXPECT_NE(Command(ExportCommand, {"--ledger", "--since", "no-such-entry"}).status, 0);
+
+  const Result bean = Command(ExportCommand, {"--beancount"});
+  ASSERT_EQ(bean.status, 0) << bean.err;
+  WriteFileBytes("books.beancount", bean.out);
+  const Result beanCheck = Tool(env + "bean-check books.beancount");
+  EXPECT_EQ(beanCheck.status, 0) << beanCheck.out << bean.out;
+  EXPECT_NE(bean.out.find("entry: \"20260305T080703Z-1-3\""), std::string::npos);
+  const Result sums = Tool(env + "bean-query -f csv books.beancount \"SELECT account, sum(number) AS n WHERE account "
+                                 "~ '^Liabilities' GROUP BY account ORDER BY account\"");
+  ASSERT_EQ(sums.status, 0) << sums.out;
+  std::map<std::string, Haler> byAuthor;
+  std::istringstream lines(sums.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // Liabilities:Royalties:Autor-Dva:ATLAS,-5.13
+    if (line.rfind("Liabilities:Royalties:", 0) != 0) continue;
+    const size_t colon = line.find(':', 22), comma = line.rfind(',');
+    std::string amount = line.substr(comma + 1);
+    while (!amount.empty() && (amount.back() == '\r' || amount.back() == ' ')) amount.pop_back();
+    amount.erase(0, amount.find_first_not_of(' '));
+    const bool negative = amount[0] == '-';
+    const std::string digits = amount.substr(negative ? 1 : 0);
+    const size_t point = digits.find('.');
+    int64_t halers = std::stoll(digits.substr(0, point)) * 100;
+    if (point != std::string::npos) halers += std::stoll((digits.substr(point + 1) + "00").substr(0, 2));
+    byAuthor[line.substr(22, colon - 22)] += Haler::Units(negative ? -halers : halers);
+  }
+  std::map<std::string, std::string> shown;
+  for (const auto& [author, amount] : byAuthor) shown[author] = amount.Text();
+  const std::map<std::string, std::string> expected = {
+      {"Autor-Dva", (-(Haler::Rounded(Stored(5.125L)) + Haler::Crowns(-35))).Text()},
+      {"Autor-Jedna", "0.00"},
+      {"Jan-Novak", "-16560.70"},
+      {"␣-Eva：--Mala-；", "-0.13"},
+  };
+  EXPECT_EQ(shown, expected) << sums.out;
+}

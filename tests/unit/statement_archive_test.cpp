@@ -256,6 +256,34 @@ TEST_F(Recovery, AnEarlierVersionsOperationIsJudgedByItsOwnDigests) {
   }
 }
 
+// A record renamed in the case of its letters only (HRA to hra) is the same
+// record: a payout past its commit point is finished, one before it was not made.
+TEST_F(Recovery, ARecordRenamedInCaseIsTheSameRecord) {
+  Interrupted();
+  ASSERT_EQ(::rename(TempFilePath, "DISKY/HRA"), 0);  // the commit point
+  ASSERT_EQ(::rename("DISKY/HRA", "DISKY/hra"), 0);
+  RecoveryReport report;
+  ASSERT_FALSE(SettleInterrupted(When, report));
+  EXPECT_EQ(report.outcome, "finished");
+  EXPECT_EQ(ReadFileBytes("DISKY/hra"), newRecord);
+  EXPECT_EQ(ReadFileBytes(ArchivePath(statement)), "Tivorka platy\r\n...");
+  EXPECT_FALSE(FileExists(std::string(StatementsDirectory) + "/.unsettled-" + statement));
+  auto entries = Journal();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].authors[0].paid, "16510");
+  EXPECT_EQ(entries[1].Field("outcome"), "finished");
+}
+
+TEST_F(Recovery, ARecordRenamedInCaseBeforeTheCommitPointWasNotPaid) {
+  Interrupted();
+  ASSERT_EQ(::rename("DISKY/HRA", "DISKY/Hra"), 0);
+  RecoveryReport report;
+  ASSERT_FALSE(SettleInterrupted(When, report));
+  EXPECT_EQ(report.outcome, "not-made");
+  EXPECT_EQ(ReadFileBytes("DISKY/Hra"), oldRecord);
+  EXPECT_TRUE(Journal().back().Field("outcome") == "not-made");
+}
+
 TEST_F(Recovery, RecordChangedByHandIsLeftAlone) {
   Interrupted();
   WriteFileBytes("DISKY/HRA", oldRecord + CrLfLines({"", "Eva", " 1.00000000000000E+0001", "5"}));
