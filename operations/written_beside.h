@@ -1,18 +1,15 @@
-// The new content of a record and the journal's author lines written
-// beside the loop that reads the record (F4, F7): the loop reads each
-// author, works out its figures and hands them on in batches to a Worker
-// (base/worker.h), whose work writes the author's block to the TempFile and
-// gives its line to the JournalledChange. The TempFile's stream and the
-// change are the worker's from the loop's start until ReadBeside returns:
-// the loop itself touches neither.
+// A payout's statement lines and journal lines written beside the loop that
+// reads the record (F7): the loop reads each author, works out its payout,
+// writes its block of the new content and hands the figures on in batches
+// (records/author_batch.h) to a Worker (base/worker.h), whose work writes the
+// author's statement line and gives its journal line to the
+// JournalledChange. The statement's stream and the change are the worker's
+// from the loop's start until ReadBeside returns: the loop touches neither.
 //
-//   Worker writer([&](std::string_view batch) -> Failure {
-//     ... TakeAuthor, write the block, StreamFailureOf(temp), change.Author(...) ...
-//         (records/author_batch.h)
-//   });
+//   Worker writer([&](std::string_view batch) -> Failure { ... TakeAuthor ... });
 //   ReadBeside(writer, [&] {
 //     do {
-//       ... read an author, work out its figures ...
+//       ... read an author, work out and write its figures ...
 //       AddAuthor(writer.Batch(), name, figures);
 //       HandOnWhenFull(writer);
 //     } while (!NoMoreBlocks(State.recordFile));

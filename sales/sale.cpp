@@ -42,37 +42,36 @@ Real6 SoldAsWritten(const Real6& sold) {
   return read;
 }
 
-// An author's block of the new content, handed on to the worker that
-// writes it beside the loop that reads the record: the share, and the new
-// balance's form.
-struct BlockFigures {
+// An author handed on to the worker that tells the listener beside the loop
+// that reads the record (records/author_batch.h): the share and the count
+// of the balances that follow it in the batch.
+struct ToldHead {
   Real6 share;
-  char after[24];  // an exponent form has 23 characters
-  uint8_t afterLength = 0;
+  uint16_t balances = 0;
 };
 
-// The worker's work: the blocks of a batch written.
-Failure WriteBlocks(TextStream& out, ShareMemo& forms, std::string_view batch) {
-  char shareText[FormBufferSize];
-  BlockFigures a;
+// The worker's work: the listener told of the authors of a batch.
+Failure TellAuthors(SaleListener& listener, std::vector<Real6>& balances, std::string_view batch) {
+  ToldHead head;
   while (!batch.empty()) {
-    const std::string_view name = TakeAuthor(batch, a);
-    WriteSeparator(out);
-    WriteNameText(out, name);
-    WriteLine(out, std::string_view(shareText, forms.ExponentChars(a.share, shareText)));
-    WriteLine(out, std::string_view(a.after, a.afterLength));
-    if (Failure f = StreamFailureOf(out)) return f;
+    const std::string_view name = TakeAuthor(batch, head);
+    balances.resize(head.balances);
+    std::memcpy(static_cast<void*>(balances.data()), batch.data(), head.balances * sizeof(Real6));
+    batch.remove_prefix(head.balances * sizeof(Real6));
+    if (Failure f = listener.Author(name, head.share, balances)) return f;
   }
   return {};
 }
 
-// The authors: read, credited, told and handed on to the writer (when
-// there is one). The first failure ends the loop.
-Failure SellToAuthors(TextStream& record, Worker* writer, std::span<const int64_t> nets,
+// The authors: read, credited, their blocks written to the new content
+// (when there is one), and the listener told, beside the loop by the teller
+// (when there is one). The first failure ends the loop.
+Failure SellToAuthors(TextStream& record, TextStream* newContent, Worker* teller, std::span<const int64_t> nets,
                       SaleListener& listener) {
   Failure f;
   std::vector<Real6> balances(nets.size() + 1);
-  ShareMemo shares;
+  ShareMemo shares, forms;
+  char shareText[FormBufferSize], afterText[FormBufferSize];
   std::string name;
   bool end = false;
   do {
@@ -92,16 +91,20 @@ Failure SellToAuthors(TextStream& record, Worker* writer, std::span<const int64_
       if (!after) return TooLargeResult();
       balances[i + 1] = *after;
     }
-    if ((f = listener.Author(name, share, balances))) return f;
-    if (writer != nullptr) {
-      BlockFigures block{share, {}, 0};
-      char afterText[FormBufferSize];
-      const size_t n = ExponentChars(balances.back(), afterText);
-      block.afterLength = static_cast<uint8_t>(std::min(n, sizeof block.after));
-      std::memcpy(block.after, afterText, block.afterLength);
-      AddAuthor(writer->Batch(), name, block);
-      if (writer->Full())
-        if ((f = writer->HandOn())) return f;  // the writer's failure
+    if (newContent != nullptr) {
+      WriteSeparator(*newContent);
+      WriteNameText(*newContent, name);
+      WriteLine(*newContent, std::string_view(shareText, forms.ExponentChars(share, shareText)));
+      WriteLine(*newContent, std::string_view(afterText, ExponentChars(balances.back(), afterText)));
+      if (TakeLineFailure(f)) return f;
+    }
+    if (teller != nullptr) {
+      AddAuthor(teller->Batch(), name, ToldHead{share, static_cast<uint16_t>(balances.size())});
+      teller->Batch().append(reinterpret_cast<const char*>(balances.data()), balances.size() * sizeof(Real6));
+      if (teller->Full())
+        if ((f = teller->HandOn())) return f;  // the listener's failure
+    } else if ((f = listener.Author(name, share, balances))) {
+      return f;
     }
     end = AtRecordEnd(record);
     if (TakeLineFailure(f)) return f;
@@ -145,13 +148,14 @@ Failure MakeSales(TextStream& record, TextStream* newContent, std::span<const in
   }
   if ((f = listener.Header({product, price, sold}))) return f;
 
-  if (newContent == nullptr) return SellToAuthors(record, nullptr, nets, listener);
-  // The new content's stream is the worker's until it has finished.
-  ShareMemo forms;
-  Worker writer([&](std::string_view batch) { return WriteBlocks(*newContent, forms, batch); });
-  f = SellToAuthors(record, &writer, nets, listener);
-  // The authors handed on before a failure of the loop are written first;
-  // the writer's own failure comes before the loop's.
-  if (Failure w = writer.Finish()) return w;
+  if (newContent == nullptr) return SellToAuthors(record, nullptr, nullptr, nets, listener);
+  // A sale that writes the record tells the listener (its journal lines)
+  // beside the loop: the listener is the worker's until it has finished.
+  std::vector<Real6> told;
+  Worker teller([&](std::string_view batch) { return TellAuthors(listener, told, batch); });
+  f = SellToAuthors(record, newContent, &teller, nets, listener);
+  // The authors handed on before a failure of the loop are told first; the
+  // listener's own failure comes before the loop's.
+  if (Failure w = teller.Finish()) return w;
   return f;
 }
