@@ -7,12 +7,15 @@
 //     ones it left (digest-before equal to its digest-after);
 //   - a sale's credits and pieces sold, a payout's paid, postage, forfeited
 //     and total as the money rules (numbers/money.h) make them;
+//   - an undo's records given back exactly what the import it undoes found:
+//     the digest, every author's balance and the pieces sold;
 //   - a payout's statement archived, named by no other payout, its total
 //     the entry's.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,8 +43,12 @@ class JournalProof {
   void Carried(const JournalEvent& event, const State& before);
   void Sale(const JournalEvent& event);
   void Payout(const JournalEvent& event);
+  void Undo(const JournalEvent& event);
 
   std::map<std::string, State> records_;  // by the record's name folded
+  // What each import found of each of its records (authors: their balance
+  // before), by the import's id and the record's name folded.
+  std::map<std::pair<std::string, std::string>, State> imported_;
   struct Paid {
     std::string record, total;
     int64_t line;
