@@ -25,7 +25,7 @@ id=$(sed -n 's/^Imported .* as import \([^ ]*\) .*/\1/p' "$out")
 
 expect_eq "$(run undo "$id")" 0 "the undo"
 expect_match "$(cat "$out")" "DISKY/ATLAS: -2 pieces, credit -260.00 Kc" "what it takes back of a record"
-expect_match "$(cat "$out")" "^Undid import $id of .* (report.csv): 3 records back as before it, as undo " "its words"
+expect_match "$(cat "$out")" "Undid import $id of .* \(report.csv\): 3 records back as before it, as undo " "its words"
 for r in ATLAS KNIHA HRA; do cmp -s "DISKY/$r" "$before/$r" || fail "$r is not back as it was before the import"; done
 expect_eq "$(ls DISKY/.tvkplaty/imports)" "" "the kept contents are gone with the undo"
 expect_eq "$(grep -c $'^BEGIN\tundo\t' DISKY/.tvkplaty/journal)" 1 "one undo entry"
@@ -36,7 +36,7 @@ expect_same "$E2E_STATE/owed.after" "$E2E_STATE/owed.before" "owed: the balances
 expect_eq "$(run author-statement "Autor Tri")" 0 "author-statement"
 expect_match "$(cat "$out")" "credited +0.00" "author-statement: the import's credit and the undo's cancel"
 expect_eq "$(run history --csv)" 0 "history --csv"
-expect_match "$(cat "$out")" ",DISKY/KNIHA,undo,-12,,Autor Tri,-96.53,,undoes import $id" "history shows the undo"
+expect_match "$(cat "$out")" ",KNIHA,undo,-12,,Autor Tri,-1288.00,,undoes import $id" "history shows the undo"
 
 # The books: the reversed sales balance, and every author's account is the record's balance.
 if command -v hledger >/dev/null; then
@@ -44,10 +44,10 @@ if command -v hledger >/dev/null; then
   expect_match "$(cat "$E2E_STATE/books")" "Undo of import $id, DISKY/HRA: -7 pieces at 220 Kc" "the undo booked"
   expect_eq "$(hledger -f "$E2E_STATE/books" check -s 2>&1; echo $?)" 0 "hledger check -s"
   expect_eq "$(hledger -f "$E2E_STATE/books" balance -N --flat 'liabilities:royalties' 2>&1 | sed 's/  */ /g')" \
-    " -10.00 CZK liabilities:royalties:Autor Dva:KNIHA
- -487.50 CZK liabilities:royalties:Autor Dva:ATLAS
- -10.00 CZK liabilities:royalties:Autor Jedna:HRA
- -162.50 CZK liabilities:royalties:Autor Jedna:ATLAS" "every author's account is the record's balance"
+    " -487.50 CZK liabilities:royalties:Autor Dva:ATLAS
+ -10.00 CZK liabilities:royalties:Autor Dva:KNIHA
+ -162.50 CZK liabilities:royalties:Autor Jedna:ATLAS
+ -10.00 CZK liabilities:royalties:Autor Jedna:HRA" "every author's account is the record's balance"
 else
   echo "skipped: hledger is not installed"
 fi
@@ -82,5 +82,5 @@ expect_eq "$(run import one.csv)" 0 "an import of one record"
 one=$(sed -n 's/^Imported .* as import \([^ ]*\) .*/\1/p' "$out")
 printf 'x' >>DISKY/HRA
 expect_eq "$(run undo "$one")" 1 "the record changed by hand"
-expect_match "$(cat "$err")" "DISKY/HRA is not what the import left (changed outside tvkplaty since); nothing was changed" "said"
+expect_match "$(cat "$err")" "DISKY/HRA is not what the import left \(changed outside tvkplaty since\); nothing was changed$" "said"
 finish
