@@ -108,6 +108,12 @@ done
 ts=text_stream_bench
 echo "| Reading a record of 20,000 authors through the streams (ReadText, ReadReal, SkipLine) | $(num "$(csv $ts BM_ReadRecord/20000 bytes_per_second)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') MB/s |"
 echo "| Writing it (WriteText, WriteExponent, EndLine) | $(num "$(csv $ts BM_WriteRecord/20000 bytes_per_second)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') MB/s |"
+eh=entry_hash_bench
+for n in 100000 1000000; do
+  a=$(csv $eh "BM_EntryCheckSha256/$n" real_time) b=$(csv $eh "BM_EntryCheckFnv1a/$n" real_time)
+  echo "| The check of a sale's journal entry of $n authors ($(num "$(csv $eh "BM_EntryCheckSha256/$n" MB)" %.1f) MB) | SHA-256 $(num "$a" %.2f) ms; FNV-1a $(num "$b" %.2f) ms: $(ratio "$a" "$b" %.2f) of its time |"
+done
+echo "| The chain's link for the entry after one of 1000000 authors | $(num "$(csv $eh BM_ChainLink/1000000 real_time)" %.1f) us |"
 
 echo
 echo "Record operations, the whole program from its start to the quit dialog, against one copy of the record and fsync of the copy in the same run:"

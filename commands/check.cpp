@@ -60,7 +60,9 @@ const char* const CheckHelp =
     "With no RECORD named it also checks the journal and the statement\n"
     "archive in DISKY/.tvkplaty/. Errors: an entry torn in the middle of the\n"
     "journal, an entry that cannot be read, a payout whose archived statement\n"
-    "is missing. Warnings: an archived statement the journal does not know,\n"
+    "is missing or has a line its entry does not make (an author's share or\n"
+    "payment, the product, price, pieces sold or total), a second copy of a\n"
+    "statement. Warnings: an archived statement the journal does not know,\n"
     "an operation that was interrupted and is not settled yet (the next start\n"
     "of the program or change settles it), an incomplete last entry.\n"
     "\n"
@@ -158,7 +160,6 @@ JournalKnowledge ReadJournal(const std::string& head) {
         }
       },
       [&](const JournalProblem& p) { k.problems.push_back(p); });
-  k.proof.Statements();
   return k;
 }
 
@@ -233,8 +234,18 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
       report.Finding(where, 0, RecordFinding::Kind::Warning,
                      "the statement of an interrupted payout whose record had been changed by hand, kept for a "
                      "person to look at; the payout did not happen");
-    else if (name[0] != '.' && k.statements.count(name) == 0)
-      report.Finding(where, 0, RecordFinding::Kind::Warning, "an archived statement the journal does not know");
+    else if (name[0] != '.' && k.statements.count(name) == 0) {
+      // A copy of a payout's statement under a name of its own is that payout archived twice.
+      std::string text;
+      int error = 0;
+      const std::string copied = ReadWhole(ArchivePath(name), text, error) ? k.proof.CopyOf(text) : "";
+      if (!copied.empty())
+        report.Finding(where, 0, RecordFinding::Kind::Error,
+                       "a second copy of the statement \"" + copied + "\" of the payout at line " +
+                           std::to_string(k.proof.PayoutLine(copied)) + " of the journal: one payout archived twice");
+      else
+        report.Finding(where, 0, RecordFinding::Kind::Warning, "an archived statement the journal does not know");
+    }
   }
 }
 

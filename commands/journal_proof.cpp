@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
+#include "files/error_words.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
 #include "journal/statement_archive.h"
+#include "journal/statement_layout.h"
 #include "numbers/exact_decimal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
@@ -35,10 +39,9 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 }  // namespace
 
 std::string StatementTotal(const std::string& text) {
-  static constexpr std::string_view Label = "Celkem vyplaceno [bez postovneho]";
-  const size_t at = text.rfind(Label);
+  const size_t at = text.rfind(StatementTotalTitle);
   if (at == std::string::npos) return "";
-  size_t i = at + Label.size();
+  size_t i = at + StatementTotalTitle.size();
   while (i < text.size() && text[i] == ' ') ++i;
   const size_t end = text.find(",- Kc", i);
   if (end == std::string::npos) return "";
@@ -142,10 +145,86 @@ void JournalProof::Payout(const JournalEvent& event) {
     Error(event.line, "the payout's total " + event.paidTotal + " Kc is not the sum of what it paid, " +
                           std::to_string(total) + " Kc");
   if (event.statement.empty()) return;
-  auto [other, added] = statements_.try_emplace(event.statement, Paid{event.record, event.paidTotal, event.line});
-  if (!added)
+  auto [other, added] = statements_.try_emplace(event.statement, event.line);
+  if (!added) {
     Error(event.line, "the statement \"" + event.statement + "\" is named by two payouts (the other at line " +
-                          std::to_string(other->second.line) + "): one payout is there twice");
+                          std::to_string(other->second) + "): one payout is there twice");
+    return;
+  }
+  std::string text;
+  int error = 0;
+  if (ReadWhole(ArchivePath(event.statement), text, error)) {
+    Statement(event, text);
+    byText_.emplace(std::hash<std::string>{}(text), event.statement);
+  }
+  else if (error != ENOENT)  // a missing statement is check's error already
+    Error(event.line, "the archived statement \"" + event.statement + "\" cannot be read: " + FailureWords(error));
+}
+
+void JournalProof::Statement(const JournalEvent& event, const std::string& text) {
+  const std::vector<std::string_view> lines = StatementTextLines(text);
+  const std::string named = "the archived statement \"" + event.statement + "\"";
+  auto at = [](size_t i) { return " line " + std::to_string(i + 1); };
+  if (lines.size() < StatementHeaderLines) {
+    Error(event.line, named + " is not a whole statement: it has " + std::to_string(lines.size()) +
+                          " lines, fewer than its header's " + std::to_string(StatementHeaderLines));
+    return;
+  }
+  auto differs = [&](size_t i, const std::string& expected) {
+    if (i >= lines.size())
+      Error(event.line, named + " ends before its" + at(i) + ", which the payout's entry makes \"" + expected + "\"");
+    else if (lines[i] != expected)
+      Error(event.line, named + at(i) + " is \"" + std::string(lines[i]) + "\", the payout's entry makes it \"" +
+                            expected + "\"");
+  };
+  // The header: its figures are the entry's; the date, the time and the
+  // gross profit (of the price before it was rounded) are the statement's own.
+  differs(0, std::string(StatementTitle));
+  differs(3, std::string(StatementEqualsRule));
+  // (An entry that does not name a figure leaves its line unproved.)
+  if (!event.project.empty()) differs(4, StatementProjectLine(event.project));
+  if (!event.price.empty()) differs(5, StatementPriceLine(event.price));
+  if (!event.sold.empty()) differs(6, StatementSoldLine(event.sold));
+  differs(8, std::string(StatementHyphenRule));
+  differs(9, std::string(StatementColumnTitles));
+  differs(10, std::string(StatementHyphenRule));
+  // The authors' lines, up to the rule under them: an author's line never is one.
+  size_t end = StatementHeaderLines;
+  while (end < lines.size() && lines[end] != StatementHyphenRule) ++end;
+  const size_t listed = end - std::min(end, StatementHeaderLines);
+  std::string line;
+  for (size_t i = 0; i < event.authors.size() && i < listed; ++i) {
+    const JournalEventAuthor& a = event.authors[i];
+    const std::string_view expected = StatementAuthorLine(line, a.name, a.share, static_cast<int32_t>(a.paid));
+    const size_t l = StatementHeaderLines + i;
+    if (lines[l] != expected)
+      Error(event.line, named + at(l) + " for " + Quoted(a.name) + " is \"" + std::string(lines[l]) +
+                            "\", the payout's entry makes it \"" + std::string(expected) + "\" (" +
+                            std::to_string(a.paid) + " Kc paid)");
+  }
+  if (listed != event.authors.size()) {
+    std::string message = named + " has " + std::to_string(listed) + " author lines, the payout paid " +
+                          std::to_string(event.authors.size()) + " authors";
+    if (listed < event.authors.size())
+      message += ": the line of " + Quoted(event.authors[listed].name) + " is missing";
+    else
+      message += ":" + at(StatementHeaderLines + event.authors.size()) + " is no author's";
+    Error(event.line, message);
+  }
+  if (end >= lines.size()) {
+    Error(event.line, named + " ends after its authors' lines, without its total");
+    return;
+  }
+  // The total under the rule, and the last rule.
+  const std::string total = StatementTotal(text);
+  int64_t said = 0, entry = 0;
+  if (end + 1 < lines.size() && Whole(total, said) && Whole(event.paidTotal, entry) && said != entry)
+    Error(event.line, named + " says it paid " + total + " Kc, the payout " + event.paidTotal + " Kc");
+  else if (!event.paidTotal.empty())
+    differs(end + 1, StatementTotalLine(event.paidTotal));
+  differs(end + 2, std::string(StatementHyphenRule));
+  if (lines.size() > end + 3)
+    Error(event.line, named + " goes on after its last rule, at" + at(end + 3));
 }
 
 void JournalProof::Undo(const JournalEvent& event) {
@@ -192,15 +271,18 @@ void JournalProof::Event(const JournalEvent& event) {
     now.sold = event.sold;  // an edit leaves the pieces sold as they were
 }
 
-void JournalProof::Statements() {
-  for (const auto& [name, paid] : statements_) {
-    std::string text;
+
+std::string JournalProof::CopyOf(const std::string& text) const {
+  const auto [from, to] = byText_.equal_range(std::hash<std::string>{}(text));
+  for (auto i = from; i != to; ++i) {
+    std::string known;
     int error = 0;
-    if (!ReadWhole(ArchivePath(name), text, error)) continue;  // a missing statement is check's error already
-    const std::string total = StatementTotal(text);
-    int64_t said = 0, entry = 0;
-    if (Whole(total, said) && Whole(paid.total, entry) && said != entry)
-      Error(paid.line, "the archived statement \"" + name + "\" says it paid " + total + " Kc, the payout " +
-                           paid.total + " Kc");
+    if (ReadWhole(ArchivePath(i->second), known, error) && known == text) return i->second;
   }
+  return "";
+}
+
+int64_t JournalProof::PayoutLine(const std::string& statement) const {
+  auto found = statements_.find(statement);
+  return found == statements_.end() ? 0 : found->second;
 }

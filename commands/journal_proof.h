@@ -9,8 +9,10 @@
 //     and total as the money rules (numbers/money.h) make them;
 //   - an undo's records given back exactly what the import it undoes found:
 //     the digest, every author's balance and the pieces sold;
-//   - a payout's statement archived, named by no other payout, its total
-//     the entry's.
+//   - a payout's statement named by no other payout, and every line of it
+//     archived that the entry's figures make (journal/statement_layout.h):
+//     the product, price and pieces sold, each author's line with the share
+//     and what was paid, the total.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "commands/journal_events.h"
@@ -27,8 +30,11 @@ class JournalProof {
  public:
   // Every event of the journal, in order.
   void Event(const JournalEvent& event);
-  // The statement archive, after the last event: each payout's statement.
-  void Statements();
+  // The name of the payout's statement whose bytes text is, or "" when none
+  // has them (a second copy of a statement is one payout archived twice).
+  std::string CopyOf(const std::string& text) const;
+  // The line of the payout that names a statement, 0 when none does.
+  int64_t PayoutLine(const std::string& statement) const;
   // What was found, with the journal's lines.
   const std::vector<RecordFinding>& Findings() const { return findings_; }
 
@@ -44,16 +50,14 @@ class JournalProof {
   void Sale(const JournalEvent& event);
   void Payout(const JournalEvent& event);
   void Undo(const JournalEvent& event);
+  void Statement(const JournalEvent& event, const std::string& text);
 
   std::map<std::string, State> records_;  // by the record's name folded
   // What each import found of each of its records (authors: their balance
   // before), by the import's id and the record's name folded.
   std::map<std::pair<std::string, std::string>, State> imported_;
-  struct Paid {
-    std::string record, total;
-    int64_t line;
-  };
-  std::map<std::string, Paid> statements_;  // by archive name
+  std::map<std::string, int64_t> statements_;  // archive name -> the line of the payout naming it
+  std::unordered_multimap<size_t, std::string> byText_;  // a hash of a statement's bytes -> its name
   std::vector<RecordFinding> findings_;
 };
 

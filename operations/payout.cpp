@@ -31,6 +31,7 @@
 #include "records/record_layout.h"
 #include "records/rewrite.h"
 #include "journal/statement_archive.h"
+#include "journal/statement_layout.h"
 #include "shell/program_state.h"
 #include "shell/record_lines.h"
 #include "shell/runtime_error.h"
@@ -39,23 +40,6 @@
 namespace {
 
 constexpr const char* StatementPath = "print.txt";
-constexpr std::string_view StatementTitle = "Tivorka platy";
-constexpr std::string_view ColumnTitles = "Jmeno a prijmeni                 Podil          Prijem";
-constexpr std::string_view TotalTitle = "Celkem vyplaceno [bez postovneho]";
-const std::string EqualsRule(54, '=');
-const std::string HyphenRule(54, '-');
-
-int Length(const std::string& text) { return static_cast<int>(text.size()); }
-
-constexpr std::string_view BlankRun = "                                ";
-
-void WriteBlanks(TextStream& s, int n) {
-  for (; n > 0; n -= static_cast<int>(BlankRun.size())) WriteText(s, BlankRun.substr(0, static_cast<size_t>(n)));
-}
-
-// n blanks as one piece (none for n below 1), for the columns of an author's
-// line, which need fewer than BlankRun holds.
-std::string_view Blanks(int n) { return BlankRun.substr(0, n > 0 ? static_cast<size_t>(n) : 0); }
 
 void WriteStatementLine(TextStream& s, std::string_view text, const Where& where = Where::current()) {
   WriteText(s, text);
@@ -110,15 +94,11 @@ bool WritePaidAuthors(void* context, std::string_view batch) {
 // An author's line of the statement: the name, the share, the payout.
 bool WriteStatementAuthors(void* context, std::string_view batch) {
   StatementLines& lines = *static_cast<StatementLines*>(context);
-  char wholeText[FormBufferSize], fixedText[FormBufferSize], amountText[FormBufferSize];
+  std::string line;
   PaidFigures a;
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
-    const auto wholeDigits = static_cast<int>(IntegerChars(RoundedToInt32(a.share.Value()), wholeText));
-    const std::string_view amount(amountText, IntegerChars(a.payout.paid, amountText));
-    WritePieces(lines.statement, {name, "      ", Blanks(25 - (wholeDigits + static_cast<int>(name.size()))),
-                                  std::string_view(fixedText, FixedChars(a.share, 3, fixedText)), " %",
-                                  Blanks(13 - static_cast<int>(amount.size())), amount, " Kc", "\r\n"});
+    WritePieces(lines.statement, {StatementAuthorLine(line, name, a.share, a.payout.paid), "\r\n"});
     if (TakeStreamFailure(lines.failure, lines.statement)) return false;
   }
   return true;
@@ -174,9 +154,9 @@ void WritePayoutStatement() {
                                     IntegerForm(State.clock.year) + " (" + DayNames[State.clock.dayOfWeek % 7] + ")");
   WriteStatementLine(statement,
                      "Cas: " + TwoDigits(State.clock.hour) + ":" + TwoDigits(State.clock.minute) + ":" + TwoDigits(State.clock.second));
-  WriteStatementLine(statement, EqualsRule);
-  WriteStatementLine(statement, "Projekt: " + project);
-  WriteStatementLine(statement, "Cena/kus: " + FixedForm(price.Value(), 0) + ",- Kc");
+  WriteStatementLine(statement, StatementEqualsRule);
+  WriteStatementLine(statement, StatementProjectLine(project));
+  WriteStatementLine(statement, StatementPriceLine(FixedForm(price.Value(), 0)));
 
   WriteNameLine(temp, project);
   WriteFixedLine(temp, price.Value(), 0);
@@ -187,11 +167,11 @@ void WritePayoutStatement() {
   StopOn(change.Field("price", FixedForm(price.Value(), 0)));
   StopOn(change.Field("sold", FixedForm(sold, 0)));
 
-  WriteStatementLine(statement, "Prodano: " + FixedForm(sold, 0) + " ks");
+  WriteStatementLine(statement, StatementSoldLine(FixedForm(sold, 0)));
   WriteStatementLine(statement, "Hruby zisk: " + FixedForm(price.Value() * sold, 0) + ",- Kc");
-  WriteStatementLine(statement, HyphenRule);
-  WriteStatementLine(statement, ColumnTitles);
-  WriteStatementLine(statement, HyphenRule);
+  WriteStatementLine(statement, StatementHyphenRule);
+  WriteStatementLine(statement, StatementColumnTitles);
+  WriteStatementLine(statement, StatementHyphenRule);
 
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
@@ -212,13 +192,9 @@ void WritePayoutStatement() {
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
   StopOn(change.Send());  // made while the TempFile and the statement are synced
 
-  WriteStatementLine(statement, HyphenRule);
-  const std::string total = IntegerForm(paidTotal);
-  WriteText(statement, TotalTitle);
-  WriteBlanks(statement, 15 - Length(total));
-  WriteText(statement, total);
-  WriteStatementLine(statement, ",- Kc");
-  WriteText(statement, HyphenRule);
+  WriteStatementLine(statement, StatementHyphenRule);
+  WriteStatementLine(statement, StatementTotalLine(IntegerForm(paidTotal)));
+  WriteText(statement, StatementHyphenRule);
   CheckError();
 
   // The record's new content goes to the disk before the statement does, so

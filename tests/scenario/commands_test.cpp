@@ -199,7 +199,14 @@ TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {
                    {{"statement", "2026-03-04T09-00-00Z-001 ATLAS.txt"}, {"digest-after", atlas.Hex()}});
   ASSERT_FALSE(EnsureDirectory(StatementsDirectory));
   WriteFileBytes(JournalPath, journal);
-  WriteFileBytes(ArchivePath("2026-03-04T09-00-00Z-001 ATLAS.txt"), "statement");
+  const std::string rule(54, '-');
+  WriteFileBytes(ArchivePath("2026-03-04T09-00-00Z-001 ATLAS.txt"),
+                 CrLfLines({"Tivorka platy", "Dne: 4.3.2026 (Streda)", "Cas: 10:00:00", std::string(54, '='),
+                            "Projekt: Atlas", "Cena/kus: 150,- Kc", "Prodano: 0 ks", "Hruby zisk: 0,- Kc", rule,
+                            "Jmeno a prijmeni                 Podil          Prijem", rule,
+                            "Jan                         100.000 %            0 Kc", rule,
+                            "Celkem vyplaceno [bez postovneho]              0,- Kc"}) +
+                     rule);
   WriteFileBytes(ArchivePath("2026-03-05T09-00-00Z-001 ATLAS.txt"), "statement");
   WriteFileBytes("DISKY/HRA", hra + CrLfLines({"", "Eva", "0", "0"}));  // changed by hand
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,6 +78,9 @@ std::vector<JournalEntry> Events() {
   JournalEntry payout = Entry("payout", "20260302T083000Z-7-3", "2026-03-02 09:30:00 +0100", "00000000000000a2",
                               "00000000000000a3");
   payout.fields.insert(payout.fields.begin(), {"statement", Statement});
+  payout.fields.push_back({"project", "Atlas"});
+  payout.fields.push_back({"price", "150"});
+  payout.fields.push_back({"sold", "125"});
   int64_t total = 0;
   for (auto [name, share, balance] : {std::tuple{"Jan Novak", jan, 9750.0L}, std::tuple{"Eva Mala", eva, 6500.0L}}) {
     const Payout p = PayoutOf(balance);
@@ -91,6 +95,31 @@ std::vector<JournalEntry> Events() {
   return events;
 }
 
+// The payout's statement, as the payout writes it.
+const std::string StatementText =
+    "Tivorka platy\r\n"
+    "Dne: 2.3.2026 (Pondeli)\r\n"
+    "Cas: 09:30:00\r\n"
+    "======================================================\r\n"
+    "Projekt: Atlas\r\n"
+    "Cena/kus: 150,- Kc\r\n"
+    "Prodano: 125 ks\r\n"
+    "Hruby zisk: 18750,- Kc\r\n"
+    "------------------------------------------------------\r\n"
+    "Jmeno a prijmeni                 Podil          Prijem\r\n"
+    "------------------------------------------------------\r\n"
+    "Jan Novak                    60.000 %         9700 Kc\r\n"
+    "Eva Mala                     40.000 %         6450 Kc\r\n"
+    "------------------------------------------------------\r\n"
+    "Celkem vyplaceno [bez postovneho]          16150,- Kc\r\n"
+    "------------------------------------------------------";
+
+// The statement with one text replaced by another.
+std::string Edited(std::string_view from, std::string_view to) {
+  std::string text = StatementText;
+  return text.replace(text.find(from), from.size(), to);
+}
+
 class JournalDamage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,7 +127,7 @@ class JournalDamage : public ::testing::Test {
                                              "Eva Mala", Exp(40), Exp(520)}));
     for (const JournalEntry& e : Events()) ASSERT_FALSE(AppendEntry(e));
     ASSERT_FALSE(EnsureDirectory(StatementsDirectory));
-    WriteFileBytes(ArchivePath(Statement), "Tivorka platy\r\nCelkem vyplaceno [bez postovneho]          16150,- Kc\r\n");
+    WriteFileBytes(ArchivePath(Statement), StatementText);
     journal = ReadFileBytes(JournalPath);
     for (size_t at = journal.find("BEGIN\t"); at != std::string::npos; at = journal.find("BEGIN\t", at + 1)) {
       const size_t end = journal.find("\nEND\t", at);
@@ -144,12 +173,28 @@ TEST_F(JournalDamage, EveryDamageIsAnErrorAtItsLine) {
   const std::string head = Head();
   std::string lastForged = entries[3];
   lastForged.replace(lastForged.find("pieces\t10"), 9, "pieces\t11");
+  const std::string whole = header + entries[0] + entries[1] + entries[2] + entries[3];
+  const std::string copy = ArchivePath("2026-03-02T08-30-00Z-002 ATLAS.txt");
+  // A second payout, chained as the program chains it, naming the first one's statement.
+  std::vector<JournalEntry> events = Events();
+  JournalEntry again = events[2];
+  again.id = "20260406T080000Z-7-5";
+  again.localTime = "2026-04-06 10:00:00 +0200";
+  events.push_back(again);
+  (void)std::remove(JournalPath);
+  for (const JournalEntry& e : events) ASSERT_FALSE(AppendEntry(e));
+  const std::string twice = ReadFileBytes(JournalPath);
+  const auto againAt = twice.begin() + static_cast<long>(twice.rfind("BEGIN\t"));
+  const int againLine = 1 + static_cast<int>(std::count(twice.begin(), againAt, '\n'));
   struct Case {
     const char* damage;
     std::string journal;
-    int line;               // check's error there
+    int line;               // check's error there (0: the file named in where)
     std::vector<std::string> words;
-    const char* says;
+    std::string says;
+    std::string statement = StatementText;  // the archived statement ("" none)
+    std::string where = "DISKY/.tvkplaty/journal";
+    std::string copy = "";  // a second file in the archive
   };
   const std::vector<Case> cases = {
       {"a payout entry put in twice", header + entries[0] + entries[1] + entries[2] + entries[2] + entries[3],
@@ -165,12 +210,39 @@ TEST_F(JournalDamage, EveryDamageIsAnErrorAtItsLine) {
        "is not in the journal"},
       {"the head changed after --head", header + entries[0] + entries[1] + entries[2] + Resealed(lastForged),
        lines[3], {"--head", head}, "is not in the journal"},
+      {"a statement's author line edited", whole, lines[2], {},
+       "\"2026-03-02T08-30-00Z-001 ATLAS.txt\" line 12 for \"Jan Novak\" is \"Jan Novak                    60.000 %"
+       "         9800 Kc\", the payout's entry makes it \"Jan Novak                    60.000 %         9700 Kc\"",
+       Edited("9700 Kc", "9800 Kc")},
+      {"a statement's author line deleted", whole, lines[2], {},
+       "has 1 author lines, the payout paid 2 authors: the line of \"Eva Mala\" is missing",
+       Edited("Eva Mala                     40.000 %         6450 Kc\r\n", "")},
+      {"a statement's author line added", whole, lines[2], {}, "has 3 author lines, the payout paid 2 authors",
+       Edited("Eva Mala", "Petr Kral                    10.000 %         1000 Kc\r\nEva Mala")},
+      {"a statement's price edited", whole, lines[2], {},
+       "line 6 is \"Cena/kus: 160,- Kc\", the payout's entry makes it \"Cena/kus: 150,- Kc\"",
+       Edited("150,- Kc", "160,- Kc")},
+      {"a statement's total edited", whole, lines[2], {}, "says it paid 16250 Kc, the payout 16150 Kc",
+       Edited("16150,- Kc", "16250,- Kc")},
+      {"a statement cut short", whole, lines[2], {}, "ends after its authors' lines, without its total",
+       StatementText.substr(0, StatementText.find("Eva Mala"))},
+      {"a statement missing from the archive", whole, lines[2], {}, "which is missing from", ""},
+      {"a statement archived twice", whole, 0, {},
+       "a second copy of the statement \"2026-03-02T08-30-00Z-001 ATLAS.txt\" of the payout at line " +
+           std::to_string(lines[2]),
+       StatementText, "DISKY/.tvkplaty/statements/2026-03-02T08-30-00Z-002 ATLAS.txt", StatementText},
+      {"a statement named by two payouts", twice, againLine, {},
+       "the statement \"2026-03-02T08-30-00Z-001 ATLAS.txt\" is named by two payouts (the other at line"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(JournalPath, c.journal);
+    (void)std::remove(ArchivePath(Statement).c_str());
+    (void)std::remove(copy.c_str());
+    if (!c.statement.empty()) WriteFileBytes(ArchivePath(Statement), c.statement);
+    if (!c.copy.empty()) WriteFileBytes(copy, c.copy);
     const Result r = Command(CheckCommand, c.words);
     EXPECT_EQ(r.status, 1) << c.damage << "\n" << r.out;
-    const std::string at = "DISKY/.tvkplaty/journal:" + std::to_string(c.line) + ": error: ";
+    const std::string at = c.where + (c.line > 0 ? ":" + std::to_string(c.line) : "") + ": error: ";
     const size_t found = r.out.find(at);
     ASSERT_NE(found, std::string::npos) << c.damage << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says, found), std::string::npos) << c.damage << "\n" << r.out;
