@@ -35,6 +35,23 @@ expect_eq "$(grep -c -e 'changed outside' -e 'error' "$out")" 0 "and finds every
 expect_same "$E2E_STATE/owed.after" "$E2E_STATE/owed.before" "owed: the balances are the ones before the import"
 expect_eq "$(run author-statement "Autor Tri")" 0 "author-statement"
 expect_match "$(cat "$out")" "credited +0.00" "author-statement: the import's credit and the undo's cancel"
+# check holds the undo to what the import found: an undo entry whose
+# balance after is another (its check made anew) is an error.
+mkdir -p "$E2E_STATE/tampered" && cp -a DISKY "$E2E_STATE/tampered/"
+python3 - "$E2E_STATE/tampered/DISKY/.tvkplaty/journal" <<'PY' || fail "the tampered journal"
+import hashlib, re, sys
+path = sys.argv[1]
+text = open(path, 'rb').read()
+begin = text.rindex(b'BEGIN\tundo\t')
+end = text.rindex(b'END\t')
+body = re.sub(rb'(author\tAutor Tri\t[^\t]*\t[^\t]*\t)[^\n]*\n', rb'\1 1.00000000000000E+0000\n', text[begin:end], 1)
+assert body != text[begin:end]
+lines = text[end:].split(b'\t')[1]
+open(path, 'wb').write(text[:begin] + body + b'END\t' + lines + b'\t' + hashlib.sha256(body).hexdigest().encode() + b'\n')
+PY
+(cd "$E2E_STATE/tampered" && "$E2E_PROGRAM" check >"$out" 2>&1)
+expect_match "$(cat "$out")" "error: the authors' balances after the undo are not the ones the import $id at line [0-9]+ found" \
+  "check finds an undo that does not give back what the import found"
 expect_eq "$(run history --csv)" 0 "history --csv"
 expect_match "$(cat "$out")" ",KNIHA,undo,-12,,Autor Tri,-1288.00,,undoes import $id" "history shows the undo"
 
