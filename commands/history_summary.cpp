@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* Format = "tvkplaty history summary 3";  // 3: CSV cells guarded
+constexpr const char* Format = "tvkplaty history summary 4";  // 3: CSV cells guarded; 4: an import one event
 constexpr int64_t TailBytes = 4096;
 // The summary's digest of the journal's tail: the one its files have always
 // held (4 KiB of bytes, so its speed does not matter).
