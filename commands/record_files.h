@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command.h"
+#include "commands/arguments.h"
+#include "commands/refusal.h"
 #include "commands/record_walk.h"
 #include "files/error_words.h"
 #include "records/content_digest.h"

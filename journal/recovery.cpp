@@ -13,7 +13,7 @@
 #include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/pending_marker.h"
-#include "journal/records_change.h"
+#include "journal/records_in_place.h"
 #include "records/directory_search.h"
 #include "records/record_layout.h"
 #include "journal/statement_archive.h"
