@@ -117,6 +117,7 @@ extern const CommandEntry ListCommand;
 
 extern const CommandEntry SellCommand;
 extern const CommandEntry ImportCommand;
+extern const CommandEntry UndoCommand;
 
 // export --ledger and --beancount: the accounting journal
 // (commands/ledger_export.cpp), under the lock export --ledger needs.

@@ -91,11 +91,11 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   return true;
 }
 
-// An import as the sales of its rows, an undo as a change of each record
-// (their entries: sales/import_change.h, commands/undo.cpp). Between two
-// rows of one record the digest is the row's own name, so that each row
-// follows the one before it as a sale follows the sale before it.
-bool ToRecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>& events) {
+}  // namespace
+
+// Between two rows of one record the digest is the row's own name, so that
+// each row follows the one before it as a sale follows the sale before it.
+bool RecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>& events) {
   events.clear();
   if (entry.localTime.size() < 19) return false;
   const bool undo = entry.kind == "undo";
@@ -182,8 +182,6 @@ bool ToRecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>&
   return endRecord() && authorAt == entry.authors.size();
 }
 
-}  // namespace
-
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem, const std::string& path,
                         int64_t from, int64_t fromLine, Damage damage) {
@@ -254,7 +252,7 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
       if (finding.duplicate) continue;
     }
     if (IsRecordsChange(entry.kind)) {
-      if (!ToRecordsChangeEvents(entry, changes)) {
+      if (!RecordsChangeEvents(entry, changes)) {
         if (!problem({line, false, false, true, "",
                       at + ": an entry that cannot be read is left out (run tvkplaty check)"}))
           return finish();

@@ -14,11 +14,11 @@
 
 namespace {
 
-// An entry's check as it is read: the hash of format 2 and the digest of
-// format 1 both, until the END line says which the entry has.
+// An entry's check as it is read: the hash of format 2 and the FNV-1a digest
+// of format 1 both, until the END line says which the entry has.
 struct CheckOfEntry {
   EntryHash hash;
-  ContentDigest digest;
+  ContentDigest digest{DigestKind::Fnv1a64};
   // A line of the entry, with its LF.
   void Add(std::string_view line) {
     hash.Add(line);

@@ -80,8 +80,10 @@ JournalError TargetOf(const std::string& record, std::string& path, std::string&
 }
 
 // What follows the records put in place: an import's work directory kept
-// as its contents before, an undo's kept directory removed once empty.
-JournalError AfterRecords(std::string_view kind, std::string_view id, std::string_view undoes) {
+// as its contents before, an undo's kept directory removed (with the names
+// a power cut may have left of the contents renamed away; but kept while a
+// record was left alone, for a person to look at).
+JournalError AfterRecords(std::string_view kind, std::string_view id, std::string_view undoes, bool leftAlone) {
   if (kind == "import") {
     struct stat st;
     if (auto e = LstatPath(ImportWorkDirectory, st)) return errno == ENOENT ? JournalError{} : e;  // moved already
@@ -94,8 +96,11 @@ JournalError AfterRecords(std::string_view kind, std::string_view id, std::strin
     return SyncDirectory(JournalDirectory);
   }
   if (undoes.empty()) return {};
-  if (auto e = RemoveDirectory(KeptDirectory(undoes)); e && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
+  if (!leftAlone) {
+    if (auto e = RemoveTree(KeptDirectory(undoes))) return e;
+  } else if (auto e = RemoveDirectory(KeptDirectory(undoes)); e && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
     return e;
+  }
   return SyncDirectory(ImportsDirectory);
 }
 
@@ -129,7 +134,7 @@ JournalError PutInPlace(const std::vector<ChangedRecord>& records, bool judged, 
 JournalError FinishRecordsChange(const JournalEntry& entry, std::string& outcome, std::string& left) {
   left.clear();
   if (auto e = PutInPlace(ChangedRecords(entry), true, left)) return e;
-  if (auto e = AfterRecords(entry.kind, entry.id, entry.Field("undoes"))) return e;
+  if (auto e = AfterRecords(entry.kind, entry.id, entry.Field("undoes"), !left.empty())) return e;
   outcome = left.empty() ? "finished" : "changed-by-hand";
   return {};
 }
@@ -141,10 +146,7 @@ JournalError RemoveImportWork() {
   return SyncDirectory(JournalDirectory);
 }
 
-RecordsChange::~RecordsChange() {
-  Abandon();
-  pending_.Stop();
-}
+RecordsChange::~RecordsChange() { Abandon(); }
 
 void RecordsChange::Abandon() {
   if (state_ != State::Writing) return;
@@ -220,7 +222,7 @@ CommitFailure RecordsChange::Commit() {
   state_ = State::Done;
   std::string left;
   JournalError e = PutInPlace(records_, false, left);
-  if (!e) e = AfterRecords(kind_, id_, undoes_);
+  if (!e) e = AfterRecords(kind_, id_, undoes_, false);
   if (!e) e = SettlePending(pending_.Written());
   if (!e) {
     EndRecordRewrite();

@@ -32,6 +32,7 @@ command -v bean-check >/dev/null || need+=(beancount)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+[ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
 # The PDF statements: cairo and pango to build, a font to draw with, and
 # pdftotext to read them back in the tests.
 command -v pkg-config >/dev/null || need+=(pkg-config)
@@ -106,6 +107,12 @@ cat "$beside_log"
 echo "== unit and scenario tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'unit|scenario'
+
+echo "== the tests of the worker thread under ThreadSanitizer =="
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_TSAN=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target unit_worker_test unit_sales_report_test scenario_sales_entry_test scenario_payout_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
 if [ -n "$fuzz" ]; then
   echo "== fuzz targets, bounded =="
