@@ -25,7 +25,6 @@
 #include "journal/entry_hash.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
-#include "files/file_system_kind.h"
 #include "journal/journal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
