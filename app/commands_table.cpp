@@ -11,7 +11,7 @@
 const CommandEntry* const Commands[] = {
     &CheckCommand,       &HistoryCommand,      &OwedCommand,     &AuthorStatementCommand,
     &AuthorsCommand,     &StatementsCommand,
-    &ExportCommand,      &ListCommand,         &SellCommand,     &ImportCommand,
+    &ExportCommand,      &ListCommand,         &SellCommand,     &ImportCommand,   &UndoCommand,
     &RenameCommand,      &RenameAuthorCommand, &SetPriceCommand, &AddAuthorCommand,
     &RemoveAuthorCommand, &SetShareCommand,
 };

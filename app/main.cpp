@@ -13,7 +13,6 @@
 #include "console/ending.h"
 #include "console/terminal.h"
 #include "operations/function_keys.h"
-#include "records/beside_thread.h"
 #include "shell/shell.h"
 
 namespace {
@@ -42,8 +41,6 @@ int main(int argc, char** argv) {
   }
   std::setlocale(LC_ALL, "");
   std::fputs(SharedRecordsWarning().c_str(), stderr);
-  // The threads a record operation works with, started before the first one.
-  PrepareBesideThreads(8);
 
   ProgramExit end;
   try {

@@ -25,7 +25,6 @@
 #include "journal/entry_hash.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
-#include "files/file_system_kind.h"
 #include "journal/journal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
@@ -257,6 +256,11 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
   int firstShareLine = 0;
   RecordHeader header;
 
+  // The record's digest by the algorithm of the journal's last digest of it.
+  const auto seen = journal.lastSeen.find(name);
+  const DigestKind kind = seen == journal.lastSeen.end()
+                              ? DigestKind::Xxh3x128
+                              : DigestKindOf(seen->second.digest).value_or(DigestKind::Xxh3x128);
   RecordWalk walk = WalkRecordFile(
       name, [&](const RecordHeader& h) { header = h; },
       [&](const RecordAuthor& a) {
@@ -267,7 +271,8 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
           found.push_back({RecordFinding::Kind::Warning, a.nameLine,
                            "the author's name has " + std::to_string(a.nameLength) +
                                " characters; the record view shows only the first " + std::to_string(shown)});
-      });
+      },
+      kind);
 
   if (walk.readable) {
     if (*header.priceWhole < PieceCost)
@@ -288,8 +293,7 @@ void CheckRecord(Report& report, const std::string& name, const JournalKnowledge
                        "the shares sum to " + ShareSumText(shareSum) + " %, not 100 %"});
   }
   for (const RecordFinding& f : walk.findings) found.push_back(f);
-  if (auto seen = journal.lastSeen.find(name); seen != journal.lastSeen.end() && !walk.digest.empty() &&
-                                               walk.digest != seen->second.digest)
+  if (seen != journal.lastSeen.end() && !walk.digest.empty() && walk.digest != seen->second.digest)
     found.push_back({RecordFinding::Kind::Warning, 0,
                      "the record was changed outside the program since the journal last saw it (" +
                          seen->second.when + ", line " + std::to_string(seen->second.line) +

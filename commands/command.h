@@ -29,6 +29,7 @@
 #include "commands/arguments.h"
 #include "commands/ledger_books.h"
 #include "commands/output.h"
+#include "commands/refusal.h"
 
 struct CommandContext {
   std::vector<std::string> words;  // after the command's name
@@ -48,13 +49,6 @@ void CommandWarning(CommandContext& context, const std::string& text);
 
 // A fault when --bom was given but the output is no CSV.
 UsageFault ByteOrderMarkFault(const ParsedArguments& args, bool csv);
-
-// A refusal or a failure of a command, in words, as a value: said as
-// "tvkplaty COMMAND: message" and the command ends with 1. Empty: none.
-struct Refusal {
-  std::string message;
-  explicit operator bool() const { return !message.empty(); }
-};
 
 // What a command needs of the records directory before its work.
 enum class Needs {
@@ -117,6 +111,7 @@ extern const CommandEntry ListCommand;
 
 extern const CommandEntry SellCommand;
 extern const CommandEntry ImportCommand;
+extern const CommandEntry UndoCommand;
 
 // export --ledger and --beancount: the accounting journal
 // (commands/ledger_export.cpp), under the lock export --ledger needs.

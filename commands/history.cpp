@@ -32,6 +32,7 @@
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
+#include "journal/journal_entry.h"
 #include "journal/recovery.h"
 #include "records/record_layout.h"
 
@@ -43,7 +44,10 @@ const char* const HistoryHelp =
     "Lists the events of the journal (DISKY/.tvkplaty/journal), oldest first:\n"
     "records created, sales, payouts, edits (tvkplaty set-price and the other\n"
     "edit commands) and the recovery of an interrupted operation, of every\n"
-    "record or of the RECORDs named (NAME or DISKY/NAME).\n"
+    "record or of the RECORDs named (NAME or DISKY/NAME). An import is one\n"
+    "event with its rows below it (each row's record, report line, ref and date\n"
+    "and its authors' credits; with RECORDs only their rows), an undo of an\n"
+    "import one event with the records it gave back.\n"
     "For a sale it shows the pieces and what each author was credited, for a\n"
     "payout what each author was paid; the event's own line has their sum.\n"
     "DATE is YYYY-MM-DD or D.M.YYYY, local time; --to includes its day. With\n"
@@ -58,11 +62,13 @@ const char* const HistoryHelp =
     "  time,record,event,pieces,paid,author,credit,payout,note\n"
     "\n"
     "time is YYYY-MM-DD HH:MM:SS local time; event is create, sale, payout,\n"
-    "edit or recovery; pieces the pieces of a sale; paid the total of a payout in whole\n"
+    "edit, recovery, import or undo (a row of each author of each row of it);\n"
+    "pieces the pieces of a sale; paid the total of a payout in whole\n"
     "crowns; credit an author's credit from a sale (or the balance an edit\n"
     "moved) in crowns with 2 decimals; payout an author's payout in whole\n"
     "crowns; note the statement's archive name of a payout, what an edit\n"
-    "changed, or what a recovery did.\n"
+    "changed, what a recovery did, or the import (its id, the report's line,\n"
+    "ref and date) or the import an undo takes back.\n"
     "\n"
     "Changes no record. It keeps a summary of the journal beside it,\n"
     "DISKY/.tvkplaty/history.table (and history.csv), so that the next\n"
@@ -157,6 +163,14 @@ class Listing {
   // The event listed; with shown false only into the summary (a filtered
   // listing keeps the summary of every event).
   void Event(const JournalEvent& event, bool shown = true) {
+    // An import's rows (an undo's records) come one after another: gathered,
+    // they are listed as one event when the next event comes.
+    const bool grouped = !event.import.empty();
+    if (!group_.empty() && (!grouped || event.id != group_.front().first.id)) Group();
+    if (grouped) {
+      if (shown || summarised_) group_.emplace_back(event, shown);
+      return;
+    }
     if (!shown && !summarised_) return;
     // The rows of the summary are picked by the record's name and the date
     // they show: a name that shows a space (a space or NUL byte) or a note
@@ -259,6 +273,99 @@ class Listing {
     }
   }
 
+  // An import (or its undo) gathered: its own line, with the whole pieces
+  // and credit, then each row (each record undone) with what it credited
+  // and its authors' lines below it. In CSV, a row for each author of each.
+  void Group() {
+    const JournalEvent& first = group_.front().first;
+    const bool undo = !first.undoes.empty();
+    for (const auto& [e, shown] : group_) {
+      if (e.record.find_first_of(std::string_view("\0 ", 2)) != std::string::npos) unfit_ = true;
+      if (csv_ && !e.record.empty() && e.record[0] == '\'') unfit_ = true;
+    }
+    const std::string word = undo ? "undo" : "import";
+    const std::string when = EscapedText(first.date + " " + first.time);
+    const size_t mark = text_.size();
+    bool anyShown = false;
+    for (const auto& [e, shown] : group_) anyShown = anyShown || shown;
+    if (csv_) {
+      for (const auto& [e, shown] : group_) {
+        const size_t at = text_.size();
+        std::string note = undo ? "undoes import " + EscapedText(e.undoes)
+                                : "import " + EscapedText(e.id) + ", " + ShownFileName(e.label) + " line " +
+                                      std::to_string(e.row);
+        if (!e.ref.empty()) note += ", ref " + EscapedText(e.ref);
+        if (!e.rowDate.empty()) note += ", " + EscapedText(e.rowDate);
+        record_.clear();
+        AppendUtf8FromCp437(record_, e.record);
+        for (const JournalEventAuthor& a : e.authors) {
+          row_.Field(when).Field(record_).Field(word).Field(EscapedText(e.pieces)).Field("");
+          name_.clear();
+          AppendUtf8FromCp437(name_, a.name);
+          row_.Field(name_).Field(Haler::RoundedExtended(a.after.Value() - a.before.Value()).Text()).Field("");
+          row_.Field(note);
+          text_ += row_.Take();
+        }
+        if (filtered_ && shown) shown_.append(text_, at, std::string::npos);
+      }
+    } else {
+      int64_t pieces = 0;
+      Haler total;
+      for (const auto& [e, shown] : group_) {
+        int64_t n = 0;
+        if (ParseCount(e.pieces[0] == '-' ? e.pieces.substr(1) : e.pieces, n)) pieces += e.pieces[0] == '-' ? -n : n;
+        for (const JournalEventAuthor& a : e.authors) total += Haler::RoundedExtended(a.after.Value() - a.before.Value());
+      }
+      std::string line = when;
+      Pad(line, WhenWidth + 2);
+      line += word;
+      Pad(line, WhenWidth + 2 + EventWidth);
+      RightAligned(line, std::to_string(pieces), PiecesWidth);
+      RightAligned(line, total.Text(), AmountWidth + 1);
+      line += "  " + ShownFileName(first.label);
+      if (undo)
+        line += " (undoes import " + EscapedText(first.undoes) + ")";
+      else
+        line += " (import " + EscapedText(first.id) + ", " + std::to_string(group_.size()) +
+                (group_.size() == 1 ? " row)" : " rows)");
+      text_ += line;
+      text_ += '\n';
+      if (filtered_ && anyShown) shown_.append(text_, mark, std::string::npos);
+      for (const auto& [e, shown] : group_) {
+        const size_t at = text_.size();
+        credits_.clear();
+        Haler sum;
+        for (const JournalEventAuthor& a : e.authors) {
+          credits_.push_back(Haler::RoundedExtended(a.after.Value() - a.before.Value()));
+          sum += credits_.back();
+        }
+        line.assign(WhenWidth + 2 + EventWidth, ' ');
+        RightAligned(line, EscapedText(e.pieces), PiecesWidth);
+        RightAligned(line, sum.Text(), AmountWidth + 1);
+        line += "    DISKY/";
+        AppendUtf8FromCp437(line, e.record);
+        std::string note;
+        if (!undo) note = "line " + std::to_string(e.row);
+        if (!e.ref.empty()) note += ", ref " + EscapedText(e.ref);
+        if (!e.rowDate.empty()) note += ", " + EscapedText(e.rowDate);
+        if (!note.empty()) line += " (" + note + ")";
+        text_ += line;
+        text_ += '\n';
+        for (size_t i = 0; i < e.authors.size(); ++i) {
+          line.assign(WhenWidth + 2 + EventWidth + PiecesWidth, ' ');
+          RightAligned(line, credits_[i].Text(), AmountWidth + 1);
+          line += "      ";
+          AppendUtf8FromCp437(line, e.authors[i].name);
+          text_ += line;
+          text_ += '\n';
+        }
+        if (filtered_ && shown) shown_.append(text_, at, std::string::npos);
+      }
+    }
+    group_.clear();
+    Drain();
+  }
+
   void Drain() {
     if (out_ == nullptr || text_.size() < (1 << 16)) return;
     Send();
@@ -274,9 +381,16 @@ class Listing {
   }
 
  public:
-  void Finish() { Send(); }
-  // A part's listing: where each of its entries' rows end (EndOfEntry).
-  void Mark() { marks_.emplace_back(text_.size(), shown_.size()); }
+  void Finish() {
+    if (!group_.empty()) Group();
+    Send();
+  }
+  // A part's listing: where each of its entries' rows end (EndOfEntry); an
+  // import's rows, which are all of one entry, listed first.
+  void Mark() {
+    if (!group_.empty()) Group();
+    marks_.emplace_back(text_.size(), shown_.size());
+  }
   // The rows of a part's entries first to end (as Mark counts them), after
   // what this listing holds: the part's whole listing at once, or a run of
   // it kept with the rest until it is written out.
@@ -306,6 +420,7 @@ class Listing {
   std::vector<Haler> credits_;
   JournalEvent moved_;
   std::vector<std::pair<size_t, size_t>> marks_;  // a part's: the ends of its entries' rows
+  std::vector<std::pair<JournalEvent, bool>> group_;  // an import's rows, each with whether it is shown
 };
 
 // A filtered listing from the summary: each row of its listing read back for
@@ -344,6 +459,12 @@ class SummaryRows {
       quotes_ = 0;
       if (row_.empty()) {
         if (Shown(piece)) {
+          if (!head_.empty()) {
+            // An import's own line goes before the first of its rows shown.
+            flush();
+            out_.Write(head_);
+            head_.clear();
+          }
           if (runSize == 0) run = piece.data();
           runSize += piece.size();
         } else {
@@ -352,7 +473,11 @@ class SummaryRows {
       } else {
         flush();
         row_.append(piece);
-        if (Shown(row_)) out_.Write(row_);
+        if (Shown(row_)) {
+          out_.Write(head_);
+          head_.clear();
+          out_.Write(row_);
+        }
         row_.clear();
       }
     }
@@ -366,11 +491,40 @@ class SummaryRows {
       header_ = false;
       return true;
     }
-    if (csv_)
+    if (csv_) {
       shown_ = Shown(row.substr(0, std::min<size_t>(10, row.size())), CsvField(row, 1));
-    else if (row[0] != ' ')
-      shown_ = Shown(row.substr(0, std::min<size_t>(10, row.size())), TableRecord(row));
+    } else if (row[0] != ' ') {
+      head_.clear();
+      group_ = IsGroupHead(row);
+      date_.assign(row.substr(0, std::min<size_t>(10, row.size())));
+      if (group_) {
+        // Shown before the first of its rows shown, if any is.
+        head_.assign(row);
+        return shown_ = false;
+      }
+      shown_ = Shown(date_, TableRecord(row));
+    } else if (group_ && IsGroupRow(row)) {
+      shown_ = Shown(date_, GroupRowRecord(row));
+    }
     return shown_;
+  }
+
+  // An import's (an undo's) own line, and one of its rows (a record undone):
+  // pieces in the column an author's line leaves blank.
+  static bool IsGroupHead(std::string_view row) {
+    const std::string_view word = row.substr(std::min(row.size(), WhenWidth + 2), EventWidth);
+    return word == "import  " || word == "undo    ";
+  }
+  static bool IsGroupRow(std::string_view row) {
+    const std::string_view pieces = row.substr(std::min(row.size(), WhenWidth + 2 + EventWidth), PiecesWidth);
+    return pieces.find_first_not_of(' ') != std::string_view::npos;
+  }
+  static std::string_view GroupRowRecord(std::string_view row) {
+    constexpr std::string_view Mark = "    DISKY/";
+    const size_t at = row.find(Mark, WhenWidth + 2 + EventWidth + PiecesWidth);
+    if (at == std::string_view::npos) return {};
+    std::string_view rest = row.substr(at + Mark.size());
+    return rest.substr(0, rest.find_first_of(" \n"));
   }
 
   bool Shown(std::string_view date, std::string_view record) const {
@@ -427,8 +581,9 @@ class SummaryRows {
   std::string from_, to_;
   std::vector<std::string> names_;
   std::string row_, field_;
+  std::string head_, date_;  // an import's line not shown yet; the date of the event's line
   int64_t quotes_ = 0;
-  bool header_ = true, shown_ = false;
+  bool header_ = true, shown_ = false, group_ = false;
 };
 
 }  // namespace

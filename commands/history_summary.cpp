@@ -18,8 +18,11 @@
 
 namespace {
 
-constexpr const char* Format = "tvkplaty history summary 3";  // 3: CSV cells guarded
+constexpr const char* Format = "tvkplaty history summary 4";  // 3: CSV cells guarded; 4: an import one event
 constexpr int64_t TailBytes = 4096;
+// The summary's digest of the journal's tail: the one its files have always
+// held (4 KiB of bytes, so its speed does not matter).
+constexpr DigestKind SummaryDigest = DigestKind::Fnv1a64;
 constexpr size_t CopyChunk = 1 << 20;
 
 int OpenRead(const std::string& path) {
@@ -34,7 +37,7 @@ bool TailDigest(int64_t covered, std::string& hex) {
   const int fd = OpenRead(JournalPath);
   if (fd < 0) {
     if (errno != ENOENT || covered != 0) return false;
-    hex = ContentDigest().Hex();
+    hex = ContentDigest(SummaryDigest).Hex();
     return true;
   }
   struct stat st;
@@ -51,7 +54,7 @@ bool TailDigest(int64_t covered, std::string& hex) {
   }
   (void)CloseFile(fd);
   if (!ok) return false;
-  ContentDigest digest;
+  ContentDigest digest(SummaryDigest);
   digest.Add(bytes);
   hex = digest.Hex();
   return true;

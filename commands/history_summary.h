@@ -5,7 +5,7 @@
 // the entries appended since.
 //
 //   DISKY/.tvkplaty/history.table     the listing for a person, header first
-//   DISKY/.tvkplaty/history.table.at  "tvkplaty history summary 2", then
+//   DISKY/.tvkplaty/history.table.at  "tvkplaty history summary 4", then
 //                                     "<listing bytes> <journal bytes> <line> <tail digest>
 //                                      <listing inode> <listing mtime>"
 //   DISKY/.tvkplaty/history.csv, history.csv.at   the same for --csv

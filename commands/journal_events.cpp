@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/worker.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
@@ -19,7 +20,6 @@
 #include "journal/journal.h"
 #include "journal/records_change.h"
 #include "numbers/number_forms.h"
-#include "records/beside_thread.h"
 
 namespace {
 
@@ -120,11 +120,11 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   return true;
 }
 
-// An import as the sales of its rows, an undo as a change of each record
-// (their entries: sales/import_change.h, commands/undo.cpp). Between two
-// rows of one record the digest is the row's own name, so that each row
-// follows the one before it as a sale follows the sale before it.
-bool ToRecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>& events) {
+}  // namespace
+
+// Between two rows of one record the digest is the row's own name, so that
+// each row follows the one before it as a sale follows the sale before it.
+bool RecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>& events) {
   events.clear();
   if (entry.localTime.size() < 19) return false;
   const bool undo = entry.kind == "undo";
@@ -211,6 +211,7 @@ bool ToRecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>&
   return endRecord() && authorAt == entry.authors.size();
 }
 
+namespace {
 
 // The events of a whole entry to onEvent, each with line and, for an entry
 // of one event, check (empty for one of format 1); false, with no event
@@ -219,7 +220,7 @@ bool ToRecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>&
 bool EntryEvents(const JournalEntry& entry, const std::string& check, int64_t line, std::vector<JournalEvent>& changes,
                  JournalEvent& event, const std::function<void(const JournalEvent&)>& onEvent) {
   if (IsRecordsChange(entry.kind)) {
-    if (!ToRecordsChangeEvents(entry, changes)) return false;
+    if (!RecordsChangeEvents(entry, changes)) return false;
     for (JournalEvent& e : changes) {
       e.line = line;
       onEvent(e);
@@ -407,6 +408,48 @@ struct PartStep {
   } check, chain, id, kind;
 };
 
+// A task on a thread of its own, as the worker of base/worker.h runs its
+// work: what the task throws (std::bad_alloc) comes back as the failure
+// WorkerExceptionCode, never std::terminate; where no thread can be started
+// the task runs on the caller's, at once.
+class PartThread {
+ public:
+  PartThread() = default;
+  PartThread(const PartThread&) = delete;
+  PartThread& operator=(const PartThread&) = delete;
+  ~PartThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Start(std::function<void()> task) {
+    try {
+      thread_ = std::thread([this, task] { failure_ = Run(task); });
+    } catch (const std::system_error&) {
+      failure_ = Run(task);
+    }
+  }
+  // Once the task is done: its failure.
+  Failure Join() {
+    if (thread_.joinable()) thread_.join();
+    return failure_;
+  }
+
+ private:
+  static Failure Run(const std::function<void()>& task) noexcept {
+    try {
+      task();
+      return {};
+    } catch (const std::exception& e) {
+      return Failure(WorkerExceptionCode, "", e.what());
+    } catch (...) {
+      return Failure(WorkerExceptionCode, "", "an exception");
+    }
+  }
+
+  Failure failure_;  // the thread's until it is joined
+  std::thread thread_;
+};
+
 // One part being read on a thread of its own. Lines are counted from the
 // part's start.
 struct PartInFlight {
@@ -415,7 +458,7 @@ struct PartInFlight {
   std::string notes;  // the texts of the steps, one after another
   int64_t lines = 0;  // the lines the part holds
   bool last = false;
-  BesideThread thread;  // last: ended before the rest goes
+  PartThread thread;  // last: ended before the rest goes
 
   PartStep::Piece Note(std::string_view text) {
     PartStep::Piece piece{notes.size(), text.size()};
@@ -603,12 +646,7 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
       auto& part = *flight.emplace_back(std::make_unique<PartInFlight>());
       part.part = makePart();
       part.last = end >= size;
-      auto read = [&part, &path, start, end] { part.Read(path, start, end); };
-      try {
-        part.thread = BesideThread(read);
-      } catch (const std::system_error&) {
-        read();  // no thread to be had: read here
-      }
+      part.thread.Start([&part, &path, start, end] { part.Read(path, start, end); });
       next = end;
       more = !part.last;
     }
@@ -617,11 +655,10 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
       break;
     }
     PartInFlight& part = *flight.front();
-    if (part.thread.joinable())
-      if (Failure thrown = part.thread.join()) {
-        fail(thrown.code);
-        break;
-      }
+    if (Failure thrown = part.thread.Join()) {
+      fail(thrown.code);
+      break;
+    }
     if (!take(part)) break;
     partLine += part.lines;
     flight.pop_front();

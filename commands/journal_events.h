@@ -104,6 +104,12 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::string& path = "DISKY/.tvkplaty/journal", int64_t from = 0, int64_t fromLine = 1,
                         Damage damage = Damage::ReadOn);
 
+// An entry of an import or an undo (journal/records_change.h) as its events:
+// an import's as the sales of its rows, an undo's as one change of each
+// record (commands/undo.cpp); false when its figures do not read.
+struct JournalEntry;
+bool RecordsChangeEvents(const JournalEntry& entry, std::vector<JournalEvent>& events);
+
 // The failure of a command that stopped at damage (Damage::Stop), or a
 // warning of one given --damaged-ok.
 std::string DamageStopText(const JournalProblem& problem, const std::string& path);

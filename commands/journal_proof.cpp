@@ -227,12 +227,37 @@ void JournalProof::Statement(const JournalEvent& event, const std::string& text)
     Error(event.line, named + " goes on after its last rule, at" + at(end + 3));
 }
 
+void JournalProof::Undo(const JournalEvent& event) {
+  auto found = imported_.find({event.undoes, Folded(event.record)});
+  if (found == imported_.end()) {
+    Error(event.line, "it undoes the import " + event.undoes + ", which the journal before it has not of this record");
+    return;
+  }
+  const State& before = found->second;
+  const std::string where = " the import " + event.undoes + " at line " + std::to_string(before.line) + " found";
+  if (event.digestAfter != before.digest)
+    Error(event.line, "the record's digest after the undo is " + event.digestAfter + ", not the " + before.digest +
+                          where);
+  bool same = event.authors.size() == before.authors.size();
+  for (size_t i = 0; same && i < event.authors.size(); ++i)
+    same = event.authors[i].name == before.authors[i].name && event.authors[i].after == before.authors[i].before;
+  if (!same) Error(event.line, "the authors' balances after the undo are not the ones" + where);
+  if (event.soldAfter != before.sold)
+    Error(event.line, "the pieces sold after the undo are " + event.soldAfter + ", not the " + before.sold + where);
+}
+
 void JournalProof::Event(const JournalEvent& event) {
   if (event.kind == JournalEvent::Kind::Recovery) return;
   const std::string key = Folded(event.record);
   auto known = records_.find(key);
   if (known != records_.end()) Carried(event, known->second);
-  if (event.kind == JournalEvent::Kind::Sale) Sale(event);
+  // An import's first row of a record: what the import found of it.
+  if (!event.import.empty() && event.undoes.empty())
+    imported_.try_emplace({event.import, key}, State{event.digestBefore, event.authors, event.soldBefore, event.line});
+  if (!event.undoes.empty())
+    Undo(event);
+  else if (event.kind == JournalEvent::Kind::Sale)
+    Sale(event);
   if (event.kind == JournalEvent::Kind::Payout) Payout(event);
   State& now = records_[key];
   now.digest = event.digestAfter;

@@ -7,6 +7,8 @@
 //     ones it left (digest-before equal to its digest-after);
 //   - a sale's credits and pieces sold, a payout's paid, postage, forfeited
 //     and total as the money rules (numbers/money.h) make them;
+//   - an undo's records given back exactly what the import it undoes found:
+//     the digest, every author's balance and the pieces sold;
 //   - a payout's statement named by no other payout, and every line of it
 //     archived that the entry's figures make (journal/statement_layout.h):
 //     the product, price and pieces sold, each author's line with the share
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -46,9 +49,13 @@ class JournalProof {
   void Carried(const JournalEvent& event, const State& before);
   void Sale(const JournalEvent& event);
   void Payout(const JournalEvent& event);
+  void Undo(const JournalEvent& event);
   void Statement(const JournalEvent& event, const std::string& text);
 
   std::map<std::string, State> records_;  // by the record's name folded
+  // What each import found of each of its records (authors: their balance
+  // before), by the import's id and the record's name folded.
+  std::map<std::pair<std::string, std::string>, State> imported_;
   std::map<std::string, int64_t> statements_;  // archive name -> the line of the payout naming it
   std::unordered_multimap<size_t, std::string> byText_;  // a hash of a statement's bytes -> its name
   std::vector<RecordFinding> findings_;

@@ -289,7 +289,8 @@ void LedgerBooks::Event(const LedgerEvent& event) {
       counter = -owed;
       break;
     case LedgerEvent::Kind::Sale: {
-      description = "Sale " + shown + ": " + event.pieces + " pieces at " + event.price + " Kc";
+      description = (event.undoes.empty() ? "Sale " : "Undo of import " + EscapedText(event.undoes) + ", ") + shown +
+                    ": " + event.pieces + " pieces at " + event.price + " Kc";
       const Haler expense = Haler::RoundedExtended(moved);
       postings.push_back(Plain(Own(RoyaltiesExpense) + ":" + Part(event.record), expense));
       counter = expense;

@@ -87,6 +87,7 @@ struct LedgerEvent {
   std::vector<LedgerBlock> after;
   std::string pieces;  // sale, as the journal writes them
   std::string price;   // sale
+  std::string undoes;  // sale: of an undo, the import it takes back (pieces and credits negated)
   std::string statement;  // payout: the archived statement's name
   Haler paid;             // payout: the sum paid out
   Haler postage;          // payout: the sum of the postage kept

@@ -50,6 +50,7 @@ bool ToLedgerEvent(const JournalEvent& from, LedgerEvent& to) {
   to.record = from.record;
   to.pieces = from.pieces;
   to.price = from.price;
+  to.undoes = from.undoes;
   to.statement = from.statement;
   to.id = from.id;
   switch (from.kind) {

@@ -183,7 +183,7 @@ constexpr size_t ReadChunk = 64 * 1024;
 }  // namespace
 
 RecordWalk WalkRecordFile(const std::string& name, const std::function<void(const RecordHeader&)>& header,
-                          const std::function<void(const RecordAuthor&)>& author) {
+                          const std::function<void(const RecordAuthor&)>& author, DigestKind digestKind) {
   const std::string path = RecordPath(name);
   int fd = -1;
   // Not blocking: a pipe put where a record belongs must not hang the open.
@@ -208,7 +208,7 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
   if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   // Every byte read goes into the digest, also those the walk does not
   // reach: the digest is of the whole file.
-  ContentDigest digest;
+  ContentDigest digest(digestKind);
   // Read into room of its own and copied out: a string made as large as a
   // chunk would first be filled with zeros, on every read of every record.
   const std::unique_ptr<char[]> chunk(new char[ReadChunk]);

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command.h"
+#include "commands/arguments.h"
+#include "commands/refusal.h"
 #include "commands/record_walk.h"
 #include "files/error_words.h"
+#include "records/content_digest.h"
 
 // The records of DISKY/, as the file chooser offers them (ordinary files and
 // links to them, hidden names left out), sorted by name. A TempFile left by a
@@ -74,6 +76,8 @@ class RecordsReadLock {
 
 // Opens DISKY/NAME and walks it (commands/record_walk.h). A file that cannot
 // be opened or read gives a walk that is not readable, with readError set and
-// one error finding for the whole file.
+// one error finding for the whole file. The walk's digest is of the kind
+// asked for (that of the digest it is to be compared with).
 RecordWalk WalkRecordFile(const std::string& name, const std::function<void(const RecordHeader&)>& header,
-                          const std::function<void(const RecordAuthor&)>& author);
+                          const std::function<void(const RecordAuthor&)>& author,
+                          DigestKind digestKind = DigestKind::Xxh3x128);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,8 @@ int List(CommandContext& context, bool csv, bool bom) {
   return status;
 }
 
-int Show(CommandContext& context, const Wanted& wanted) {
+// The archived statement wanted, or none once its refusal is said.
+std::optional<Statement> FindOrSay(CommandContext& context, const Wanted& wanted) {
   std::vector<Statement> list;
   int error = 0;
   ListStatements(list, error);
@@ -175,8 +177,15 @@ int Show(CommandContext& context, const Wanted& wanted) {
   const Statement* s = Find(list, wanted, none);
   if (s == nullptr) {
     CommandFailure(context, "statements", none.message);
-    return 1;
+    return std::nullopt;
   }
+  return *s;
+}
+
+int Show(CommandContext& context, const Wanted& wanted) {
+  const std::optional<Statement> s = FindOrSay(context, wanted);
+  if (!s) return 1;
+  int error = 0;
   std::string bytes;
   if (!ReadWhole(ArchivePath(s->name), bytes, error)) {
     CommandFailure(context, "statements", ArchivePath(ShownFileName(s->name)) + ": " + FailureWords(error));
@@ -206,15 +215,8 @@ int Show(CommandContext& context, const Wanted& wanted) {
 // interrupted payout settled first: it would put its own statement into
 // print.txt at the next start.
 int Reprint(CommandContext& context, const Wanted& wanted) {
-  std::vector<Statement> list;
-  int error = 0;
-  ListStatements(list, error);
-  Refusal none;
-  const Statement* s = Find(list, wanted, none);
-  if (s == nullptr) {
-    CommandFailure(context, "statements", none.message);
-    return 1;
-  }
+  const std::optional<Statement> s = FindOrSay(context, wanted);
+  if (!s) return 1;
   if (JournalError e = ReplacePrintFile(s->name)) {
     CommandFailure(context, "statements",
                    ShownFileName(e.path) + ": " + (e.code == 5 ? std::string("access denied") : "error " + std::to_string(e.code)) +

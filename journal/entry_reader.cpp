@@ -14,32 +14,22 @@
 
 namespace {
 
-// Whether written is the digest's 16 hex digits.
-bool SameDigest(std::string_view written, const ContentDigest& digest) {
-  static const char digits[] = "0123456789abcdef";
-  char hex[16];
-  uint64_t value = digest.Value();
-  for (int i = 15; i >= 0; --i) {
-    hex[i] = digits[value & 15];
-    value >>= 4;
-  }
-  return written == std::string_view(hex, sizeof hex);
-}
-
-// An entry's check as it is read: the hash of format 2 and the digest of
-// format 1, until the END line says which the entry has. The reader works
+// An entry's check as it is read: the hash of format 2 and the FNV-1a digest
+// of format 1, until the END line says which the entry has. The reader works
 // out only the one that is likely (an entry that begins with its link to
 // the one before has a hash; else the entry has what the entry before it
 // had), and reads the entry again for the other in the rare case it has
 // that one after all.
 struct CheckOfEntry {
   EntryHash hash;
-  ContentDigest digest;
+  ContentDigest digest{DigestKind::Fnv1a64};
   bool hashing = true, digesting = true;
+  bool digested = false;  // the digest has bytes (made anew only then: its room is large)
   void Reset() {
     hash.Reset();
-    digest = ContentDigest{};
+    if (digested) digest = ContentDigest(DigestKind::Fnv1a64);
     hashing = digesting = true;
+    digested = false;
   }
   // After BEGIN, from the entry's first line after it and the size of the
   // check of the entry before (0: none).
@@ -53,13 +43,16 @@ struct CheckOfEntry {
   void Add(std::string_view line) {
     const std::string_view withLf(line.data(), line.size() + 1);
     if (hashing) hash.Add(withLf);
-    if (digesting) digest.Add(withLf);
+    if (digesting) {
+      digest.Add(withLf);
+      digested = true;
+    }
   }
   // Whether the check written was worked out.
   bool Knows(std::string_view written) const { return written.size() == 16 ? digesting : hashing; }
   // Ends the hash: Reset before the next entry.
   bool Agrees(std::string_view written) {
-    return written.size() == 16 ? SameDigest(written, digest) : hash.EndsAs(written);
+    return written.size() == 16 ? written == digest.Hex() : hash.EndsAs(written);
   }
 };
 

@@ -35,7 +35,7 @@ class EntryWriter {
   // Begin, and End(check) gives the END line with the caller's check.
   void LeaveCheckToCaller() { checked_ = false; }
   std::string End(std::string_view check);
-  // A line of the entry made elsewhere (PendingWriter::SaleAuthor), counted.
+  // A line of the entry made elsewhere (PendingWriter::AuthorLine), counted.
   void CountLine() { ++lines_; }
 
  private:

@@ -92,6 +92,12 @@
 //                        file-digest, rows, records (forced: the imports it
 //                        repeats, with --force), then for each record a group
 //                        from "record" on; author lines in the order of their rows
+//                        An undo (commands/undo.cpp): undoes (the import's
+//                        id), records, then for each record its group (from:
+//                        its kept content) with price, sold-before, sold-after,
+//                        pieces (the import's, negated), authors; its author
+//                        lines have 4 columns: the balance the import left,
+//                        then the one it found
 //   recovery             settles (the id of the interrupted event), settled-kind,
 //                        outcome: finished      the event had reached its commit
 //                                               point and was completed; its own

@@ -17,13 +17,7 @@
 #include "journal/statement_archive.h"
 #include "records/text_stream.h"
 
-JournalledChange::~JournalledChange() {
-  Abandon();
-  // The threads beside the change end together, not one after the other.
-  before_.Stop();
-  after_.Stop();
-  pending_.Stop();
-}
+JournalledChange::~JournalledChange() { Abandon(); }
 
 void JournalledChange::Abandon() {
   if (state_ != State::Writing) return;
@@ -60,40 +54,24 @@ JournalError JournalledChange::Field(std::string_view key, std::string_view valu
   return pending_.Write(writer_.Field(key, value));
 }
 
-JournalError JournalledChange::Author(const JournalAuthor& author) { return pending_.Write(writer_.Author(author)); }
+JournalError JournalledChange::Author(const JournalAuthor& a) {
+  return Author(a.name, a.share, a.before, a.after, a.paid, a.postage, a.forfeited);
+}
 
 JournalError JournalledChange::Author(std::string_view name, std::string_view share, std::string_view before,
                                       std::string_view after, std::string_view paid, std::string_view postage,
                                       std::string_view forfeited) {
-  return pending_.Write(writer_.AuthorLine(name, share, before, after, paid, postage, forfeited));
-}
-
-JournalError JournalledChange::SaleAuthor(std::string_view name, const Real6& share, const Real6& before,
-                                          const Real6& after) {
   writer_.CountLine();
-  return pending_.SaleAuthor(name, share, before, after);
-}
-
-JournalError JournalledChange::UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance) {
-  writer_.CountLine();
-  return pending_.UnpaidAuthor(name, share, balance);
-}
-
-JournalError JournalledChange::PaidAuthor(std::string_view name, const Real6& share, const Real6& before,
-                                          int32_t paid, int32_t postage, long double forfeited) {
-  writer_.CountLine();
-  return pending_.PaidAuthor(name, share, before, paid, postage, forfeited);
+  return pending_.AuthorLine(name, share, before, after, paid, postage, forfeited);
 }
 
 void JournalledChange::DigestStreams(TextStream& record, TextStream& newContent) {
-  before_.Reset();
-  after_.Reset();
+  before_ = ContentDigest{};
+  after_ = ContentDigest{};
   record.DigestInto(&before_);
   newContent.DigestInto(&after_);
   streamed_ = true;
 }
-
-JournalError JournalledChange::Send() { return pending_.Send(); }
 
 JournalError JournalledChange::Prepare(const std::string& newContent) {
   // A new record had no content before: it exists already when it is journalled.

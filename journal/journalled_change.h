@@ -85,27 +85,14 @@ class JournalledChange {
   JournalError Field(std::string_view key, std::string_view value);
   JournalError Author(const JournalAuthor& author);
   // The same from the columns' texts (EntryWriter::AuthorLine), without
-  // building a JournalAuthor.
+  // building a JournalAuthor: made straight into the journal's block.
   JournalError Author(std::string_view name, std::string_view share, std::string_view before, std::string_view after,
                       std::string_view paid = {}, std::string_view postage = {}, std::string_view forfeited = {});
-  // The author lines of a sale and a payout from the values read and worked
-  // out, their forms made beside the caller: the same lines as
-  // Author(name, ExponentForm(share), ExponentForm(before), ExponentForm(after)),
-  JournalError SaleAuthor(std::string_view name, const Real6& share, const Real6& before, const Real6& after);
-  // Author(name, ExponentForm(share), ExponentForm(before), "0",
-  // IntegerForm(paid), IntegerForm(postage), ExactDecimalForm(forfeited)),
-  JournalError PaidAuthor(std::string_view name, const Real6& share, const Real6& before, int32_t paid,
-                          int32_t postage, long double forfeited);
-  // Author(name, ExponentForm(share), ExponentForm(balance), ExponentForm(balance), "0", "0", "0").
-  JournalError UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance);
-  // The lines given so far go to the journal's thread now, to be written
-  // while the caller goes on (a rewrite syncing its TempFile), instead of
-  // at Prepare.
-  JournalError Send();
   // The streams the change reads the record from and writes its new content
   // to, both just opened: their digests are taken from the bytes as they go
   // (to the record's last byte, FinishTempFile sees to that), instead of
-  // reading both files once more.
+  // reading both files once more. The streams must outlive the change's
+  // Prepare.
   void DigestStreams(TextStream& record, TextStream& newContent);
   // The new content is complete in newContent (the TempFile, or the record
   // itself for a new record): the digests before and after end the entry
@@ -132,7 +119,7 @@ class JournalledChange {
   enum class State { Idle, Writing, Prepared, Done };
   State state_ = State::Idle;
   std::string kind_, statement_, recordPath_;
-  StreamDigest before_, after_;
+  ContentDigest before_, after_;
   bool streamed_ = false;
   EntryWriter writer_;
   PendingWriter pending_;

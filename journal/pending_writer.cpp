@@ -15,28 +15,18 @@
 #include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/text_escape.h"
-#include "numbers/exact_decimal.h"
 #include "records/text_stream.h"
 
 namespace {
 
-
-// The blocks the journal's thread writes.
+// The blocks written to the journal.
 constexpr size_t OutBlockSize = 64 * 1024;
 
 }  // namespace
 
-PendingWriter::~PendingWriter() { Stop(); }  // worker_ ends its thread
-
-void PendingWriter::Stop() {
-  Abandon();
-  worker_.Stop();
-}
+PendingWriter::~PendingWriter() { Abandon(); }
 
 void PendingWriter::Close() {
-  // What is not handed on is dropped; what is, waited for.
-  Batch().clear();
-  (void)worker_.Finish();
   if (markerFd_ >= 0) (void)CloseFile(markerFd_);
   if (journalFd_ >= 0) (void)CloseFile(journalFd_);
   markerFd_ = journalFd_ = -1;
@@ -45,8 +35,6 @@ void PendingWriter::Close() {
 
 void PendingWriter::Abandon() {
   const bool marker = markerFd_ >= 0;
-  Batch().clear();
-  (void)worker_.Finish();  // the worker idle, the journal as far as it wrote
   // The marker goes only once the journal is as it was: otherwise it stays
   // for the next recovery, which cuts the journal back by it.
   const bool cut = !wrote_ || (journalFd_ >= 0 && !TruncateFile(journalFd_, written_.journalSize, JournalPath));
@@ -56,9 +44,8 @@ void PendingWriter::Abandon() {
 
 JournalError PendingWriter::Create(std::string_view statementTemp) {
   Abandon();
-  worker_.Reset();
   wrote_ = false;
-  error_ = 0;
+  failure_ = {};
   unstarted_ = 0;
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
@@ -81,179 +68,61 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (auto e = Lead(journalFd_, out_)) return e;
   if (auto e = ChainLink(JournalPath, written_.journalSize, out_, chain_)) return e;
   leadInOut_ = out_.size();
-  // The batches keep one size, whatever the record's: handed on when full.
-  Batch().reserve(BatchSize + 64 * 1024);
+  out_.reserve(OutBlockSize + 64 * 1024);
   check_.Reset();
   written_.entryOffset = written_.journalSize + static_cast<int64_t>(out_.size());
   return {};
 }
 
-namespace {
-
-// The records of a batch: 'T', a 4-byte length and the text; 'A', a sale's
-// author line: the name (4-byte length) and the 6 bytes each of the share,
-// the balance before and the balance after; 'P', a payout's line of an
-// author paid: the name, the share, the balance before, paid and postage (4
-// bytes each) and the bytes of the fraction forfeited; 'U', a payout's line
-// of an author not paid: the name, the share and the balance. Lengths and
-// whole numbers low byte first.
-void PutLength(std::string& to, size_t n, int bytes) {
-  for (int i = 0; i < bytes; ++i) to += static_cast<char>((n >> (8 * i)) & 0xFF);
-}
-
-size_t TakeLength(std::string_view& from, int bytes) {
-  size_t n = 0;
-  for (int i = 0; i < bytes; ++i) n |= size_t{static_cast<unsigned char>(from[static_cast<size_t>(i)])} << (8 * i);
-  from.remove_prefix(static_cast<size_t>(bytes));
-  return n;
-}
-
-std::string_view TakeBytes(std::string_view& from, size_t n) {
-  std::string_view taken = from.substr(0, n);
-  from.remove_prefix(n);
-  return taken;
-}
-
-}  // namespace
-
-void PendingWriter::WriteOut() {
-  if (out_.empty() || error_ != 0) return;
-  if (WriteAll(journalFd_, out_, JournalPath)) {
-    error_ = errno;
-    return;
+JournalError PendingWriter::WriteOut() {
+  if (failure_) return failure_;
+  if (out_.empty()) return {};
+  wrote_ = true;
+  if (Failure f = WriteAll(journalFd_, out_, JournalPath)) {
+    failure_ = f;
+    return f;
   }
   check_.Add(std::string_view(out_).substr(leadInOut_));
   leadInOut_ = 0;
   NoteWritten(journalFd_, static_cast<int64_t>(out_.size()), unstarted_);
   out_.clear();
+  return {};
 }
 
-bool PendingWriter::Make(std::string_view batch) {
-  char shareText[FormBufferSize], before[FormBufferSize], afterText[FormBufferSize];
-  while (!batch.empty() && error_ == 0) {
-    const char kind = batch[0];
-    if (batch.size() > 1024) __builtin_prefetch(batch.data() + 1024);
-    batch.remove_prefix(1);
-    const size_t had = out_.size();
-    if (kind == 'T') {
-      out_ += TakeBytes(batch, TakeLength(batch, 4));
-    } else {
-      const std::string_view name = TakeBytes(batch, TakeLength(batch, 4));
-      Real6 share, balance;
-      for (Real6* value : {&share, &balance}) std::memcpy(value->bytes.data(), TakeBytes(batch, 6).data(), 6);
-      const std::string_view shareForm(shareText, shareForms_.ExponentChars(share, shareText));
-      const std::string_view beforeForm(before, ExponentChars(balance, before));
-      if (kind == 'A') {
-        Real6 after;
-        std::memcpy(after.bytes.data(), TakeBytes(batch, 6).data(), 6);
-        AppendAuthorLine(out_, name, shareForm, beforeForm, std::string_view(afterText, ExponentChars(after, afterText)),
-                         {}, {}, {});
-      } else if (kind == 'U') {
-        AppendAuthorLine(out_, name, shareForm, beforeForm, beforeForm, "0", "0", "0");
-      } else {  // 'P'
-        const auto paid = static_cast<int32_t>(static_cast<uint32_t>(TakeLength(batch, 4)));
-        const auto postage = static_cast<int32_t>(static_cast<uint32_t>(TakeLength(batch, 4)));
-        long double forfeited = 0;
-        std::memcpy(&forfeited, batch.data(), sizeof forfeited);
-        batch.remove_prefix(sizeof forfeited);
-        char paidText[FormBufferSize], postageText[FormBufferSize];
-        AppendAuthorLine(out_, name, shareForm, beforeForm, "0", std::string_view(paidText, IntegerChars(paid, paidText)),
-                         std::string_view(postageText, IntegerChars(postage, postageText)),
-                         ExactDecimalForm(forfeited));
-      }
-    }
-    written_.entryLength += static_cast<int64_t>(out_.size() - had);
-    if (out_.size() >= OutBlockSize) WriteOut();
-  }
-  return error_ == 0;
-}
-
-JournalError PendingWriter::WriteFailure() const {
-  if (const Failure& thrown = worker_.Thrown()) return {thrown.code, JournalPath, thrown.item};
-  return {ErrorNumberFor(error_), JournalPath, "write"};
-}
-
-JournalError PendingWriter::HandOn() {
-  if (Batch().empty()) return {};
-  wrote_ = true;
-  if (!worker_.HandOn()) return WriteFailure();  // the worker is idle: error_ is its last word
+JournalError PendingWriter::Added(size_t had) {
+  written_.entryLength += static_cast<int64_t>(out_.size() - had);
+  if (out_.size() >= OutBlockSize) return WriteOut();
   return {};
 }
 
 JournalError PendingWriter::Write(std::string_view bytes) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  std::string& batch = Batch();
-  batch += 'T';
-  PutLength(batch, bytes.size(), 4);
-  batch += bytes;
-  if (batch.size() >= BatchSize) return HandOn();
-  return {};
+  if (failure_) return failure_;
+  const size_t had = out_.size();
+  out_ += bytes;
+  return Added(had);
 }
 
-namespace {
-
-// An author's record in a batch, up to its figures: its kind, the name's
-// length and the name, the share and the balance.
-void PutAuthor(std::string& batch, char kind, std::string_view name, const Real6& share, const Real6& balance) {
-  char head[5];
-  head[0] = kind;
-  for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<char>((name.size() >> (8 * i)) & 0xFF);
-  char values[12];
-  std::memcpy(values, share.bytes.data(), 6);
-  std::memcpy(values + 6, balance.bytes.data(), 6);
-  batch.append(head, 5).append(name).append(values, 12);
-}
-
-}  // namespace
-
-JournalError PendingWriter::SaleAuthor(std::string_view name, const Real6& share, const Real6& before,
-                                       const Real6& after) {
+JournalError PendingWriter::AuthorLine(std::string_view name, std::string_view share, std::string_view before,
+                                       std::string_view after, std::string_view paid, std::string_view postage,
+                                       std::string_view forfeited) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  PutAuthor(Batch(), 'A', name, share, before);
-  Batch().append(reinterpret_cast<const char*>(after.bytes.data()), 6);
-  if (Batch().size() >= BatchSize) return HandOn();
-  return {};
-}
-
-JournalError PendingWriter::PaidAuthor(std::string_view name, const Real6& share, const Real6& before,
-                                       int32_t paid, int32_t postage, long double forfeited) {
-  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  PutAuthor(Batch(), 'P', name, share, before);
-  char tail[8 + sizeof forfeited];
-  size_t at = 0;
-  for (uint32_t n : {static_cast<uint32_t>(paid), static_cast<uint32_t>(postage)})
-    for (int i = 0; i < 4; ++i) tail[at++] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  std::memcpy(tail + at, &forfeited, sizeof forfeited);
-  at += sizeof forfeited;
-  Batch().append(tail, at);
-  if (Batch().size() >= BatchSize) return HandOn();
-  return {};
-}
-
-JournalError PendingWriter::UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance) {
-  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  PutAuthor(Batch(), 'U', name, share, balance);
-  if (Batch().size() >= BatchSize) return HandOn();
-  return {};
-}
-
-JournalError PendingWriter::Drain() {
-  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
-  if (!Batch().empty()) wrote_ = true;
-  if (!worker_.Finish()) return WriteFailure();
-  WriteOut();  // the worker is idle: its last block, written here
-  if (error_ != 0) return WriteFailure();
-  return {};
+  if (failure_) return failure_;
+  const size_t had = out_.size();
+  AppendAuthorLine(out_, name, share, before, after, paid, postage, forfeited);
+  return Added(had);
 }
 
 JournalError PendingWriter::EntryCheck(std::string& check) {
-  if (auto e = Drain()) return e;
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
+  if (auto e = WriteOut()) return e;
   check = check_.Hex();
   return {};
 }
 
 JournalError PendingWriter::Commit(std::string_view endLine) {
-  if (auto e = Drain()) return e;
+  if (markerFd_ < 0) return {103, PendingTempPath, "write"};
+  if (auto e = WriteOut()) return e;
   if (auto e = SyncFile(journalFd_, JournalPath)) return e;
   // "END\t<lines>\t<check>\n": the marker keeps its two figures.
   std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));

@@ -9,9 +9,6 @@
 
 #include "journal/entry_hash.h"
 #include "journal/pending_marker.h"
-#include "numbers/number_forms.h"
-#include "numbers/real6.h"
-#include "records/batch_worker.h"
 #include "records/content_digest.h"
 
 // --- writing the marker ----------------------------------------------------
@@ -29,28 +26,14 @@ class PendingWriter {
   ~PendingWriter();  // abandons an uncommitted marker
 
   JournalError Create(std::string_view statementTemp);
-  // The entry's text, in order. Buffered and written to the journal beside
-  // the caller, on a second thread (on the caller's where none can be
-  // started); failures show at a later call or at EntryCheck.
+  // The entry's text, in order, written to the journal in blocks as it
+  // grows (a failed write shows at once, and at every later call).
   JournalError Write(std::string_view bytes);
-  // The author lines of a sale and a payout, from the values read and
-  // worked out: their forms are made beside the caller too. The caller
-  // counts each line (EntryWriter::CountLine).
-  // A sale's line (EntryWriter::AuthorLine of the four columns): the share
-  // and the balances before and after in exponent form.
-  JournalError SaleAuthor(std::string_view name, const Real6& share, const Real6& before, const Real6& after);
-  // A payout's line of an author paid: the share and the balance before in
-  // exponent form, after "0", the payout and the postage in whole crowns and
-  // the fraction of a crown forfeited (ExactDecimalForm).
-  JournalError PaidAuthor(std::string_view name, const Real6& share, const Real6& before, int32_t paid,
-                          int32_t postage, long double forfeited);
-  // A payout's line of an author not paid: the balance before and after the
-  // same, paid, postage and forfeited "0".
-  JournalError UnpaidAuthor(std::string_view name, const Real6& share, const Real6& balance);
-  // Hands the text given so far to the worker now instead of when its batch
-  // is full, so that it is made while the caller goes on.
-  JournalError Send() { return HandOn(); }
-  // Every byte handed on is written; the check of the entry's bytes
+  // An author line (AppendAuthorLine's), made straight into the block.
+  JournalError AuthorLine(std::string_view name, std::string_view share, std::string_view before,
+                          std::string_view after, std::string_view paid, std::string_view postage,
+                          std::string_view forfeited);
+  // Every byte given is written; the check of the entry's bytes
   // (EntryWriter::End(check)).
   JournalError EntryCheck(std::string& check);
   // After Create: the chain of the entry (journal/journal_chain.h), which
@@ -63,35 +46,20 @@ class PendingWriter {
   // What the marker says (the entry itself is not kept), for settling the
   // marker just committed without reading it back.
   const PendingMarker& Written() const { return written_; }
-  // Abandons an uncommitted marker and tells the writer's threads to end,
-  // without waiting for them (the destructor waits). Nothing may follow.
-  void Stop();
 
  private:
   int markerFd_ = -1;
   int journalFd_ = -1;
-  // What the caller hands on at once: the journal's thread (worker_) makes
-  // it into the entry's text.
-  static constexpr size_t BatchSize = 1024 * 1024;
-  bool wrote_ = false;   // bytes were handed on for the journal
-  // The worker's side: the entry's text as it is made, written in blocks.
-  // The caller touches it only while the worker is idle.
+  bool wrote_ = false;     // bytes of the entry were given
+  // The entry's text not yet written: written out in blocks.
   std::string out_;
   size_t leadInOut_ = 0;   // the bytes before the entry at out_'s start (not in its check)
-  EntryHash check_;        // of the entry's bytes, from BEGIN on, as they leave out_ (on the worker's thread)
+  EntryHash check_;        // of the entry's bytes, from BEGIN on, as they leave out_
   std::string chain_;
-  int error_ = 0;          // the errno of the first failed write
+  Failure failure_;        // the first failed write
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
   PendingMarker written_;
-  ShareMemo shareForms_;   // the worker's: the share forms made before
-  // Last, so that its thread has ended before what it works on goes.
-  BatchWorker worker_{[](void* self, std::string_view batch) { return static_cast<PendingWriter*>(self)->Make(batch); },
-                      this, BatchSize};
-  std::string& Batch() { return worker_.Batch(); }  // what the caller hands on next
-  JournalError HandOn();          // the batch to the worker (waits while it is busy)
-  JournalError Drain();           // every byte handed on is in the journal
-  JournalError WriteFailure() const;  // error_'s
-  bool Make(std::string_view batch);  // the worker: a batch into out_, full blocks written; false once a write failed
-  void WriteOut();                // the worker: out_ into the journal
+  JournalError Added(size_t had);     // counts what was added to out_, writes a full block
+  JournalError WriteOut();            // out_ into the journal
   void Close();
 };

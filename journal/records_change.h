@@ -35,7 +35,6 @@
 // import's undo puts those contents back in place (and removes the directory).
 #pragma once
 
-#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -43,31 +42,8 @@
 
 #include "journal/entry_writer.h"
 #include "journal/journalled_change.h"
-#include "journal/journal_entry.h"
-#include "journal/journal_paths.h"
 #include "journal/pending_writer.h"
-
-inline constexpr const char* ImportWorkDirectory = "DISKY/.tvkplaty/import.tmp";
-inline constexpr const char* ImportsDirectory = "DISKY/.tvkplaty/imports";
-
-// While an import is made: where record n (from 1) has its new content, and
-// its content before.
-std::string ImportNewPath(size_t n);
-std::string ImportEarlierPath(size_t n);
-// After it: where its contents before are kept.
-std::string KeptDirectory(std::string_view importId);
-std::string KeptEarlierPath(std::string_view importId, size_t n);
-
-struct ChangedRecord {
-  std::string record;         // its file name in DISKY/
-  std::string from;           // where its new content waits, synced
-  std::string before, after;  // the digests of its content before and after
-};
-
-// Whether an entry of this kind is a change of several records.
-bool IsRecordsChange(std::string_view kind);
-// The records of such an entry, from its fields in order.
-std::vector<ChangedRecord> ChangedRecords(const JournalEntry& entry);
+#include "journal/records_in_place.h"
 
 class RecordsChange {
  public:
@@ -109,11 +85,3 @@ class RecordsChange {
   EntryWriter writer_;
   PendingWriter pending_;
 };
-
-// For recovery (journal/recovery.h): settles the change whose marker is in
-// place; the outcome "finished", or "changed-by-hand" when a record had to
-// be left alone (left names them, a blank between).
-JournalError FinishRecordsChange(const JournalEntry& entry, std::string& outcome, std::string& left);
-// For recovery: what a change that never reached its commit point left of
-// its work (the work directory) goes.
-JournalError RemoveImportWork();

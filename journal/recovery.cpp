@@ -13,7 +13,7 @@
 #include "journal/journal_chain.h"
 #include "journal/journal_file.h"
 #include "journal/pending_marker.h"
-#include "journal/records_change.h"
+#include "journal/records_in_place.h"
 #include "records/directory_search.h"
 #include "records/record_layout.h"
 #include "journal/statement_archive.h"
@@ -135,10 +135,13 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
   // letters (a record renamed ATLAS to atlas since is the same record).
   const std::string found = NameInAnyCase(RecordsDirectory, op.record);
   const std::string recordPath = RecordPath(found.empty() ? op.record : found);
-  std::string recordDigest, tempDigest;
-  if (auto e = DigestOfFile(recordPath, recordDigest)) return e;
-  if (auto e = DigestOfFile(TempFilePath, tempDigest)) return e;
   const std::string before = op.Field("digest-before"), after = op.Field("digest-after");
+  // The files' digests by the algorithm of the entry's (an entry of an
+  // earlier version has the digests of that version).
+  const DigestKind kind = DigestKindOf(after).value_or(DigestKindOf(before).value_or(DigestKind::Xxh3x128));
+  std::string recordDigest, tempDigest;
+  if (auto e = DigestOfFile(recordPath, recordDigest, kind)) return e;
+  if (auto e = DigestOfFile(TempFilePath, tempDigest, kind)) return e;
   const bool committed = recordDigest == after && tempDigest != after;
 
   if (committed) {

@@ -26,6 +26,7 @@
 #include "operations/journalled_commit.h"
 #include "operations/written_beside.h"
 #include "journal/journalled_change.h"
+#include "numbers/exact_decimal.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
@@ -47,74 +48,62 @@ void WriteStatementLine(TextStream& s, std::string_view text, const Where& where
   CheckError(where);
 }
 
-// The author blocks of the new content and the authors' lines of the
-// statement, written beside the loop that reads the record, by two writers
-// (operations/written_beside.h): the record's with the journal's lines, and
-// the statement's.
-struct PaidBlocks {
-  TextStream& temp;
-  JournalledChange& change;
-  ShareMemo forms;
-  RecordError failure;
-};
-
-struct StatementLines {
-  TextStream& statement;
-  RecordError failure;
-};
-
-// An author's figures: the balance read and what the payout does with it.
+// An author's figures for its statement and journal lines: the share and
+// the balance as read, and what the payout does with it.
 struct PaidFigures {
   Real6 share, balance;
   Payout payout;
 };
 
-bool WritePaidAuthors(void* context, std::string_view batch) {
-  PaidBlocks& blocks = *static_cast<PaidBlocks*>(context);
-  PaidFigures a;
-  while (!batch.empty()) {
-    const std::string_view name = TakeAuthor(batch, a);
-    WriteSeparator(blocks.temp);
-    WriteNameText(blocks.temp, name);
-    PutExponentLine(blocks.temp, a.share, &blocks.forms);  // the share
-    if (a.payout.payable)
-      WriteWholeText(blocks.temp, 0);
-    else
-      PutExponentLine(blocks.temp, a.balance);  // the balance, kept
-    if (TakeStreamFailure(blocks.failure, blocks.temp)) return false;
-    // The journal's forms are made beside this thread in turn.
-    const Payout& p = a.payout;
-    blocks.failure = p.payable ? blocks.change.PaidAuthor(name, a.share, a.balance, p.paid, p.postage, p.forfeited)
-                               : blocks.change.UnpaidAuthor(name, a.share, a.balance);
-    if (blocks.failure) return false;
-  }
-  return true;
-}
-
-// An author's line of the statement: the name, the share, the payout.
-bool WriteStatementAuthors(void* context, std::string_view batch) {
-  StatementLines& lines = *static_cast<StatementLines*>(context);
+// The statement's lines and the journal's lines of a batch of authors,
+// made beside the loop that reads the record (operations/written_beside.h).
+Failure WritePaidAuthors(TextStream& statement, JournalledChange& change, ShareMemo& shareForms,
+                         std::string_view batch) {
+  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
   std::string line;
   PaidFigures a;
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
-    WritePieces(lines.statement, {StatementAuthorLine(line, name, a.share, a.payout.paid), "\r\n"});
-    if (TakeStreamFailure(lines.failure, lines.statement)) return false;
+    const Payout& p = a.payout;
+    WritePieces(statement, {StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
+    if (Failure f = StreamFailureOf(statement)) return f;
+
+    const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
+    const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
+    const Failure f =
+        p.payable ? change.Author(name, share, balance, "0", std::string_view(paidText, IntegerChars(p.paid, paidText)),
+                                  std::string_view(postageText, IntegerChars(p.postage, postageText)),
+                                  ExactDecimalForm(p.forfeited))
+                  : change.Author(name, share, balance, balance, "0", "0", "0");
+    if (f) return f;
   }
-  return true;
+  return {};
 }
 
-// One author read from the record, its payout worked out and handed on.
-// Gives the payout.
-int32_t ReadPaidAuthor(BatchWorker& writer, ShareMemo& shares) {
+// One author read from the record and paid: its block of the new content,
+// and its figures to the worker for the statement's and the journal's
+// lines. Gives the payout.
+int32_t PayAuthor(TextStream& temp, Worker& writer, ShareMemo& shares, ShareMemo& shareForms) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
   PaidFigures a;
   a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
   a.balance = State.currentValue = ReadRealLine(State.recordFile);
   a.payout = PayoutOf(State.currentValue.Value());
-  AddAuthor(writer.Batch(), State.lineBuffer, a);
-  return a.payout.paid;
+  const Payout& p = a.payout;
+  const std::string& name = State.lineBuffer;
+
+  char shareText[FormBufferSize], balanceText[FormBufferSize];
+  WriteSeparatorLine(temp);
+  WriteNameLine(temp, name);
+  WriteFormLine(temp, std::string_view(shareText, shareForms.ExponentChars(a.share, shareText)));
+  // A balance paid starts again from 0; any other is kept.
+  WriteFormLine(temp, p.payable ? std::string_view("0")
+                                : std::string_view(balanceText, ExponentChars(a.balance, balanceText)));
+
+  AddAuthor(writer.Batch(), name, a);
+  HandOnWhenFull(writer);
+  return p.paid;
 }
 
 }  // namespace
@@ -176,21 +165,19 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  {
-    PaidBlocks blocks{temp, change, {}, {}};
-    StatementLines lines{statement, {}};
-    BatchWorker writer(WritePaidAuthors, &blocks), statementWriter(WriteStatementAuthors, &lines);
-    const Writers writers = {{writer, blocks.failure}, {statementWriter, lines.failure}};
-    ShareMemo shares;
-    ReadBeside(writers, [&] {
-      do {
-        paidTotal += ReadPaidAuthor(writer, shares);
-        HandOnWhenFull(writers);
-      } while (!NoMoreBlocks(State.recordFile));
-    });
-  }
+  // The statement's and the journal's lines are made beside the loop; the
+  // statement and the change are the worker's until the loop has ended.
+  ShareMemo journalShares;
+  Worker writer([&](std::string_view batch) -> Failure {
+    return WritePaidAuthors(statement, change, journalShares, batch);
+  });
+  ShareMemo shares, shareForms;
+  ReadBeside(writer, [&] {
+    do {
+      paidTotal += PayAuthor(temp, writer, shares, shareForms);
+    } while (!NoMoreBlocks(State.recordFile));
+  });
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
-  StopOn(change.Send());  // made while the TempFile and the statement are synced
 
   WriteStatementLine(statement, StatementHyphenRule);
   WriteStatementLine(statement, StatementTotalLine(IntegerForm(paidTotal)));

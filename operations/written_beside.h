@@ -1,83 +1,40 @@
-// The new content of a record written beside the loop that reads it, shared
-// by the operations that rewrite every author (F4, F7): the loop reads each
-// author and works out its figures, and hands the name and the figures on in
-// batches (records/batch_worker.h) to one writer or more, each with its own
-// thread and files; the work there makes the lines and writes them (the
-// TempFile, the statement) and gives the journal the author's line. The
-// first failure there ends the work; the loop stops with it at its next
-// hand-over, or when it meets a failure of its own (the authors handed on
-// before come first).
+// A payout's statement lines and journal lines written beside the loop that
+// reads the record (F7): the loop reads each author, works out its payout,
+// writes its block of the new content and hands the figures on in batches
+// (records/author_batch.h) to a Worker (base/worker.h), whose work writes the
+// author's statement line and gives its journal line to the
+// JournalledChange. The statement's stream and the change are the worker's
+// from the loop's start until ReadBeside returns: the loop touches neither.
 //
-//   RecordError failure;                 // the work's, set on its thread
-//   BatchWorker writer(Work, &context);
-//   ReadBeside({{writer, failure}}, [&] {
+//   Worker writer([&](std::string_view batch) -> Failure { ... TakeAuthor ... });
+//   ReadBeside(writer, [&] {
 //     do {
-//       ... read an author, work out the figures ...
+//       ... read an author, work out and write its figures ...
 //       AddAuthor(writer.Batch(), name, figures);
-//       HandOnWhenFull({{writer, failure}});
+//       HandOnWhenFull(writer);
 //     } while (!NoMoreBlocks(State.recordFile));
 //   });
-//
-// and in the work, for each author of the batch:
-//   const std::string_view name = TakeAuthor(batch, figures);
-//   ... write its lines; if (TakeStreamFailure(failure, temp)) return false;
-//
-// With several writers the authors are added to the first one's batch, and
-// every writer gets the same batches; their failures count in their order.
-// The batches' form: records/author_batch.h.
 #pragma once
 
-#include <initializer_list>
-#include <string>
-
+#include "base/worker.h"
 #include "console/ending.h"
 #include "records/author_batch.h"
-#include "records/batch_worker.h"
-#include "records/record_error.h"
-#include "records/text_stream.h"
 #include "shell/runtime_error.h"
 
-// A writer beside the loop and the failure its work sets.
-struct Beside {
-  BatchWorker& writer;
-  const RecordError& failure;
-};
-using Writers = std::initializer_list<Beside>;
-
-// Stops with the failure of the first writer for which step gave false,
-// once it has been taken for every writer.
-template <typename Step>
-void EachThenStopOnFailure(Writers writers, Step step) {
-  const RecordError* failed = nullptr;
-  for (const Beside& w : writers)
-    if (!step(w.writer) && failed == nullptr) failed = &w.failure;
-  if (failed != nullptr) StopOn(*failed);
+inline void HandOnWhenFull(Worker& worker) {
+  if (worker.Full()) StopOn(worker.HandOn());
 }
 
-// The first writer's batch, to every writer.
-inline void HandOnToAll(Writers writers) {
-  const std::string& batch = writers.begin()->writer.Batch();
-  for (const Beside& w : writers)
-    if (&w.writer.Batch() != &batch) w.writer.Batch() = batch;
-  EachThenStopOnFailure(writers, [](BatchWorker& writer) { return writer.HandOn(); });
-}
-
-inline void HandOnWhenFull(Writers writers) {
-  if (writers.begin()->writer.Full()) HandOnToAll(writers);
-}
-
-// Runs the reading loop with the writers beside it, and waits for them.
+// Runs the loop with the worker beside it, and waits for the worker. A
+// failure of the worker's stops the program, also when the loop stopped on
+// a failure of its own: the authors handed on came first in the record.
 template <typename Loop>
-void ReadBeside(Writers writers, Loop loop) {
-  auto finish = [&] {
-    HandOnToAll(writers);
-    EachThenStopOnFailure(writers, [](BatchWorker& writer) { return writer.Finish(); });
-  };
+void ReadBeside(Worker& worker, Loop loop) {
   try {
     loop();
   } catch (const ProgramExit&) {
-    finish();
+    StopOn(worker.Finish());
     throw;
   }
-  finish();
+  StopOn(worker.Finish());
 }

@@ -1,6 +1,6 @@
-// Authors handed on in a batch (records/batch_worker.h) to a writer beside
-// the loop that reads the record: the name and the figures worked out for
-// it, and on the writer's side the failure its streams leave.
+// Authors handed on in a batch (to a Worker, base/worker.h) beside the loop
+// that reads the record: the name and the figures worked out for it, and on
+// the worker's side the failure its streams leave.
 #pragma once
 
 #include <cstring>
@@ -35,12 +35,12 @@ std::string_view TakeAuthor(std::string_view& batch, Figures& figures) {
   return name;
 }
 
-// The error this thread's streams left pending, taken as the failure, with
-// the file and line its stream noted: false when none is pending.
-inline bool TakeStreamFailure(RecordError& failure, const TextStream& stream) {
-  if (!ErrorPending()) return false;
+// The error the worker's streams left pending, as a failure with the file
+// and line its stream noted (no failure when none is pending). Each
+// operation's worker is a thread of its own: nothing is pending at its start.
+inline Failure StreamFailureOf(const TextStream& stream) {
+  if (!ErrorPending()) return {};
   const int code = TakeError();
   const StreamFailure& noted = LastStreamFailure();
-  failure = RecordError{code, noted.code == code ? noted.path : stream.Path(), noted.line, {}};
-  return true;
+  return {code, noted.code == code ? noted.path : stream.Path(), noted.line, {}};
 }

@@ -3,47 +3,73 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "base/dos_error.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
-#include "records/text_stream.h"
+
+std::optional<DigestKind> DigestKindOf(std::string_view hex) {
+  if (hex.size() != 16 && hex.size() != 32) return std::nullopt;
+  for (char c : hex)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  return hex.size() == 16 ? DigestKind::Fnv1a64 : DigestKind::Xxh3x128;
+}
+
+ContentDigest::ContentDigest(DigestKind kind) : kind_(kind) {
+  if (kind_ == DigestKind::Xxh3x128) XXH3_128bits_reset(&xxh_);
+}
+
+ContentDigest::ContentDigest(const ContentDigest& other) : kind_(other.kind_), fnv_(other.fnv_) {
+  XXH3_copyState(&xxh_, &other.xxh_);
+}
+
+ContentDigest& ContentDigest::operator=(const ContentDigest& other) {
+  kind_ = other.kind_;
+  fnv_ = other.fnv_;
+  XXH3_copyState(&xxh_, &other.xxh_);
+  return *this;
+}
 
 void ContentDigest::Add(std::string_view bytes) {
-  uint64_t h = h_;
+  if (kind_ == DigestKind::Xxh3x128) {
+    (void)XXH3_128bits_update(&xxh_, bytes.data(), bytes.size());
+    return;
+  }
+  uint64_t h = fnv_;
   for (unsigned char c : bytes) {
     h ^= c;
     h *= 1099511628211ULL;
   }
-  h_ = h;
+  fnv_ = h;
 }
 
-std::string ContentDigest::Hex() const { return DigestHex(h_); }
+namespace {
 
-uint64_t StreamDigest::Value() {
-  worker_.Finish();
-  return digest_.Value();
-}
-
-void StreamDigest::Reset() {
-  worker_.Finish();
-  digest_ = ContentDigest{};
-}
-
-std::string DigestHex(uint64_t value) {
+void PutHex(uint64_t value, char* out) {
   static const char digits[] = "0123456789abcdef";
-  std::string hex(16, '0');
   for (int i = 15; i >= 0; --i) {
-    hex[static_cast<size_t>(i)] = digits[value & 15];
+    out[i] = digits[value & 15];
     value >>= 4;
   }
+}
+
+}  // namespace
+
+std::string ContentDigest::Hex() const {
+  if (kind_ == DigestKind::Fnv1a64) {
+    std::string hex(16, '0');
+    PutHex(fnv_, hex.data());
+    return hex;
+  }
+  const XXH128_hash_t h = XXH3_128bits_digest(&xxh_);
+  std::string hex(32, '0');
+  PutHex(h.high64, hex.data());
+  PutHex(h.low64, hex.data() + 16);
   return hex;
 }
 
-Failure DigestOfFile(const std::string& path, std::string& hex) {
+Failure DigestOfFile(const std::string& path, std::string& hex, DigestKind kind) {
   int fd = -1;
   if (auto e = OpenFile(path, O_RDONLY | O_CLOEXEC, fd)) {
     if (errno == ENOENT) {
@@ -52,7 +78,7 @@ Failure DigestOfFile(const std::string& path, std::string& hex) {
     }
     return e;
   }
-  ContentDigest digest;
+  ContentDigest digest(kind);
   std::string block(64 * 1024, '\0');
   for (;;) {
     size_t n = 0;
@@ -65,5 +91,13 @@ Failure DigestOfFile(const std::string& path, std::string& hex) {
   }
   (void)CloseFile(fd);
   hex = digest.Hex();
+  return {};
+}
+
+Failure FileHasDigest(const std::string& path, std::string_view hex, bool& same) {
+  const std::optional<DigestKind> kind = DigestKindOf(hex);
+  std::string found;
+  if (auto e = DigestOfFile(path, found, kind.value_or(DigestKind::Xxh3x128))) return e;
+  same = found == hex;
   return {};
 }

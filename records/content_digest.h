@@ -1,62 +1,50 @@
-// The digest of a record's content: 64-bit FNV-1a over its bytes, written as
-// 16 lowercase hex digits. It tells whether a record is byte for byte the
-// content an operation read or wrote; it is no protection against anyone
-// who wants to forge a record.
+// The digest of a record's content and of a journal entry's bytes. It tells
+// whether a record is byte for byte the content an operation read or wrote,
+// and whether an entry is whole; it is no protection against anyone who
+// wants to forge a record.
+//
+// A digest made now is XXH3-128, written as 32 lowercase hex digits; the
+// journals of earlier versions hold 64-bit FNV-1a digests, 16 hex digits.
+// Both are read: a digest is compared with one made by the algorithm it was
+// made with (DigestKindOf its text).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/failure.h"
-#include "records/batch_worker.h"
+#define XXH_STATIC_LINKING_ONLY  // the state held by value
+#include <xxhash.h>
 
+#include "base/failure.h"
+
+enum class DigestKind { Fnv1a64, Xxh3x128 };
+
+// The kind of a digest's text by its length (16 or 32 hex digits); nothing
+// for any other text.
+std::optional<DigestKind> DigestKindOf(std::string_view hex);
 
 class ContentDigest {
  public:
+  explicit ContentDigest(DigestKind kind = DigestKind::Xxh3x128);
+  ContentDigest(const ContentDigest& other);
+  ContentDigest& operator=(const ContentDigest& other);
+
   void Add(std::string_view bytes);
-  uint64_t Value() const { return h_; }
+  // The digest of every byte added, as text: 32 or 16 lowercase hex digits.
   std::string Hex() const;
+  DigestKind Kind() const { return kind_; }
 
  private:
-  uint64_t h_ = 14695981039346656037ULL;
-};
-
-std::string DigestHex(uint64_t value);
-
-// The same digest of bytes that come in many pieces (a whole record, a whole
-// journal entry), worked out beside the caller: the bytes are gathered in
-// batches, each digested on a second thread while the caller goes on
-// (records/batch_worker.h), or on the caller's where no thread can be
-// started. The value is ContentDigest's for the same bytes.
-class StreamDigest {
- public:
-  StreamDigest() = default;
-  StreamDigest(const StreamDigest&) = delete;
-  StreamDigest& operator=(const StreamDigest&) = delete;
-
-  void Add(std::string_view bytes) {
-    worker_.Batch().append(bytes);
-    if (worker_.Full()) worker_.HandOn();
-  }
-  // Waits for the bytes handed on; the digest of every byte added since
-  // the start or the last Reset.
-  uint64_t Value();
-  std::string Hex() { return DigestHex(Value()); }
-  void Reset();
-  // Tells the second thread to end once idle, without waiting for it (the
-  // destructor waits): several digests let go of their threads together.
-  void Stop() { worker_.Stop(); }
-
- private:
-  ContentDigest digest_;  // of the bytes handed on: the worker's until they are all made
-  BatchWorker worker_{[](void* digest, std::string_view bytes) {
-                        static_cast<ContentDigest*>(digest)->Add(bytes);
-                        return true;
-                      },
-                      &digest_};
+  DigestKind kind_;
+  uint64_t fnv_ = 14695981039346656037ULL;
+  XXH3_state_t xxh_;
 };
 
 // The digest of the file at path, read in blocks; "none" when there is no
 // such file.
-Failure DigestOfFile(const std::string& path, std::string& hex);
+Failure DigestOfFile(const std::string& path, std::string& hex, DigestKind kind = DigestKind::Xxh3x128);
+// Whether the file at path has the digest hex ("none": it does not exist),
+// by the algorithm hex was made with; a hex of neither kind matches nothing.
+Failure FileHasDigest(const std::string& path, std::string_view hex, bool& same);

@@ -11,13 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <system_error>
 
 #include "base/dos_error.h"
 #include "base/pending_error.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
-#include "records/beside_thread.h"
 #include "records/record_layout.h"
 #include "records/record_set.h"
 
@@ -68,24 +66,12 @@ void ReleaseLock() {
 // The rename that replaces a file drops its last name, and the file system
 // frees its blocks at once, unless the file is still open: then with the
 // last close. The files held are closed when the rewrite ends, after its
-// syncs (the blocks freed would join them and make them wait), on a thread
-// of their own (here when none can be started, or when not beside).
-void LetHeldFilesGo(bool beside) {
+// syncs (the blocks freed would join them and make them wait).
+void LetHeldFilesGo() {
   const std::array<int, 4> fds = held;
   held.fill(-1);
-  if (fds[0] < 0) return;
-  auto closeAll = [fds] {
-    for (int fd : fds)
-      if (fd >= 0) (void)CloseFile(fd);
-  };
-  if (beside) {
-    try {
-      BesideThread(closeAll).detach();
-      return;
-    } catch (const std::system_error&) {
-    }
-  }
-  closeAll();
+  for (int fd : fds)
+    if (fd >= 0) (void)CloseFile(fd);
 }
 
 // A failed step: its error number and what was being done; the public
@@ -232,7 +218,7 @@ RecordError FinishTempFile(TextStream& record, TextStream& temp) {
     const Failure noOld =
         record.IsOpen() ? StatOpenFile(record.Descriptor(), old, record.Path()) : StatPath(recordTarget, old);
     if (noOld) return Fail(noOld.code, "record");
-    LetHeldFilesGo(false);
+    LetHeldFilesGo();
     // Held open (should that fail, the rename frees the blocks itself).
     if (record.IsOpen()) HoldUntilRewriteEnds(::fcntl(record.Descriptor(), F_DUPFD_CLOEXEC, 0));
     record.Close();
@@ -269,7 +255,7 @@ RecordError PutTempFileInPlace() {
 }
 
 void EndRecordRewrite() {
-  LetHeldFilesGo(true);
+  LetHeldFilesGo();
   ReleaseLock();
   recordTarget.clear();
 }
@@ -282,7 +268,7 @@ RecordError RewriteRecordFromTemp(TextStream& record, TextStream& temp) {
 }
 
 void AbandonRecordRewrite() {
-  LetHeldFilesGo(false);
+  LetHeldFilesGo();
   if (tempCreated) {
     struct stat st;
     if (!LstatPath(TempFilePath, st) && st.st_dev == tempDevice && st.st_ino == tempInode)
@@ -299,7 +285,7 @@ void HoldUntilRewriteEnds(int fd) {
     if (place < 0) {
       place = fd;
       if (lockFd >= 0) return;
-      LetHeldFilesGo(true);  // no rewrite to wait for
+      LetHeldFilesGo();  // no rewrite to wait for
       return;
     }
   (void)CloseFile(fd);  // never more than a few: no place left

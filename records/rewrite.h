@@ -58,9 +58,8 @@ void EndRecordRewrite();
 [[nodiscard]] RecordError SyncRecordsDirectory();
 // A file about to lose its last name to a rename (the record's old content,
 // the print.txt a payout replaces), held open across the rename: its blocks
-// are freed when the rewrite ends, beside the program, instead of in the
-// rename or in the syncs after it (tens of milliseconds for some tens of
-// megabytes). Outside a rewrite it is let go at once, beside the program.
+// are freed when the rewrite ends, after its syncs, instead of in the rename
+// or in the syncs themselves. Outside a rewrite it is let go at once.
 void HoldUntilRewriteEnds(int fd);
 // Called when the program ends in the middle of a rewrite: removes a TempFile
 // this program created and releases the lock. Does nothing otherwise.

@@ -24,7 +24,7 @@
 #include "numbers/real6.h"
 
 class ShareMemo;
-class StreamDigest;
+class ContentDigest;
 
 // The lines of the bytes a stream gives, as an editor counts them: CR LF, CR
 // alone and LF alone each end one. A record's reader keeps one beside the
@@ -83,7 +83,7 @@ class TextStream {
   int Descriptor() const { return fd_; }
   // From now on every byte the open file gives (read) or takes (written out)
   // also goes to digest, until the stream is closed or reset.
-  void DigestInto(StreamDigest* digest) { digest_ = digest; }
+  void DigestInto(ContentDigest* digest) { digest_ = digest; }
   // Reading, just before the stream is closed: with a digest, fetches the
   // file's bytes to its end for the digest alone (they are not kept: the stream then reads
   // no more than it held already).
@@ -149,7 +149,7 @@ class TextStream {
   bool atEnd_ = false;  // the file has no more bytes to fetch
   LineEnds ends_ = LineEnds::Undecided;
   int line_ = 1;
-  StreamDigest* digest_ = nullptr;
+  ContentDigest* digest_ = nullptr;
   LineTally* tally_ = nullptr;
   ByteSource source_;
   int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)

@@ -1,13 +1,15 @@
 #include "sales/sale.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/pending_error.h"
 #include "numbers/money.h"
 #include "numbers/number_forms.h"
 #include "numbers/number_words.h"
+#include "base/worker.h"
 #include "records/author_batch.h"
-#include "records/batch_worker.h"
 #include "records/record_layout.h"
 
 bool TakeLineFailure(Failure& failure) {
@@ -40,39 +42,36 @@ Real6 SoldAsWritten(const Real6& sold) {
   return read;
 }
 
-// The author blocks of the new content, written beside the loop that reads
-// the record.
-struct NewBlocks {
-  TextStream& out;
-  ShareMemo forms;
-  Failure failure;
+// An author handed on to the worker that tells the listener beside the loop
+// that reads the record (records/author_batch.h): the share and the count
+// of the balances that follow it in the batch.
+struct ToldHead {
+  Real6 share;
+  uint16_t balances = 0;
 };
 
-struct BlockFigures {
-  Real6 share, after;
-};
-
-bool WriteBlocks(void* context, std::string_view batch) {
-  NewBlocks& blocks = *static_cast<NewBlocks*>(context);
-  BlockFigures a;
+// The worker's work: the listener told of the authors of a batch.
+Failure TellAuthors(SaleListener& listener, std::vector<Real6>& balances, std::string_view batch) {
+  ToldHead head;
   while (!batch.empty()) {
-    const std::string_view name = TakeAuthor(batch, a);
-    WriteSeparator(blocks.out);
-    WriteNameText(blocks.out, name);
-    PutExponentLine(blocks.out, a.share, &blocks.forms);
-    PutExponentLine(blocks.out, a.after);
-    if (TakeStreamFailure(blocks.failure, blocks.out)) return false;
+    const std::string_view name = TakeAuthor(batch, head);
+    balances.resize(head.balances);
+    std::memcpy(static_cast<void*>(balances.data()), batch.data(), head.balances * sizeof(Real6));
+    batch.remove_prefix(head.balances * sizeof(Real6));
+    if (Failure f = listener.Author(name, head.share, balances)) return f;
   }
-  return true;
+  return {};
 }
 
-// The authors: read, credited, told and handed on to the writer (when
-// there is one). The first failure ends the loop.
-Failure SellToAuthors(TextStream& record, BatchWorker* writer, std::span<const int64_t> nets,
+// The authors: read, credited, their blocks written to the new content
+// (when there is one), and the listener told, beside the loop by the teller
+// (when there is one). The first failure ends the loop.
+Failure SellToAuthors(TextStream& record, TextStream* newContent, Worker* teller, std::span<const int64_t> nets,
                       SaleListener& listener) {
   Failure f;
   std::vector<Real6> balances(nets.size() + 1);
-  ShareMemo shares;
+  ShareMemo shares, forms;
+  char shareText[FormBufferSize], afterText[FormBufferSize];
   std::string name;
   bool end = false;
   do {
@@ -92,10 +91,20 @@ Failure SellToAuthors(TextStream& record, BatchWorker* writer, std::span<const i
       if (!after) return TooLargeResult();
       balances[i + 1] = *after;
     }
-    if ((f = listener.Author(name, share, balances))) return f;
-    if (writer != nullptr) {
-      AddAuthor(writer->Batch(), name, BlockFigures{share, balances.back()});
-      if (writer->Full() && !writer->HandOn()) return {};  // the writer's failure
+    if (newContent != nullptr) {
+      WriteSeparator(*newContent);
+      WriteNameText(*newContent, name);
+      WriteLine(*newContent, std::string_view(shareText, forms.ExponentChars(share, shareText)));
+      WriteLine(*newContent, std::string_view(afterText, ExponentChars(balances.back(), afterText)));
+      if (TakeLineFailure(f)) return f;
+    }
+    if (teller != nullptr) {
+      AddAuthor(teller->Batch(), name, ToldHead{share, static_cast<uint16_t>(balances.size())});
+      teller->Batch().append(reinterpret_cast<const char*>(balances.data()), balances.size() * sizeof(Real6));
+      if (teller->Full())
+        if ((f = teller->HandOn())) return f;  // the listener's failure
+    } else if ((f = listener.Author(name, share, balances))) {
+      return f;
     }
     end = AtRecordEnd(record);
     if (TakeLineFailure(f)) return f;
@@ -139,12 +148,14 @@ Failure MakeSales(TextStream& record, TextStream* newContent, std::span<const in
   }
   if ((f = listener.Header({product, price, sold}))) return f;
 
-  if (newContent == nullptr) return SellToAuthors(record, nullptr, nets, listener);
-  NewBlocks blocks{*newContent, {}, {}};
-  BatchWorker writer(WriteBlocks, &blocks);
-  f = SellToAuthors(record, &writer, nets, listener);
-  // The authors handed on before a failure of the loop are written first;
-  // the writer's own failure comes before the loop's.
-  if (!writer.Finish()) return blocks.failure ? blocks.failure : writer.Thrown();
+  if (newContent == nullptr) return SellToAuthors(record, nullptr, nullptr, nets, listener);
+  // A sale that writes the record tells the listener (its journal lines)
+  // beside the loop: the listener is the worker's until it has finished.
+  std::vector<Real6> told;
+  Worker teller([&](std::string_view batch) { return TellAuthors(listener, told, batch); });
+  f = SellToAuthors(record, newContent, &teller, nets, listener);
+  // The authors handed on before a failure of the loop are told first; the
+  // listener's own failure comes before the loop's.
+  if (Failure w = teller.Finish()) return w;
   return f;
 }

@@ -20,7 +20,11 @@ class SaleEntry : public SaleListener {
     return also_ != nullptr ? also_->Header(h) : Failure{};
   }
   Failure Author(std::string_view name, const Real6& share, std::span<const Real6> balances) override {
-    if (auto e = change_.SaleAuthor(name, share, balances[0], balances[1])) return e;
+    char shareText[FormBufferSize], beforeText[FormBufferSize], afterText[FormBufferSize];
+    if (auto e = change_.Author(name, std::string_view(shareText, shares_.ExponentChars(share, shareText)),
+                                std::string_view(beforeText, ExponentChars(balances[0], beforeText)),
+                                std::string_view(afterText, ExponentChars(balances[1], afterText))))
+      return e;
     return also_ != nullptr ? also_->Author(name, share, balances) : Failure{};
   }
 
@@ -28,6 +32,7 @@ class SaleEntry : public SaleListener {
   JournalledChange& change_;
   int32_t pieces_;
   SaleListener* also_;
+  ShareMemo shares_;  // the share forms made before
 };
 
 }  // namespace
@@ -42,7 +47,6 @@ Failure PrepareSale(TextStream& record, std::string_view name, int32_t pieces, s
   change.DigestStreams(record, temp);
   SaleEntry entry(change, pieces, also);
   if (auto e = MakeSale(record, &temp, pieces, entry)) return e;
-  if (auto e = change.Send()) return e;  // made while the TempFile is synced
   if (auto e = FinishTempFile(record, temp)) return e;
   return change.Prepare(TempFilePath);
 }

@@ -4,7 +4,7 @@
 
 #include "base/pending_error.h"
 #include "console/console.h"
-#include "files/file_system_kind.h"
+#include "files/file_calls.h"
 #include "journal/recovery.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"

@@ -38,6 +38,12 @@ std::vector<Include> IncludesOf(const fs::path& file) {
   return found;
 }
 
+// The unit of a file: its path without the ending ("journal/entry_reader").
+std::string UnitOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -65,7 +71,7 @@ int main(int argc, char** argv) {
   }
 
   int faults = 0;
-  std::map<std::string, std::vector<std::string>> graph;  // file -> project files it includes
+  std::map<std::string, std::set<std::string>> graph;  // unit -> the other units its files include
   for (const auto& [layer, allowed] : uses) {
     if (!fs::is_directory(root / layer)) continue;
     std::vector<fs::path> files;
@@ -74,11 +80,11 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       const std::string name = layer + "/" + file.filename().string();
-      std::vector<std::string>& edges = graph[name];
+      std::set<std::string>& edges = graph[UnitOf(name)];
       for (const Include& inc : IncludesOf(file)) {
         const std::string folder = FolderOf(inc.target);
         if (!uses.count(folder)) continue;  // not a layer header
-        edges.push_back(inc.target);
+        if (UnitOf(inc.target) != UnitOf(name)) edges.insert(UnitOf(inc.target));
         if (!allowed.count(folder)) {
           std::cerr << name << ":" << inc.line << ": includes " << inc.target << ", but " << layer
                     << "/ may use only the layers below it\n";
@@ -88,13 +94,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Circles: a depth-first walk that meets a file still on its path.
+  // Circles: a depth-first walk that meets a unit still on its path.
   std::map<std::string, int> state;  // 0 unseen, 1 on the path, 2 done
   std::vector<std::string> path;
   auto walk = [&](auto&& self, const std::string& file) -> void {
     state[file] = 1;
     path.push_back(file);
-    for (const std::string& next : graph[file]) {
+    const std::set<std::string> nexts = graph[file];
+    for (const std::string& next : nexts) {
       if (state[next] == 1) {
         std::cerr << "include circle:";
         for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) std::cerr << " " << *it << " ->";

@@ -3,8 +3,7 @@
 # fault, documentation and package tests in a normal build (with the
 # benchmarks built beside them, and the Debian package made and checked), the
 # unit and scenario tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the tests of work on several threads under
-# ThreadSanitizer, and the fuzz targets for a short fixed time.
+# UndefinedBehaviorSanitizer, and the fuzz targets for a short fixed time.
 # Installs what the tests need and a fresh machine lacks.
 #
 # The order keeps every core busy: the normal build first, then its tests,
@@ -33,6 +32,7 @@ command -v bean-check >/dev/null || need+=(beancount)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+[ -e /usr/include/xxhash.h ] || need+=(libxxhash-dev)
 # The PDF statements: cairo and pango to build, a font to draw with, and
 # pdftotext to read them back in the tests.
 command -v pkg-config >/dev/null || need+=(pkg-config)
@@ -110,9 +110,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 echo "== the tests of work on several threads under ThreadSanitizer =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_TSAN=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target tvk_unit_scenario_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L unit \
-  -R 'BesideThread|BatchWorker|JournalParts|SummaryTest'
+cmake --build build-tsan -j "$jobs" --target unit_worker_test unit_sales_report_test scenario_sales_entry_test scenario_payout_test \
+  unit_journal_parts_test unit_history_summary_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
 if [ -n "$fuzz" ]; then
   echo "== fuzz targets, bounded =="

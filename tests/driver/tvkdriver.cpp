@@ -40,7 +40,6 @@
 
 #include "console/console.h"
 #include "shell/runtime_error.h"
-#include "records/beside_thread.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -153,7 +152,6 @@ int main(int argc, char** argv) {
   }
 
   int code;
-  PrepareBesideThreads(8);  // as tvkplaty starts them
   try {
     ScenarioResult r = RunScenario(console);
     if (r.ended) {

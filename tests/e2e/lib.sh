@@ -76,21 +76,36 @@ e2e_init() {
   E2E_WORK="$E2E_DIR/work"
   E2E_STATE="$E2E_DIR/state"
   mkdir -p "$E2E_WORK/DISKY" "$E2E_STATE"
-  E2E_SERVER="tvk-e2e-$$-$RANDOM"
+  E2E_SERVER=""
+  E2E_SOCKET=""
+  E2E_STARTS=0
   trap e2e_cleanup EXIT
 }
 
 e2e_cleanup() {
-  tmux -L "$E2E_SERVER" kill-server 2>/dev/null
+  e2e_stop
   [[ -n "${E2E_KEEP:-}" ]] || rm -rf "$E2E_DIR"
 }
 
 e2e_tmux() { tmux -L "$E2E_SERVER" "$@"; }
 
-e2e_stop() { tmux -L "$E2E_SERVER" kill-server 2>/dev/null; return 0; }
+# A server told to end goes on for a moment, with its socket still taken: a
+# client of the same name then reaches the ending server and fails ("server
+# exited unexpectedly"). So every start has a server of a new name, and the
+# socket of the one before is removed once it has been told to end.
+e2e_stop() {
+  [[ -n "$E2E_SERVER" ]] || return 0
+  tmux -L "$E2E_SERVER" kill-server 2>/dev/null
+  [[ -z "$E2E_SOCKET" ]] || rm -f "$E2E_SOCKET"
+  E2E_SERVER=""
+  E2E_SOCKET=""
+  return 0
+}
 
 e2e_start() {
   e2e_stop
+  E2E_STARTS=$((E2E_STARTS + 1))
+  E2E_SERVER="tvk-e2e-$$-$RANDOM-$E2E_STARTS"
   rm -f "$E2E_STATE"/exit "$E2E_STATE"/pid "$E2E_STATE"/stty_* "$E2E_STATE"/stdout
   cat >"$E2E_STATE/tmux.conf" <<EOF
 set -g escape-time 0
@@ -116,6 +131,7 @@ EOF
   } >"$E2E_STATE/run.sh"
   e2e_tmux -f "$E2E_STATE/tmux.conf" new-session -d -x "$E2E_COLS" -y "$E2E_ROWS" "bash --norc $E2E_STATE/run.sh" ||
     fail "tmux did not start"
+  E2E_SOCKET=$(e2e_tmux display-message -p '#{socket_path}')
   local deadline=$((SECONDS + E2E_TIMEOUT))
   until [[ -s "$E2E_STATE/pid" ]]; do
     ((SECONDS < deadline)) || fail "the program did not start"

@@ -1,6 +1,6 @@
 # The power lost at every sync point of a sale (on a records directory
 # without a journal yet, and on a record with a history), a payout, F2, an
-# edit that moves money, an import of three records and the start that settles an interrupted payout. A
+# edit that moves money, an import of three records, its undo and the start that settles an interrupted payout. A
 # killed program loses nothing the kernel holds; a power loss loses
 # everything not synced: the layer tests/crash/power_loss.cpp, loaded into the
 # program, keeps what the disk holds (only a file's own sync puts its content
@@ -103,6 +103,21 @@ rm -rf "$FAULT_DIR/copy" && mkdir "$FAULT_DIR/copy" && cp -a "$seed/DISKY" "$FAU
 cp "$FAULT_DIR/copy"/DISKY/{A,B,C} "$seed/NEW/"
 for k in $(seq 1 $(($(cat "$seed/points") + 1))); do echo "$seed import $k"; done >>"$FAULT_DIR/points"
 
+# The undo of that import: OLD/ the records as the import left them, NEW/
+# as they were before it.
+seed=$FAULT_DIR/undo
+mkdir -p "$seed/NEW"
+cp -a "$FAULT_DIR/import/DISKY" "$seed/"
+cp "$FAULT_DIR/import/OLD"/{A,B,C} "$seed/NEW/"
+(cd "$seed" && "$TVK_PROGRAM" import "$FAULT_DIR/import/report.csv" >import.out 2>&1) || fail "undo: the import"
+id=$(sed -n 's/^Imported .* as import \([^ ]*\) .*/\1/p' "$seed/import.out")
+mkdir -p "$seed/OLD" && cp "$seed"/DISKY/{A,B,C} "$seed/OLD/"
+printf '%s\n' "$TVK_PROGRAM" undo "$id" >"$seed/command"
+rm -rf "$FAULT_DIR/copy" && mkdir "$FAULT_DIR/copy" && cp -a "$seed/DISKY" "$FAULT_DIR/copy/"
+(cd "$FAULT_DIR/copy" && LD_PRELOAD=$TVK_POWER_LOSS TVK_CRASH_ROOT=$FAULT_DIR/copy TVK_CRASH_COUNT=$seed/points \
+  "$TVK_PROGRAM" undo "$id" >/dev/null 2>&1) || fail "undo: the undo without a power loss"
+for k in $(seq 1 $(($(cat "$seed/points") + 1))); do echo "$seed undo $k"; done >>"$FAULT_DIR/points"
+
 # The start that settles a payout killed just after its commit point (at the
 # rename that archives its statement): every point leaves the payout made.
 seed=$FAULT_DIR/recover
@@ -120,7 +135,7 @@ xargs -P "${TVK_JOBS:-$(nproc)}" -n 3 bash "$here/power_point.sh" <"$FAULT_DIR/p
 grep FAILED "$results" | sort -k2,2n | head -40 >&2
 expect_eq "$(grep -c FAILED "$results")" 0 "power-loss points that failed"
 expect_eq "$(wc -l <"$results")" "$(wc -l <"$FAULT_DIR/points")" "results for the points"
-for name in sale-first sale payout create edit import recover; do
+for name in sale-first sale payout create edit import undo recover; do
   states=$(awk -v n="$name" '$1 == n && $3 == "ok" { print $2, $4 }' "$results" | sort -n | awk '{ printf "%s ", $2 }')
   echo "$name: $(($(cat "$FAULT_DIR/$name/points") + 1)) points: $states"
   expect_eq "$(grep -c -E 'new old' <<<"$states")" 0 "$name: a point after one that left the record new left it old"

@@ -9,7 +9,8 @@
 # the judge is given), command (the operation's command line, a word a line)
 # and points (how many sync points a run of OP has). OP names the operation:
 # sale, payout, create, edit, import (of the records A, B and C: OLD/ and
-# NEW/ hold them) or recover.
+# NEW/ hold them), undo (of an import of A, B and C: OLD/ holds them as the
+# import left them, NEW/ as they were before it) or recover.
 #
 # OP runs with tests/crash/power_loss.cpp loaded; the power fails just before
 # its K-th sync point (K one more than the points: just after the program
@@ -56,10 +57,11 @@ pending_left=no
 "$TVK_DRIVER" F10 ENTER >recovery.out 2>recovery.err ||
   failed "the start after the power loss ended with $?: $(cat recovery.out recovery.err)"
 
-if [[ $op == import ]]; then
-  # The records of an import all old or all new, the journal holding it once
-  # or not at all, check proving its sales and finding every record as the
-  # journal last saw it, no work left.
+if [[ $op == import || $op == undo ]]; then
+  # The records of an import (an undo) all old or all new, the journal
+  # holding it once or not at all, check proving its sales and finding every
+  # record as the journal last saw it, no work left; the contents before the
+  # import kept while it stands.
   state=
   for r in A B C; do
     if cmp -s "DISKY/$r" "$seed/OLD/$r"; then s=old; elif cmp -s "DISKY/$r" "$seed/NEW/$r"; then s=new
@@ -68,9 +70,14 @@ if [[ $op == import ]]; then
     state=$s
   done
   [[ $k -gt $points && $state == old ]] && failed "the program ended, but the records are old"
-  imports=$(grep -c $'^BEGIN\timport\t' DISKY/.tvkplaty/journal)
-  [[ $state == new && $imports -eq 1 || $state == old && $imports -eq 0 ]] ||
-    failed "the journal holds $imports imports for $state records"
+  made=$(grep -c "^BEGIN"$'\t'"$op"$'\t' DISKY/.tvkplaty/journal)
+  [[ $state == new && $made -eq 1 || $state == old && $made -eq 0 ]] ||
+    failed "the journal holds $made entries of kind $op for $state records"
+  if [[ $op == undo ]]; then
+    kept=$(ls DISKY/.tvkplaty/imports/*/ 2>/dev/null | grep -c '\.old$')
+    [[ $state == old && $kept -eq 3 || $state == new && $kept -eq 0 ]] ||
+      failed "$kept contents before the import kept for $state records"
+  fi
   "$TVK_PROGRAM" check >check.out 2>&1 || failed "tvkplaty check: $(grep -m3 error check.out)"
   grep -q "changed outside" check.out && failed "tvkplaty check: $(grep -m3 'changed outside' check.out)"
   [[ -e DISKY/.tvkplaty/import.tmp ]] && failed "the import's work is left"

@@ -18,6 +18,7 @@
 #include "journal/journal.h"
 #include "journal/statement_archive.h"
 #include "support/files.h"
+#include "support/older_journal.h"
 
 namespace {
 
@@ -177,6 +178,23 @@ TEST_F(CommandsTest, ReadersWaitForTheLockOfAChange) {
   EXPECT_EQ(r.err, "tvkplaty check: another program is changing the records and did not finish within 3 seconds; "
                    "try again\n");
   close(again);
+}
+
+// A journal of an earlier version holds the older digests: a record is
+// compared with the last one by that digest's own algorithm.
+TEST_F(CommandsTest, CheckComparesARecordWithAnEarlierVersionsDigest) {
+  WriteFileBytes("DISKY/ATLAS", Atlas);
+  ASSERT_FALSE(EnsureDirectory(StatementsDirectory));
+  WriteFileBytes(JournalPath, "# journal\n" + OlderEntryText({"create", "20260301T0Z-1-1", "2026-03-01 10:00:00 +0100",
+                                                               "ATLAS", {{"digest-after", OlderDigest(Atlas)}}, {}}));
+  Ran r = RunCommand(CheckCommand, {});
+  EXPECT_EQ(r.out.find("changed outside"), std::string::npos) << r.out;
+  WriteFileBytes("DISKY/ATLAS", Atlas + CrLfLines({"", "Eva", "0", "0"}));
+  r = RunCommand(CheckCommand, {});
+  EXPECT_NE(r.out.find("DISKY/ATLAS: warning: the record was changed outside the program since the journal last saw it "
+                       "(2026-03-01 10:00:00, line 2 of the journal)"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(CommandsTest, CheckReadsTheJournalAndTheArchive) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "files/file_system_kind.h"
+#include "files/file_calls.h"
 #include "shell/shell.h"
 #include "support/scenario.h"
 

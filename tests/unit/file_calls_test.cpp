@@ -119,10 +119,10 @@ TEST_F(FileCallsTest, EarlierMarkerSettledOnceWhereverItFails) {
   EXPECT_GT(failuresSeen, 10);  // the calls of the settling were reached
 }
 
-// A write that fails on the journal's own thread, while the caller hands on
-// author lines, comes back to the caller as the journal's write failure; the
-// journal is cut back and the marker goes.
-TEST_F(FileCallsTest, WriteFailureOnTheJournalsThreadReachesTheCaller) {
+// A write of the journal that fails while author lines are given comes
+// back to the caller as the journal's write failure; the journal is cut back
+// and the marker goes.
+TEST_F(FileCallsTest, WriteFailureOfTheJournalReachesTheCaller) {
   ASSERT_FALSE(AppendToJournal(""));
   const std::string before = ReadFileBytes(JournalPath);
   PendingWriter w;
@@ -131,7 +131,8 @@ TEST_F(FileCallsTest, WriteFailureOnTheJournalsThreadReachesTheCaller) {
   EntryWriter entry;
   Failure f = w.Write(entry.Begin("sale", "id", "2026-12-24 14:00:00 +0100", "R"));
   for (int i = 0; i < 200000 && !f; ++i) {
-    f = w.SaleAuthor("Author " + std::to_string(i), Real6{}, Real6{}, Real6{});
+    f = w.AuthorLine("Author " + std::to_string(i), " 2.50000000000000E+0001", "0", " 1.00000000000000E+0001", {},
+                     {}, {});
     entry.CountLine();
   }
   std::string check;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/file_system_kind.h"
+#include "files/file_calls.h"
 
 namespace {
 

@@ -144,15 +144,50 @@ std::string Event(int n, const std::string& when, const std::string& record) {
   }
 }
 
+// An import of three rows over two records, or its undo.
+std::string RecordsChange(int n, const std::string& when, const std::string& a, const std::string& b, bool undo) {
+  const std::string importId = "20260301T0Z-3-" + std::to_string(n);
+  JournalEntry e{undo ? "undo" : "import", undo ? "20260301T0Z-4-" + std::to_string(n) : importId, when + " +0100",
+                 "report " + std::to_string(n) + ".csv", {}, {}};
+  const std::string zero = " 0.00000000000000E+0000";
+  auto author = [&](const std::string& before, const std::string& after) {
+    e.authors.push_back({"Jan", " 1.00000000000000E+0002", before, after, "", "", ""});
+  };
+  e.fields = {{undo ? "undoes" : "file-digest", undo ? importId : "ab"}, {"records", "2"}};
+  int row = 2;
+  for (const std::string& record : {a, b}) {
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"record", record}, {"from", "x"}, {"digest-before", "1"}, {"digest-after", "2"}, {"price", "150"},
+             {"sold-before", "0"}, {"pieces", undo ? "-3" : ""}, {"authors", "1"}})
+      if (!v.empty()) e.fields.push_back({k, v});
+    const int rows = undo ? 0 : record == a ? 2 : 1;
+    if (undo) author(" 3.90000000000000E+0002", zero);
+    for (int i = 0; i < rows; ++i) {
+      e.fields.push_back({"row", std::to_string(row++)});
+      e.fields.push_back({"ref", "F,\"" + std::to_string(row)});
+      e.fields.push_back({"pieces", std::to_string(i + 1)});
+      e.fields.push_back({"sold-after", std::to_string(i + 1)});
+      author(zero, " 1.30000000000000E+0002");
+    }
+  }
+  return EntryText(e);
+}
+
 // Records of odd names (a comma and a quote, code page letters, brackets),
-// over days whose events lie on both sides of midnight.
+// over days whose events lie on both sides of midnight; now and then an
+// import of two of them, and its undo.
 std::string OddJournal(int from, int count) {
   const std::vector<std::string> records = {"ATLAS", "A,B\"C", "\x8e\x99K", "(X)", "hra.1"};
   const std::vector<std::string> times = {"2026-03-01 23:59:59", "2026-03-02 00:00:00", "2026-03-02 12:30:00",
                                           "2026-03-02 23:59:59", "2026-03-03 00:00:00", "2026-03-04 08:00:00"};
   std::string text;
-  for (int n = from; n < from + count; ++n)
-    text += Event(n, times[static_cast<size_t>(n / 3) % times.size()], records[static_cast<size_t>(n) % records.size()]);
+  for (int n = from; n < from + count; ++n) {
+    const std::string& when = times[static_cast<size_t>(n / 3) % times.size()];
+    text += Event(n, when, records[static_cast<size_t>(n) % records.size()]);
+    if (n % 7 == 3 || n % 7 == 5)
+      text += RecordsChange(n - n % 7, when, records[static_cast<size_t>(n / 7) % records.size()],
+                            records[static_cast<size_t>(n / 7 + 1) % records.size()], n % 7 == 5);
+  }
   return text;
 }
 

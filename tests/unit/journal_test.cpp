@@ -232,7 +232,7 @@ TEST_F(JournalFiles, EitherCheckIsReadWithOrWithoutALink) {
     std::string body = entry.substr(0, entry.rfind("END\t"));
     const auto lines = std::count(body.begin(), body.end(), '\n');
     std::string check = digest ? [&] {
-      ContentDigest d;
+      ContentDigest d(DigestKind::Fnv1a64);  // an entry of format 1
       d.Add(body);
       return d.Hex();
     }()
@@ -374,10 +374,10 @@ TEST_F(JournalFiles, EarlierMarkerIsCopiedIn) {
   EXPECT_EQ(r.statuses.back(), ReadStatus::End);
 }
 
-// A sale's (and a paid author's) line made beside the caller from the
-// figures read is the line of their texts, in order with the rest, over many blocks and with names
-// that need escapes.
-TEST_F(JournalFiles, AuthorLinesMadeBesideAreTheAuthorLines) {
+// An author line made straight into the journal's block is the writer's
+// line of the same texts, in order with the rest, over many blocks and with
+// names that need escapes.
+TEST_F(JournalFiles, AuthorLinesMadeIntoTheBlockAreTheAuthorLines) {
   ASSERT_FALSE(AppendToJournal(""));
   const std::string header = ReadFileBytes(JournalPath);
   EntryWriter expected;
@@ -394,13 +394,14 @@ TEST_F(JournalFiles, AuthorLinesMadeBesideAreTheAuthorLines) {
       const long double forfeited = before.Value() - std::trunc(before.Value());
       text += expected.AuthorLine(name, ExponentForm(share), ExponentForm(before), "0", IntegerForm(i * 7 - 30),
                                   IntegerForm(i % 50), ExactDecimalForm(forfeited));
-      ASSERT_FALSE(w.PaidAuthor(name, share, before, i * 7 - 30, i % 50, forfeited));
+      ASSERT_FALSE(w.AuthorLine(name, ExponentForm(share), ExponentForm(before), "0", IntegerForm(i * 7 - 30),
+                                IntegerForm(i % 50), ExactDecimalForm(forfeited)));
     } else if (i % 3 == 1) {  // of an author not paid
       text += expected.AuthorLine(name, ExponentForm(share), ExponentForm(before), ExponentForm(before), "0", "0", "0");
-      ASSERT_FALSE(w.UnpaidAuthor(name, share, before));
+      ASSERT_FALSE(w.AuthorLine(name, ExponentForm(share), ExponentForm(before), ExponentForm(before), "0", "0", "0"));
     } else {
       text += expected.AuthorLine(name, ExponentForm(share), ExponentForm(before), ExponentForm(after));
-      ASSERT_FALSE(w.SaleAuthor(name, share, before, after));
+      ASSERT_FALSE(w.AuthorLine(name, ExponentForm(share), ExponentForm(before), ExponentForm(after), {}, {}, {}));
     }
     if (i % 1000 == 0) {
       const std::string field = expected.Field("note", std::to_string(i));
@@ -467,43 +468,54 @@ TEST_F(JournalFiles, TornMarkerIsNotWhole) {
   }
 }
 
+// The digests of earlier versions (FNV-1a, 16 digits) and those made now
+// (XXH3-128, 32 digits), each told by its length.
 TEST(ContentDigestTest, KnownValues) {
-  ContentDigest empty;
-  EXPECT_EQ(empty.Hex(), "cbf29ce484222325");
-  ContentDigest a;
-  a.Add("a");
-  EXPECT_EQ(a.Hex(), "af63dc4c8601ec8c");
-  ContentDigest split;
-  split.Add("foo");
-  split.Add("bar");
-  ContentDigest whole;
-  whole.Add("foobar");
-  EXPECT_EQ(split.Hex(), whole.Hex());
-  EXPECT_EQ(whole.Hex(), "85944171f73967e8");
+  struct Case {
+    DigestKind kind;
+    const char* bytes;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {DigestKind::Fnv1a64, "", "cbf29ce484222325"},
+      {DigestKind::Fnv1a64, "a", "af63dc4c8601ec8c"},
+      {DigestKind::Fnv1a64, "foobar", "85944171f73967e8"},
+      {DigestKind::Xxh3x128, "", "99aa06d3014798d86001c324468d497f"},
+  };
+  for (const Case& c : cases) {
+    ContentDigest d(c.kind);
+    d.Add(c.bytes);
+    EXPECT_EQ(d.Hex(), c.hex) << c.bytes;
+    EXPECT_EQ(DigestKindOf(c.hex), c.kind);
+  }
+  EXPECT_EQ(ContentDigest().Kind(), DigestKind::Xxh3x128);
+  for (const char* other : {"", "none", "cbf29ce48422232", "CBF29CE484222325", "cbf29ce484222325x"})
+    EXPECT_FALSE(DigestKindOf(other).has_value()) << other;
 }
 
-// The digest worked out beside the caller is ContentDigest's, in pieces of
-// every size, short of one block, over several blocks, and after a Reset.
-TEST(ContentDigestTest, StreamDigestGivesTheSameValue) {
+// Bytes added in pieces of every size give the digest of the whole, short
+// of one block and over several, by both algorithms; a copy goes on alone.
+TEST(ContentDigestTest, PiecesGiveTheDigestOfTheWhole) {
   std::string bytes;
   uint32_t x = 12345;
   for (int i = 0; i < 1'100'000; ++i) {
     x = x * 1103515245u + 12345u;
     bytes += static_cast<char>(x >> 24);
   }
-  for (size_t total : {size_t{0}, size_t{1}, size_t{1000}, size_t{256 * 1024}, size_t{256 * 1024 + 1}, bytes.size()}) {
-    const std::string_view all = std::string_view(bytes).substr(0, total);
-    ContentDigest expected;
-    expected.Add(all);
-    for (size_t piece : {size_t{1}, size_t{77}, size_t{65536}, size_t{300'000}}) {
-      StreamDigest d;
-      d.Add("left over from before");
-      d.Reset();
-      for (size_t at = 0; at < all.size(); at += piece) d.Add(all.substr(at, piece));
-      EXPECT_EQ(d.Value(), expected.Value()) << total << " bytes in pieces of " << piece;
-      EXPECT_EQ(d.Hex(), expected.Hex());
+  for (DigestKind kind : {DigestKind::Fnv1a64, DigestKind::Xxh3x128})
+    for (size_t total : {size_t{0}, size_t{1}, size_t{1000}, size_t{256 * 1024 + 1}, bytes.size()}) {
+      const std::string_view all = std::string_view(bytes).substr(0, total);
+      ContentDigest expected(kind);
+      expected.Add(all);
+      for (size_t piece : {size_t{1}, size_t{77}, size_t{65536}, size_t{300'000}}) {
+        ContentDigest d(kind);
+        for (size_t at = 0; at < all.size(); at += piece) d.Add(all.substr(at, piece));
+        EXPECT_EQ(d.Hex(), expected.Hex()) << total << " bytes in pieces of " << piece;
+      }
+      ContentDigest copy = expected;
+      copy.Add("x");
+      EXPECT_NE(copy.Hex(), expected.Hex());
     }
-  }
 }
 
 }  // namespace

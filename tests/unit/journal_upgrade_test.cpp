@@ -63,7 +63,7 @@ TEST(JournalUpgrade, AnEarlierJournalIsReadAndContinued) {
   std::string changed = journal;
   changed.replace(changed.find("Atlas, 2. vydani"), 5, "Atlax");
   const size_t begin = changed.rfind("BEGIN\t", changed.find("Atlax")), end = changed.find("END\t", begin);
-  ContentDigest resealed;
+  ContentDigest resealed(DigestKind::Fnv1a64);
   resealed.Add(changed.substr(begin, end - begin));
   changed.replace(changed.find('\t', end + 4) + 1, 16, resealed.Hex());
   WriteFileBytes(JournalPath, changed);

@@ -16,6 +16,7 @@
 #include "journal/recovery.h"
 #include "journal/statement_archive.h"
 #include "support/files.h"
+#include "support/older_journal.h"
 
 namespace {
 
@@ -142,15 +143,17 @@ class Recovery : public ::testing::Test {
   const std::string newRecord = CrLfLines({"Hra", "250", "120", "", "Jan", " 6.00000000000000E+0001", "0"});
   std::string statement;
 
-  static std::string Digest(const std::string& bytes) {
+  static std::string Digest(const std::string& bytes, bool older) {
+    if (older) return OlderDigest(bytes);
     ContentDigest d;
     d.Add(bytes);
     return d.Hex();
   }
 
   // A payout of DISKY/HRA stopped right after its marker was put in place:
-  // the TempFile and the temporary statement complete, the record old.
-  void Interrupted() {
+  // the TempFile and the temporary statement complete, the record old. Its
+  // entry's digests and check those of this version, or of the earlier ones.
+  void Interrupted(bool older = false) {
     WriteFileBytes("DISKY/HRA", oldRecord);
     ASSERT_FALSE(AppendToJournal(""));
     ASSERT_FALSE(ChooseArchiveName(When, "HRA", statement));
@@ -159,12 +162,17 @@ class Recovery : public ::testing::Test {
     EntryWriter w;
     PendingWriter p;
     ASSERT_FALSE(p.Create(StatementTempPath));
-    ASSERT_FALSE(p.Write(w.Begin("payout", "id-1", "2026-12-24 02:05:09 +0100", "HRA")));
-    ASSERT_FALSE(p.Write(w.Field("digest-before", Digest(oldRecord))));
-    ASSERT_FALSE(p.Write(w.Field("statement", statement)));
-    ASSERT_FALSE(p.Write(w.Author({"Jan", " 6.00000000000000E+0001", " 1.65600000000000E+0004", "0", "16510", "50", "0"})));
-    ASSERT_FALSE(p.Write(w.Field("digest-after", Digest(newRecord))));
-    ASSERT_FALSE(p.Commit(w.End()));
+    std::string lines;
+    for (const std::string& line :
+         {w.Begin("payout", "id-1", "2026-12-24 02:05:09 +0100", "HRA"), w.Field("digest-before", Digest(oldRecord, older)),
+          w.Field("statement", statement),
+          w.Author({"Jan", " 6.00000000000000E+0001", " 1.65600000000000E+0004", "0", "16510", "50", "0"}),
+          w.Field("digest-after", Digest(newRecord, older))}) {
+      lines += line;
+      ASSERT_FALSE(p.Write(line));
+    }
+    const std::string end = w.End();
+    ASSERT_FALSE(p.Commit(older ? OlderEndLine(lines, end) : end));
   }
 
   std::vector<JournalEntry> Journal() {
@@ -225,6 +233,27 @@ TEST_F(Recovery, AfterTheCommitPointEverythingFollows) {
   ASSERT_EQ(entries[0].authors.size(), 1u);
   EXPECT_EQ(entries[0].authors[0].paid, "16510");
   EXPECT_EQ(entries[1].Field("outcome"), "finished");
+}
+
+// An operation an earlier version left interrupted is judged by the digests
+// of its entry, made by that version's algorithm: not made before the
+// commit point, finished after it.
+TEST_F(Recovery, AnEarlierVersionsOperationIsJudgedByItsOwnDigests) {
+  for (bool committed : {false, true}) {
+    TemporaryWorkingDirectory again;
+    Interrupted(true);
+    if (committed) {
+      ASSERT_EQ(::rename(TempFilePath, "DISKY/HRA"), 0);
+    }
+    RecoveryReport report;
+    ASSERT_FALSE(SettleInterrupted(When, report));
+    EXPECT_EQ(report.outcome, committed ? "finished" : "not-made");
+    EXPECT_EQ(ReadFileBytes("DISKY/HRA"), committed ? newRecord : oldRecord);
+    EXPECT_FALSE(PendingExists());
+    auto entries = Journal();  // the earlier entry, with its older check, and this version's note
+    ASSERT_EQ(entries.size(), committed ? 2u : 1u);
+    EXPECT_EQ(entries.back().Field("outcome"), committed ? "finished" : "not-made");
+  }
 }
 
 // A record renamed in the case of its letters only (HRA to hra) is the same

@@ -110,7 +110,7 @@ TEST_F(TextStreamTest, DigestSeesEveryByteOfTheFile) {
   ContentDigest expected;
   expected.Add(bytes);
   OpenWith(bytes);
-  StreamDigest read;
+  ContentDigest read;
   s.DigestInto(&read);
   EXPECT_EQ(ReadText(s), "ab");
   SkipLine(s);
@@ -123,7 +123,7 @@ TEST_F(TextStreamTest, DigestSeesEveryByteOfTheFile) {
   TextStream out;
   out.Bind("out.txt");
   out.Create();
-  StreamDigest written;
+  ContentDigest written;
   out.DigestInto(&written);
   for (size_t at = 0; at < bytes.size(); at += 1000) WriteText(out, std::string_view(bytes).substr(at, 1000));
   out.Close();

@@ -1,0 +1,77 @@
+// One thread beside its caller, for work handed on in batches of bytes:
+// the caller fills Batch() and hands it on once it is Full(); the thread
+// makes it (work(batch)) while the caller fills the next one. At most two
+// batches are held, so the memory stays the same whatever the amount of
+// work.
+//
+//   Worker worker([&](std::string_view batch) -> Failure { ... });
+//   for (...) {
+//     ... append an item to worker.Batch() ...
+//     if (worker.Full()) if (Failure f = worker.HandOn()) ... stop;
+//   }
+//   if (Failure f = worker.Finish()) ... stop;
+//
+// What the work touches is the thread's from the first HandOn to Finish:
+// the caller touches it again only after Finish (or after a HandOn that
+// gave a failure, which waited for the thread).
+//
+// Failures come back as values: the work's first failure, at the next
+// HandOn or Finish, after which the later batches are dropped unmade; an
+// exception out of the work (such as std::bad_alloc) is caught on the
+// thread and comes back as the failure WorkerException (never
+// std::terminate). Where no thread can be started, each batch is made on
+// the caller's thread when it is handed on.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/failure.h"
+
+// The failure of work that threw: DOS error 8, not enough memory (what a
+// std::bad_alloc means), with the exception's words as its item.
+inline constexpr int WorkerExceptionCode = 8;
+
+class Worker {
+ public:
+  using Work = std::function<Failure(std::string_view batch)>;
+
+  explicit Worker(Work work, size_t batchSize = DefaultBatch);
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker();  // the batch in hand made, the thread ended; what is not handed on is dropped
+
+  std::string& Batch() { return batch_; }
+  bool Full() const { return batch_.size() >= batchSize_; }
+  // Hands the batch on (waiting while the thread still makes the one
+  // before). The work's failure, once it has failed.
+  Failure HandOn();
+  // The rest handed on and everything made: the work's failure, if any.
+  Failure Finish();
+
+  static constexpr size_t DefaultBatch = 256 * 1024;
+
+ private:
+  Work work_;
+  size_t batchSize_;
+  std::string batch_;      // the caller's
+  bool started_ = false;   // the thread was asked for
+  bool noThread_ = false;  // none could be started: everything is made here
+  // Shared with the thread under mutex_.
+  std::string inHand_;     // the batch being made
+  bool busy_ = false;      // inHand_ is being made
+  bool stop_ = false;
+  Failure failure_;        // the work's first
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+
+  Failure Make(std::string_view batch);  // the work, its exceptions as failures
+  void WaitIdle(std::unique_lock<std::mutex>& lock);
+  void Run();
+};
