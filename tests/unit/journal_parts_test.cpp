@@ -80,7 +80,7 @@ Seen InParts(int64_t from, int64_t fromLine, Damage damage, int64_t partBytes, i
 
 // Every part size is tried, and a part boundary so falls at every byte; under
 // ThreadSanitizer, whose pass looks for races between the parts' threads (the
-// boundaries are the other builds' to try), every seventh size and the last.
+// boundaries are the other builds' to try), every thirteenth size and the last.
 #ifdef __SANITIZE_THREAD__
 constexpr int64_t PartSizeStep = 13;
 #else
