@@ -1,5 +1,6 @@
 #include "journal/entry_hash.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdlib>
@@ -14,6 +15,10 @@ namespace {
 // under a lock shared by every thread.
 const EVP_MD* Sha256() {
   static const EVP_MD* const md = [] {
+    // Started without reading the system's configuration files: a hash
+    // depends on nothing there, and reading them (several files, at the first
+    // hash of every run) was a good part of a small record's sale.
+    if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) std::abort();
     const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     return fetched != nullptr ? fetched : EVP_sha256();
   }();
