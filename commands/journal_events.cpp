@@ -253,6 +253,19 @@ std::string ChainText(const std::string& path, int64_t line, const ChainFinding&
 
 }  // namespace
 
+// A problem: ends the scan (Damage::Stop) or goes to onProblem; true to read on.
+bool TakeProblem(JournalScan& scan, Damage damage, const std::string& path, const JournalProblem& p,
+                 const std::function<void(const JournalProblem&)>& onProblem) {
+  ++scan.problems;
+  if (damage == Damage::Stop) {
+    scan.failed = scan.damaged = true;
+    scan.failure = DamageStopText(p, path);
+    return false;
+  }
+  onProblem(p);
+  return true;
+}
+
 JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
                         const std::function<void(const JournalProblem&)>& onProblem, const std::string& path,
                         int64_t from, int64_t fromLine, Damage damage) {
@@ -268,17 +281,7 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
     scan.failure = UnreadableText(path, e.code);
     return scan;
   };
-  // A problem: ends the scan (Damage::Stop) or goes to onProblem; true to read on.
-  auto problem = [&](JournalProblem p) {
-    ++scan.problems;
-    if (damage == Damage::Stop) {
-      scan.failed = scan.damaged = true;
-      scan.failure = DamageStopText(p, path);
-      return false;
-    }
-    onProblem(p);
-    return true;
-  };
+  auto problem = [&](const JournalProblem& p) { return TakeProblem(scan, damage, path, p, onProblem); };
   if (JournalError e = reader.Open(path, from)) return unreadable(e);
   JournalEntry entry;
   JournalEvent event;
@@ -555,17 +558,7 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
     scan.failed = true;
     scan.failure = UnreadableText(path, code);
   };
-  // A problem: ends the scan (Damage::Stop) or goes to onProblem; true to read on.
-  auto problem = [&](JournalProblem p) {
-    ++scan.problems;
-    if (damage == Damage::Stop) {
-      scan.failed = scan.damaged = true;
-      scan.failure = DamageStopText(p, path);
-      return false;
-    }
-    onProblem(p);
-    return true;
-  };
+  auto problem = [&](const JournalProblem& p) { return TakeProblem(scan, damage, path, p, onProblem); };
   // The part's steps taken in order, as ScanJournal takes what its reader
   // reads: false when the scan ends there.
   auto take = [&](PartInFlight& part) {
