@@ -181,7 +181,7 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
     found.push_back({RecordFinding::Kind::Error, static_cast<int>(k.scan.headLine),
                      "the head " + k.head + " written down earlier is not in the journal: its entry is gone, or "
                                             "was changed"});
-  const bool pending = PendingExists();
+  const bool pending = UnsettledOperationLeft();
   if (k.scan.tornTailLine > 0 && !pending)
     found.push_back({RecordFinding::Kind::Warning, static_cast<int>(k.scan.tornTailLine),
                      "the last entry is incomplete (writing it was cut short) and is not counted"});

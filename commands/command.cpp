@@ -41,7 +41,7 @@ class ChangeLock {
 // ChangesRecords: the interrupted operation settled under the lock, said on
 // standard error; a failure refuses the command before it changed anything.
 Refusal SettledFirst(CommandContext& context, const char* untouched) {
-  if (!PendingExists()) return {};
+  if (!PendingExists() && JournalTailWhole()) return {};
   RecoveryReport report;
   if (const JournalError e = SettleInterrupted(std::time(nullptr), report))
     return {"an interrupted operation could not be settled: " + ShownFileName(e.path) + ": error " + std::to_string(e.code) + " (" +

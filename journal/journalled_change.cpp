@@ -7,6 +7,7 @@
 
 #include "base/dos_error.h"
 #include "files/file_calls.h"
+#include "files/file_io.h"
 #include "records/content_digest.h"
 #include "journal/event_time.h"
 #include "journal/journal_file.h"
@@ -39,7 +40,10 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
     if (auto e = ChooseArchiveName(when, record, statement_)) return e;
     if (auto e = RemoveIfPresent(StatementTempPath)) return e;
   }
-  if (auto e = pending_.Create(withStatement ? StatementTempPath : "")) return e;
+  // The record's content decides whether the change was made: the marker is
+  // a hint (MarkerRole::Hint), and the entry synced in the journal before the
+  // commit point is what a power loss leaves to decide by.
+  if (auto e = pending_.Create(withStatement ? StatementTempPath : "", MarkerRole::Hint)) return e;
   state_ = State::Writing;
   const std::string begin = writer_.Begin(kind, NewEventId(when), LocalTimeText(when), record);
   writer_.LeaveCheckToCaller();  // the marker's writer checks the entry as its blocks go out
@@ -88,6 +92,11 @@ JournalError JournalledChange::Prepare(const std::string& newContent) {
   if (auto e = pending_.Write(writer_.Field("digest-after", after))) return e;
   std::string check;
   if (auto e = pending_.EntryCheck(check)) return e;
+  // The temporary statement's name on the disk before the commit point (its
+  // bytes were synced as it was closed): a payout made keeps its statement
+  // after a power loss.
+  if (!statement_.empty())
+    if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = pending_.Commit(writer_.End(check))) return e;
   state_ = State::Prepared;
   return {};
@@ -101,7 +110,9 @@ JournalError JournalledChange::Finish() {
     if (auto e = ArchiveStatement(statement_)) return e;
     if (auto e = ReplacePrintFile(statement_)) return e;
   }
-  if (auto e = SettlePending(marker)) return e;
+  // The END line synced is the last thing the change needs of the disk; the
+  // marker's removal is not synced (SettleOwnPending).
+  if (auto e = SettleOwnPending(marker)) return e;
   state_ = State::Done;
   return {};
 }

@@ -14,6 +14,7 @@
 #include "journal/entry_writer.h"
 #include "journal/journal_chain.h"
 #include "journal/journal_file.h"
+#include "journal/statement_archive.h"
 #include "journal/text_escape.h"
 #include "records/text_stream.h"
 
@@ -93,7 +94,7 @@ namespace {
 
 // Cuts the journal back to where the marker's operation found it, appends
 // the marker's entry (when withEntry) and extra, syncs, and removes the marker.
-JournalError CloseMarker(const PendingMarker& marker, bool withEntry, const JournalEntry* note) {
+JournalError CloseMarker(const PendingMarker& marker, bool withEntry, const JournalEntry* note, bool syncRemoval) {
   int fd = -1;
   bool created = false;
   if (auto e = OpenJournal(fd, created)) return e;
@@ -150,26 +151,224 @@ JournalError CloseMarker(const PendingMarker& marker, bool withEntry, const Jour
   if (created)
     if (auto e = SyncDirectory(JournalDirectory)) return e;
   if (auto e = RemoveIfPresent(PendingPath)) return e;
+  if (!syncRemoval) return {};
   return SyncDirectory(JournalDirectory);
 }
 
 }  // namespace
 
 JournalError SettlePending(const PendingMarker& marker, const JournalEntry* note) {
-  return CloseMarker(marker, true, note);
+  return CloseMarker(marker, true, note, true);
 }
+
+JournalError SettleOwnPending(const PendingMarker& marker) { return CloseMarker(marker, true, nullptr, false); }
 
 JournalError DropPending(const PendingMarker& marker, const JournalEntry* note) {
-  return CloseMarker(marker, false, note);
+  return CloseMarker(marker, false, note, true);
 }
 
-JournalError CutBackUnfinishedEntry() {
-  std::string head;
-  if (auto e = ReadMarkerHead(PendingTempPath, head)) return e;
-  PendingMarker marker;
-  const size_t lf = head.find('\n');
-  // A first line not whole was never synced: no byte of the entry followed it.
-  if (lf == std::string::npos || !ParsePendingLine(std::string_view(head).substr(0, lf), marker)) return {};
+JournalError EntryStandsComplete(const PendingMarker& marker, bool& complete) {
+  complete = false;
+  if (!marker.inJournal || marker.endLine.empty()) return {};
+  int fd = -1;
+  if (auto e = OpenFile(JournalPath, O_RDONLY | O_CLOEXEC, fd)) return errno == ENOENT ? JournalError{} : e;
+  // The END line it names, where the entry it names ends: the line holds the
+  // entry's check, so no other entry's bytes can stand before it.
+  std::string end(marker.endLine.size(), '\0');
+  size_t got = 0;
+  const Failure read = ReadAt(fd, end.data(), end.size(), marker.entryOffset + marker.entryLength, got, JournalPath);
+  if (read) {
+    (void)CloseFile(fd);
+    return read;
+  }
+  end.resize(got);
+  if (end != marker.endLine) {
+    (void)CloseFile(fd);
+    return {};
+  }
+  // And the entry before it whole, read with that END line.
+  (void)CloseFile(fd);
+  JournalReader reader;
+  if (auto e = reader.Open(JournalPath, marker.entryOffset)) return e;
+  reader.EndAt(marker.entryOffset + marker.entryLength + static_cast<int64_t>(end.size()), "");
+  JournalEntry entry;
+  const ReadStatus status = reader.Next(entry, [](const JournalAuthor&) {});
+  if (status == ReadStatus::Failed) return reader.Error();
+  complete = status == ReadStatus::Entry && entry.id == marker.entry.id;
+  return {};
+}
+
+namespace {
+
+// Whether line is a whole END line: "END <lines> <check>".
+bool IsEndLine(std::string_view line) {
+  const auto parts = SplitTabs(line);
+  int64_t lines = 0;
+  return parts.size() == 3 && parts[0] == "END" && ParseCount(parts[1], lines) &&
+         (parts[2].size() == 16 || IsHashText(parts[2]));
+}
+
+// The journal's last line (without its LF) when the journal ends with one,
+// found within its last bytes; ends tells whether it ends with an LF at all.
+JournalError LastLine(int fd, int64_t size, std::string& line, bool& ends) {
+  line.clear();
+  ends = false;
+  char tail[512];
+  const int64_t from = size > static_cast<int64_t>(sizeof tail) ? size - static_cast<int64_t>(sizeof tail) : 0;
+  size_t got = 0;
+  if (auto e = ReadAt(fd, tail, static_cast<size_t>(size - from), from, got, JournalPath)) return e;
+  std::string_view text(tail, got);
+  if (text.empty() || text.back() != '\n') return {};
+  text.remove_suffix(1);
+  const size_t lf = text.rfind('\n');
+  if (lf == std::string_view::npos && from != 0) return {};  // longer than any END line
+  ends = true;
+  line = lf == std::string_view::npos ? text : text.substr(lf + 1);
+  return {};
+}
+
+// The entry whose BEGIN line starts at begin, read to its last whole line
+// before an END line or a line cut short: whole when that line is its
+// digest after, which every change that lets the record decide writes last,
+// just before the sync that precedes its commit point. marker then names it
+// with the END line its bytes give.
+JournalError ReadUnfinished(PendingMarker& marker, int64_t begin, bool& whole) {
+  whole = false;
+  int fd = -1;
+  if (auto e = OpenFile(JournalPath, O_RDONLY | O_CLOEXEC, fd)) return e;
+  EntryHash check;
+  int64_t lines = 0, bodyEnd = begin, at = begin;
+  std::string carry, block(1 << 20, '\0'), last;
+  bool stop = false;
+  while (!stop) {
+    size_t got = 0;
+    if (auto e = ReadAt(fd, block.data(), block.size(), at, got, JournalPath)) {
+      (void)CloseFile(fd);
+      return e;
+    }
+    if (got == 0) break;
+    at += static_cast<int64_t>(got);
+    carry.append(block.data(), got);
+    size_t from = 0;
+    for (size_t lf; (lf = carry.find('\n', from)) != std::string::npos; from = lf + 1) {
+      const std::string_view line = std::string_view(carry).substr(from, lf - from);
+      if (line.rfind("END\t", 0) == 0 || (lines > 0 && line.rfind("BEGIN\t", 0) == 0)) {
+        stop = true;
+        break;
+      }
+      check.Add(std::string_view(carry).substr(from, lf + 1 - from));
+      ++lines;
+      bodyEnd += static_cast<int64_t>(lf + 1 - from);
+      last.assign(line.substr(0, line.find('\t')));
+    }
+    carry.erase(0, from);
+  }
+  (void)CloseFile(fd);
+  if (last != "digest-after") return {};
+  marker.inJournal = true;
+  marker.entryOffset = begin;
+  marker.entryLength = bodyEnd - begin;
+  marker.endLine = "END\t" + std::to_string(lines) + "\t" + check.Hex() + "\n";
+  JournalReader reader;
+  if (auto e = reader.Open(JournalPath, begin)) return e;
+  reader.EndAt(bodyEnd, marker.endLine);
+  const ReadStatus status = reader.Next(marker.entry, [](const JournalAuthor&) {});
+  if (status == ReadStatus::Failed) return reader.Error();
+  if (status != ReadStatus::Entry) return {};
+  JournalEntry after;
+  whole = reader.Next(after) == ReadStatus::End;
+  if (reader.Error()) return reader.Error();
+  if (!marker.entry.Field("statement").empty()) marker.statementTemp = StatementTempPath;
+  return {};
+}
+
+}  // namespace
+
+bool JournalTailWhole() {
+  int fd = -1;
+  if (OpenFile(JournalPath, O_RDONLY | O_CLOEXEC, fd)) return errno == ENOENT;
+  struct stat st;
+  std::string line;
+  bool ends = false;
+  const bool read = !StatOpenFile(fd, st, JournalPath) && (st.st_size == 0 || !LastLine(fd, st.st_size, line, ends));
+  (void)CloseFile(fd);
+  if (!read) return false;  // a failure to tell goes to the settling, which reports it
+  // The header (a comment) or an entry's END line ends the journal.
+  return st.st_size == 0 || (ends && ((!line.empty() && line[0] == '#') || IsEndLine(line)));
+}
+
+JournalError FindUnfinishedEntry(PendingMarker& marker, bool& found, bool& whole) {
+  marker = PendingMarker{};
+  found = whole = false;
+  if (JournalTailWhole()) return {};
+  int fd = -1;
+  if (auto e = OpenFile(JournalPath, O_RDONLY | O_CLOEXEC, fd)) return errno == ENOENT ? JournalError{} : e;
+  auto fail = [&](JournalError e) {
+    (void)CloseFile(fd);
+    return e;
+  };
+  struct stat st;
+  if (auto e = StatOpenFile(fd, st, JournalPath)) return fail(e);
+  // Back from the end, a block at a time, to the last BEGIN line or the last
+  // whole END line, whichever comes last: field values are escaped, so a
+  // line starts with either only where the program wrote one. The bytes
+  // after the line a block begins inside come from the block read before.
+  constexpr size_t Block = 64 * 1024, Ahead = 128;
+  std::string block;
+  std::string later;  // the first bytes after the block
+  int64_t tail = -1;  // where the unfinished bytes begin
+  int64_t begin = -1; // where its entry's BEGIN line begins, if it has one
+  for (int64_t end = st.st_size; end > 0 && tail < 0;) {
+    const int64_t from = end > static_cast<int64_t>(Block) ? end - static_cast<int64_t>(Block) : 0;
+    block.assign(static_cast<size_t>(end - from), '\0');
+    size_t got = 0;
+    if (auto e = ReadAt(fd, block.data(), block.size(), from, got, JournalPath)) return fail(e);
+    if (got != block.size()) return fail({ErrorNumberFor(EIO), JournalPath, "read"});  // shorter than a moment ago
+    const size_t own = block.size();
+    block += later;
+    // Every line that starts in this block, the last first.
+    for (size_t i = own; i-- > 0 || from == 0;) {
+      const bool fileStart = i == static_cast<size_t>(-1);
+      if (!fileStart && block[i] != '\n') continue;
+      const size_t at = fileStart ? 0 : i + 1;
+      const std::string_view rest = std::string_view(block).substr(at);
+      const size_t lf = rest.find('\n');
+      if (rest.rfind("BEGIN\t", 0) == 0) {
+        begin = from + static_cast<int64_t>(at);
+      } else if (lf != std::string_view::npos && rest.rfind("END\t", 0) == 0 && IsEndLine(rest.substr(0, lf))) {
+        tail = from + static_cast<int64_t>(at + lf + 1);
+        break;
+      }
+      if (fileStart) {
+        tail = 0;
+        break;
+      }
+    }
+    later = block.substr(0, std::min(Ahead, block.size()));
+    end = from;
+    if (from == 0 && tail < 0) tail = 0;
+  }
+  (void)CloseFile(fd);
+  found = true;
+  // What to cut back to: the tail's start, before the header of a journal
+  // that held nothing else, or the size pending.tmp names when only the LF
+  // or header written before the entry lies between.
+  marker.journalSize = tail;
+  if (begin >= 0) {
+    PendingMarker unfinished;
+    std::string head;
+    if (!ReadMarkerHead(PendingTempPath, head)) {
+      const size_t lf = head.find('\n');
+      if (lf != std::string::npos && ParsePendingLine(std::string_view(head).substr(0, lf), unfinished) &&
+          unfinished.journalSize >= tail && unfinished.journalSize <= begin)
+        marker.journalSize = unfinished.journalSize;
+    }
+  }
+  if (begin < 0) return {};
+  return ReadUnfinished(marker, begin, whole);
+}
+
+JournalError CutJournalBack(int64_t size) {
   int fd = -1;
   if (auto e = OpenFile(JournalPath, O_WRONLY | O_CLOEXEC, fd)) return errno == ENOENT ? JournalError{} : e;
   struct stat st;
@@ -177,11 +376,11 @@ JournalError CutBackUnfinishedEntry() {
     (void)CloseFile(fd);
     return e;
   }
-  if (st.st_size <= marker.journalSize) {
+  if (st.st_size <= size) {
     (void)CloseFile(fd);
     return {};
   }
-  if (auto e = TruncateFile(fd, marker.journalSize, JournalPath)) {
+  if (auto e = TruncateFile(fd, size, JournalPath)) {
     (void)CloseFile(fd);
     return e;
   }

@@ -55,11 +55,33 @@ JournalError ReadPending(PendingMarker& marker, bool& whole);
 // directory: the event is journalled exactly once however often this is
 // interrupted and made again.
 JournalError SettlePending(const PendingMarker& marker, const JournalEntry* note = nullptr);
+// The same without a note, for the change that wrote the marker just now as
+// a hint (MarkerRole::Hint), except that the marker's removal is not synced.
+// The END line is synced before the marker goes, so a marker that a power
+// loss brings back names an entry whose END line stands in place
+// (EntryStandsComplete): recovery then only removes it.
+JournalError SettleOwnPending(const PendingMarker& marker);
+// Whether the journal holds the marker's entry with its END line in place:
+// the change was completed and nothing of it is left to settle, whatever the
+// record holds now.
+JournalError EntryStandsComplete(const PendingMarker& marker, bool& complete);
+// Whether the journal ends where a whole entry ends (or holds none yet, or
+// does not exist): one read of its last bytes. A journal that does not is
+// settled by recovery (FindUnfinishedEntry).
+bool JournalTailWhole();
+// What the journal holds after its last whole entry. found: bytes that are
+// no whole entry (an operation's entry without its END line, or torn bytes);
+// whole: those bytes are an entry complete to the line before END, which
+// marker then names as a marker in place would (its END line worked out
+// from its bytes, the statement temporary when it names a statement).
+// marker.journalSize is where the tail begins, less the LF or the header
+// that came before it (or, when it is just before, the size pending.tmp
+// names), which is what to cut back to.
+JournalError FindUnfinishedEntry(PendingMarker& marker, bool& found, bool& whole);
 // Cuts the journal back to marker.journalSize (so the entry goes), appends
 // note (when not empty), then removes the marker without journalling its
 // entry (an operation that did not happen); the directory is synced.
 JournalError DropPending(const PendingMarker& marker, const JournalEntry* note = nullptr);
-// For a marker that never reached its place (pending.tmp, which must exist):
-// cuts the journal back to the size its PENDING line names, when that line
-// is whole, and syncs it. What the operation wrote of its entry goes.
-JournalError CutBackUnfinishedEntry();
+// Cuts the journal back to size (when it is longer) and syncs it: what an
+// operation that never reached its commit point wrote of its entry goes.
+JournalError CutJournalBack(int64_t size);

@@ -42,8 +42,9 @@ void PendingWriter::Abandon() {
   if (marker && cut) (void)RemoveFile(PendingTempPath);
 }
 
-JournalError PendingWriter::Create(std::string_view statementTemp) {
+JournalError PendingWriter::Create(std::string_view statementTemp, MarkerRole role) {
   Abandon();
+  role_ = role;
   wrote_ = false;
   failure_ = {};
   unstarted_ = 0;
@@ -53,18 +54,28 @@ JournalError PendingWriter::Create(std::string_view statementTemp) {
   if (auto e = RemoveIfPresent(PendingTempPath)) return e;
   bool created = false;
   if (auto e = OpenJournal(journalFd_, created)) return e;
+  journalCreated_ = created;
   struct stat st;
   if (auto e = StatOpenFile(journalFd_, st, JournalPath)) return e;
   written_.journalSize = st.st_size;
   if (auto e = OpenFile(PendingTempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, markerFd_, "create", 0666)) return e;
-  // The size to cut back to is on the disk before the journal grows, and so
-  // is the marker's name: a marker lost with the power leaves what follows of
-  // the entry in the journal for good.
   const std::string line = "PENDING\t" + std::to_string(written_.journalSize) + "\t" +
                            (statementTemp.empty() ? std::string("-") : EscapeText(statementTemp)) + "\n";
   if (auto e = WriteAll(markerFd_, line, PendingTempPath)) return e;
-  if (auto e = SyncFileData(markerFd_, PendingTempPath)) return e;
-  if (auto e = SyncDirectory(JournalDirectory)) return e;
+  if (role_ == MarkerRole::CommitPoint) {
+    // The size to cut back to is on the disk before the journal grows, and
+    // so is the marker's name: the marker in place is the commit point, and
+    // one lost with the power would leave what follows of the entry in the
+    // journal for good.
+    if (auto e = SyncFileData(markerFd_, PendingTempPath)) return e;
+    if (auto e = SyncDirectory(JournalDirectory)) return e;
+  }
+  // As a hint the line is not synced: a program killed from here on leaves
+  // it, with the kernel's copy of every file, for the next recovery to cut
+  // the journal back by. A power loss may take it, and with it what the
+  // entry had of the disk but its synced part; a torn tail the marker no
+  // longer names is found by recovery in the journal itself
+  // (FindUnfinishedEntry).
   if (auto e = Lead(journalFd_, out_)) return e;
   if (auto e = ChainLink(JournalPath, written_.journalSize, out_, chain_)) return e;
   leadInOut_ = out_.size();
@@ -123,7 +134,14 @@ JournalError PendingWriter::EntryCheck(std::string& check) {
 JournalError PendingWriter::Commit(std::string_view endLine) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
   if (auto e = WriteOut()) return e;
+  // The entry, to the line before END, on the disk before the commit point:
+  // after a power loss it is what says that the change was under way and
+  // what it did (recovery finds it as the journal's unfinished tail when
+  // the marker is gone).
   if (auto e = SyncFile(journalFd_, JournalPath)) return e;
+  // A new journal's name too (its directory holds no other change's sync).
+  if (role_ == MarkerRole::Hint && journalCreated_)
+    if (auto e = SyncDirectory(JournalDirectory)) return e;
   // "END\t<lines>\t<check>\n": the marker keeps its two figures.
   std::string_view figures = endLine.substr(std::min<size_t>(4, endLine.size()));
   if (!figures.empty() && figures.back() == '\n') figures.remove_suffix(1);
@@ -131,9 +149,13 @@ JournalError PendingWriter::Commit(std::string_view endLine) {
   const std::string line = "JOURNAL\t" + std::to_string(written_.entryOffset) + "\t" +
                            std::to_string(written_.entryLength) + "\t" + std::string(figures) + "\n";
   if (auto e = WriteAll(markerFd_, line, PendingTempPath)) return e;
-  if (auto e = SyncFile(markerFd_, PendingTempPath)) return e;
+  if (role_ == MarkerRole::CommitPoint)
+    if (auto e = SyncFile(markerFd_, PendingTempPath)) return e;
+  // Renamed whole: a program killed from here on leaves the marker in place
+  // (as a hint, only the kernel holds the name, which is all a kill needs).
   if (auto e = RenameFile(PendingTempPath, PendingPath)) return e;  // Abandon cuts the journal back
   // In place: from here the marker and its entry are recovery's, whatever fails.
   Close();
+  if (role_ == MarkerRole::Hint) return {};
   return SyncDirectory(JournalDirectory);
 }

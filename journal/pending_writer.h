@@ -14,10 +14,24 @@
 // --- writing the marker ----------------------------------------------------
 // Written by an operation before its commit point:
 //   PendingWriter w;
-//   w.Create(statementTemp);                // pending.tmp with its PENDING line, synced
+//   w.Create(statementTemp, role);          // pending.tmp with its PENDING line
 //   w.Write(entryWriter.Begin(...)); ...    // the entry, into the journal
 //   w.Commit(entryWriter.End());            // the journal synced; the JOURNAL line,
-//                                           // synced, renamed to pending, directory synced
+//                                           // renamed to pending
+// What the marker is to the change (journal/pending_marker.h) decides which
+// of its writes are synced.
+enum class MarkerRole {
+  // The marker in place is the commit point (a change of several records):
+  // its PENDING line is synced before the entry's first byte, its JOURNAL
+  // line and its name before Commit returns.
+  CommitPoint,
+  // The record's content decides whether the change was made (a sale, a
+  // payout, a new record, an edit): the entry synced in the journal says
+  // what was under way, and the marker is a hint for a program that was
+  // killed, never synced.
+  Hint,
+};
+
 class PendingWriter {
  public:
   PendingWriter() = default;
@@ -25,7 +39,7 @@ class PendingWriter {
   PendingWriter& operator=(const PendingWriter&) = delete;
   ~PendingWriter();  // abandons an uncommitted marker
 
-  JournalError Create(std::string_view statementTemp);
+  JournalError Create(std::string_view statementTemp, MarkerRole role = MarkerRole::CommitPoint);
   // The entry's text, in order, written to the journal in blocks as it
   // grows (a failed write shows at once, and at every later call).
   JournalError Write(std::string_view bytes);
@@ -50,6 +64,8 @@ class PendingWriter {
  private:
   int markerFd_ = -1;
   int journalFd_ = -1;
+  MarkerRole role_ = MarkerRole::CommitPoint;
+  bool journalCreated_ = false;  // the journal is new: its name is not on the disk yet
   bool wrote_ = false;     // bytes of the entry were given
   // The entry's text not yet written: written out in blocks.
   std::string out_;

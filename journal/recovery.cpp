@@ -65,12 +65,17 @@ bool SurelyAbsent(const char* path) {
   return !Look(path, there) && !there;
 }
 
-// Without a marker in place, an operation never reached its commit point: a
-// marker still being written, the part of its entry in the journal, the
-// statement and the TempFile begun after it go (under the lock, so they are no living program's). A TempFile without a
-// marker being written beside it is no journalled operation's: it stays, as
-// any leftover, until the next rewrite replaces it.
-JournalError RemoveUnfinishedMarker() {
+// The files an operation that never reached its commit point leaves beside
+// its unfinished entry go (under the lock, so they are no living program's):
+// a marker still being written, the statement, and the TempFile begun after
+// that marker. A TempFile without a marker being written beside it is no
+// journalled operation's: it stays, as any leftover, until the next rewrite
+// replaces it. With tail (what the journal holds after its last whole entry,
+// FindUnfinishedEntry), the journal is cut back first, while the marker
+// still says the files are the operation's. A marker being written says
+// nothing about the journal otherwise: its PENDING line may be a power loss's
+// leftover of a change that was completed.
+JournalError RemoveUnfinishedMarker(const PendingMarker* tail) {
   bool marker = false, statement = false, temp = false;
   if (auto e = Look(PendingTempPath, marker)) return e;
   if (auto e = Look(StatementTempPath, statement)) return e;
@@ -79,47 +84,29 @@ JournalError RemoveUnfinishedMarker() {
     if (auto e = RemoveIfThere(TempFilePath)) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
   }
-  if (!marker && !statement) return {};
-  // What the operation wrote of its entry goes first, while the marker still says where it began.
-  if (marker) {
+  if (marker)
     if (auto e = RemoveImportWork()) return e;
-    if (auto e = CutBackUnfinishedEntry()) return e;
-  }
+  if (tail != nullptr)
+    if (auto e = CutJournalBack(tail->journalSize)) return e;
+  if (!marker && !statement) return {};
+  if (statement)
+    if (auto e = RemovePrintFileTemp()) return e;
   if (auto e = RemoveIfThere(StatementTempPath)) return e;
   if (auto e = RemoveIfThere(PendingTempPath)) return e;
   return SyncDirectory(JournalDirectory);
 }
 
-}  // namespace
-
-JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
-  report = RecoveryReport{};
-  bool pending = false;
-  if (auto e = Look(PendingPath, pending)) return e;
-  if (!pending) return RemoveUnfinishedMarker();
-
-  PendingMarker marker;
-  bool whole = false;
-  if (auto e = ReadPending(marker, whole)) return e;
+// Settles the operation marker names (a marker in place, or the journal's
+// unfinished entry): the record decides (see recovery.h). noteNotMade: a
+// change found not made is journalled as such (its marker was in place);
+// otherwise it goes as one that never reached its marker.
+JournalError SettleMarker(std::time_t now, const PendingMarker& marker, bool noteNotMade, RecoveryReport& report) {
   const JournalEntry& op = marker.entry;
   report.settled = true;
   report.kind = op.kind;
   report.record = op.record;
   report.localTime = op.localTime;
   report.statement = op.Field("statement");
-  if (!whole) {
-    // A marker is put in place whole (renamed after its sync): one that is
-    // not was damaged by hand. Kept for a person to look at.
-    report.outcome = "changed-by-hand";
-    if (auto e = CheckJournalWritable(false)) return e;
-    const std::string kept = std::string(PendingPath) + "." + std::to_string(now);
-    if (auto e = RenameFile(PendingPath, kept)) return {e.code, PendingPath, "rename"};
-    JournalEntry unknown;
-    unknown.kind = "unknown";
-    unknown.id.assign(1, '-');  // not = "-": GCC 12 warns wrongly (-Wrestrict) about that
-    const JournalEntry note = RecoveryNote(now, unknown, "changed-by-hand", "", kept);
-    return AppendEntry(note);
-  }
 
   // Nothing is changed unless all of the settling can be written.
   if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
@@ -169,7 +156,13 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     if (tempDigest == after)
       if (auto e = RemoveIfThere(TempFilePath)) return e;
     if (auto e = RemoveIfThere(StatementTempPath)) return e;
+    if (!report.statement.empty())
+      if (auto e = RemovePrintFileTemp()) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
+    if (!noteNotMade) {
+      report = RecoveryReport{};
+      return DropPending(marker);
+    }
     const JournalEntry note = RecoveryNote(now, op, "not-made", "", "");
     return DropPending(marker, &note);
   }
@@ -185,16 +178,102 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
     if (auto e = SyncDirectory(StatementsDirectory)) return e;
     if (auto e = SyncDirectory(JournalDirectory)) return e;
   }
+  if (!report.statement.empty())
+    if (auto e = RemovePrintFileTemp()) return e;
   const JournalEntry note = RecoveryNote(now, op, "changed-by-hand", report.statement, leftover);
   return DropPending(marker, &note);
 }
 
-std::string UnsettledOperationWarning() {
-  if (!PendingExists()) return {};
+// A marker that is not whole, kept for a person to look at.
+JournalError PutDamagedMarkerAside(std::time_t now, RecoveryReport& report) {
+  report.settled = true;
+  report.outcome = "changed-by-hand";
+  if (auto e = CheckJournalWritable(false)) return e;
+  const std::string kept = std::string(PendingPath) + "." + std::to_string(now);
+  if (auto e = RenameFile(PendingPath, kept)) return {e.code, PendingPath, "rename"};
+  JournalEntry unknown;
+  unknown.kind = "unknown";
+  unknown.id.assign(1, '-');  // not = "-": GCC 12 warns wrongly (-Wrestrict) about that
+  const JournalEntry note = RecoveryNote(now, unknown, "changed-by-hand", "", kept);
+  return AppendEntry(note);
+}
+
+// The journal's unfinished entry, when it is whole and the record decides
+// about it (not a change of several records, whose marker in place is its
+// commit point: without that marker it was not made).
+JournalError FindDecidableEntry(PendingMarker& tail, bool& found, bool& decidable) {
+  bool whole = false;
+  if (auto e = FindUnfinishedEntry(tail, found, whole)) return e;
+  decidable = found && whole && !IsRecordsChange(tail.entry.kind);
+  return {};
+}
+
+}  // namespace
+
+JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
+  report = RecoveryReport{};
+  bool pending = false;
+  if (auto e = Look(PendingPath, pending)) return e;
   PendingMarker marker;
   bool whole = false;
+  if (pending) {
+    if (auto e = ReadPending(marker, whole)) return e;
+    bool complete = false;
+    if (whole)
+      if (auto e = EntryStandsComplete(marker, complete)) return e;
+    if (whole && !complete) return SettleMarker(now, marker, true, report);
+    if (complete) {
+      // A change completed whose marker's removal a power loss took back:
+      // nothing of it is left to settle, whatever the record holds now, and
+      // its entry stays. What follows in the journal is looked at below.
+      if (auto e = RemoveIfThere(PendingPath)) return e;
+      if (auto e = SyncDirectory(JournalDirectory)) return e;
+      pending = false;
+    }
+  }
+  // No marker in place (or one that is not whole): the journal's tail says
+  // whether an entry was under way, and the record decides about a whole one
+  // (its marker, a hint, was lost with the power, or never reached its place).
+  PendingMarker tail;
+  bool found = false, decidable = false;
+  if (auto e = FindDecidableEntry(tail, found, decidable)) return e;
+  if (decidable) {
+    if (auto e = SettleMarker(now, tail, pending, report)) return e;
+    if (pending)
+      if (auto e = RemoveIfThere(PendingPath)) return e;
+    if (auto e = RemoveIfThere(PendingTempPath)) return e;
+    return SyncDirectory(JournalDirectory);
+  }
+  if (pending) {
+    // A marker is put in place whole (renamed after it was written): one
+    // that is not, with no entry it could name, was damaged by hand.
+    // Kept for a person to look at.
+    return PutDamagedMarkerAside(now, report);
+  }
+  return RemoveUnfinishedMarker(found ? &tail : nullptr);
+}
+
+bool UnsettledOperationLeft() {
+  if (PendingExists()) return true;
+  if (JournalTailWhole()) return false;
+  PendingMarker tail;
+  bool found = false, decidable = false;
+  return !FindDecidableEntry(tail, found, decidable) && decidable;
+}
+
+std::string UnsettledOperationWarning() {
+  PendingMarker marker;
+  bool whole = false;
+  if (PendingExists()) {
+    if (ReadPending(marker, whole)) whole = false;
+  } else {
+    // A whole entry the journal ends in without its marker.
+    bool found = false, decidable = false;
+    if (JournalTailWhole() || FindDecidableEntry(marker, found, decidable) || !decidable) return {};
+    whole = true;
+  }
   std::string what = "an operation";
-  if (!ReadPending(marker, whole) && whole) {
+  if (whole) {
     const JournalEntry& op = marker.entry;
     what = "a " + op.kind + " of " + op.record + " (" + op.localTime + ")";
   }
@@ -206,7 +285,11 @@ JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
   report = RecoveryReport{};
   // Nothing left by an interrupted operation: a few stats, nothing created.
   // A failure to tell goes on to the settling, which reports it.
-  if (SurelyAbsent(PendingPath) && SurelyAbsent(PendingTempPath) && SurelyAbsent(StatementTempPath)) return {};
+  // The journal's last bytes too: an entry without its END line, its marker
+  // lost with the power.
+  if (SurelyAbsent(PendingPath) && SurelyAbsent(PendingTempPath) && SurelyAbsent(StatementTempPath) &&
+      JournalTailWhole())
+    return {};
   int fd = -1;
   if (auto e = OpenLockFile(LockFilePath, fd)) return e;
   if (auto e = LockFile(fd, LOCK_EX | LOCK_NB, LockFilePath)) {

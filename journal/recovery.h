@@ -65,3 +65,6 @@ std::string RecoveryFailureAdvice(const JournalError& error);
 // not settled yet; ..."), empty when there is none. Takes no lock and changes
 // nothing.
 std::string UnsettledOperationWarning();
+// Whether an interrupted operation is left to settle: a marker in place, or
+// a whole entry the journal ends in without its END line. Takes no lock.
+bool UnsettledOperationLeft();

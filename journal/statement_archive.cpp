@@ -183,6 +183,19 @@ JournalError CheckPrintFile(const char* printPath) {
   return {};
 }
 
+JournalError PrintFileTempPath(std::string& temp, const char* printPath) {
+  std::string target;
+  if (auto e = FollowLinks(printPath, target)) return e;
+  temp = DirectoryOf(target) + "/." + BaseOf(target) + ".tvkplaty-new";
+  return {};
+}
+
+JournalError RemovePrintFileTemp(const char* printPath) {
+  std::string temp;
+  if (auto e = PrintFileTempPath(temp, printPath)) return e;
+  return RemoveIfPresent(temp);
+}
+
 JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
   const std::string source = ArchivePath(name);
   std::string target;

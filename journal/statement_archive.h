@@ -53,5 +53,10 @@ JournalError ArchiveStatement(std::string_view name);
 // the read-only mark (through a link, its target's) or that is a directory;
 // a print.txt that does not exist must be creatable in its directory.
 JournalError CheckPrintFile(const char* printPath = PrintFilePath);
+// The temporary name print.txt's new content is written under, beside the
+// file print.txt leads to.
+JournalError PrintFileTempPath(std::string& temp, const char* printPath = PrintFilePath);
+// Removes that temporary (a payout's that was not made), when it is there.
+JournalError RemovePrintFileTemp(const char* printPath = PrintFilePath);
 // Replaces print.txt by a copy of the archived statement (see above).
 JournalError ReplacePrintFile(std::string_view name, const char* printPath = PrintFilePath);
