@@ -24,7 +24,16 @@ void JournalledChange::Abandon() {
   if (state_ != State::Writing) return;
   pending_.Abandon();
   if (!statement_.empty()) (void)RemoveFile(StatementTempPath);
+  if (!printTemp_.empty()) (void)RemoveFile(printTemp_);
+  printTemp_.clear();
   state_ = State::Idle;
+}
+
+JournalError JournalledChange::BeginPrintFile(std::string& temp) {
+  printPrepared_ = true;
+  const JournalError e = PreparePrintFile(printTemp_);
+  temp = printTemp_;
+  return e;
 }
 
 JournalError JournalledChange::Begin(std::string_view kind, std::string_view record, std::time_t when,
@@ -34,6 +43,8 @@ JournalError JournalledChange::Begin(std::string_view kind, std::string_view rec
   if (auto e = CheckJournalWritable(withStatement)) return e;
   kind_ = kind;
   statement_.clear();
+  printPrepared_ = false;
+  printTemp_.clear();
   recordPath_ = RecordPath(record);
   streamed_ = false;
   if (withStatement) {
@@ -108,7 +119,9 @@ JournalError JournalledChange::Finish() {
   const PendingMarker& marker = pending_.Written();
   if (!statement_.empty()) {
     if (auto e = ArchiveStatement(statement_)) return e;
-    if (auto e = ReplacePrintFile(statement_)) return e;
+    // print.txt's temporary was written and synced with the statement before
+    // the commit point: only its rename is left.
+    if (auto e = printPrepared_ ? PutPrintFileInPlace(printTemp_, statement_) : ReplacePrintFile(statement_)) return e;
   }
   // The END line synced is the last thing the change needs of the disk; the
   // marker's removal is not synced (SettleOwnPending).
@@ -139,6 +152,7 @@ CommitFailure JournalledChange::Commit() {
 JournalError JournalledChange::Withdraw() {
   if (state_ != State::Prepared) return {};
   state_ = State::Done;
+  if (!printTemp_.empty()) (void)RemoveFile(printTemp_);
   return DropPending(pending_.Written());
 }
 

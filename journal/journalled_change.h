@@ -112,6 +112,13 @@ class JournalledChange {
   // happen; its entry and the marker go.
   JournalError Withdraw();
 
+  // For a payout, once its temporary statement exists: the temporary that
+  // print.txt's new content is written to beside it (PreparePrintFile), or
+  // empty when print.txt is written in place from the archive after the
+  // commit point. The caller writes and syncs it before Prepare; Finish
+  // renames it.
+  JournalError BeginPrintFile(std::string& temp);
+
   const std::string& StatementName() const { return statement_; }
   bool Prepared() const { return state_ == State::Prepared; }
 
@@ -119,6 +126,8 @@ class JournalledChange {
   enum class State { Idle, Writing, Prepared, Done };
   State state_ = State::Idle;
   std::string kind_, statement_, recordPath_;
+  bool printPrepared_ = false;  // BeginPrintFile was called
+  std::string printTemp_;
   ContentDigest before_, after_;
   bool streamed_ = false;
   EntryWriter writer_;

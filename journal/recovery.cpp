@@ -96,17 +96,46 @@ JournalError RemoveUnfinishedMarker(const PendingMarker* tail) {
   return SyncDirectory(JournalDirectory);
 }
 
+// The report names the operation settled.
+void Describe(const JournalEntry& op, RecoveryReport& report) {
+  report.settled = true;
+  report.kind = op.kind;
+  report.record = op.record;
+  report.localTime = op.localTime;
+  report.statement = op.Field("statement");
+}
+
+// The rest of a change whose commit point was passed: a payout's statement
+// archived and print.txt replaced, the END line, a recovery entry.
+JournalError SettleFinished(std::time_t now, const PendingMarker& marker, RecoveryReport& report) {
+  const JournalEntry& op = marker.entry;
+  report.outcome = "finished";
+  std::string lost;
+  if (op.kind == "payout" && !report.statement.empty()) {
+    bool temp = false, archived = false;
+    if (auto e = Look(StatementTempPath, temp)) return e;
+    if (auto e = Look(ArchivePath(report.statement).c_str(), archived)) return e;
+    if (!temp && !archived) {
+      // The statement was removed by hand before it was archived: the
+      // payout is completed without it, and print.txt is left as it is.
+      lost = report.statement;
+      report.statementLost = true;
+    } else {
+      if (auto e = ArchiveStatement(report.statement)) return e;
+      if (auto e = ReplacePrintFile(report.statement)) return e;
+    }
+  }
+  const JournalEntry note = RecoveryNote(now, op, "finished", report.statement, "", lost);
+  return SettlePending(marker, &note);
+}
+
 // Settles the operation marker names (a marker in place, or the journal's
 // unfinished entry): the record decides (see recovery.h). noteNotMade: a
 // change found not made is journalled as such (its marker was in place);
 // otherwise it goes as one that never reached its marker.
 JournalError SettleMarker(std::time_t now, const PendingMarker& marker, bool noteNotMade, RecoveryReport& report) {
   const JournalEntry& op = marker.entry;
-  report.settled = true;
-  report.kind = op.kind;
-  report.record = op.record;
-  report.localTime = op.localTime;
-  report.statement = op.Field("statement");
+  Describe(op, report);
 
   // Nothing is changed unless all of the settling can be written.
   if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
@@ -131,26 +160,7 @@ JournalError SettleMarker(std::time_t now, const PendingMarker& marker, bool not
   if (auto e = DigestOfFile(TempFilePath, tempDigest, kind)) return e;
   const bool committed = recordDigest == after && tempDigest != after;
 
-  if (committed) {
-    report.outcome = "finished";
-    std::string lost;
-    if (op.kind == "payout" && !report.statement.empty()) {
-      bool temp = false, archived = false;
-      if (auto e = Look(StatementTempPath, temp)) return e;
-      if (auto e = Look(ArchivePath(report.statement).c_str(), archived)) return e;
-      if (!temp && !archived) {
-        // The statement was removed by hand before it was archived: the
-        // payout is completed without it, and print.txt is left as it is.
-        lost = report.statement;
-        report.statementLost = true;
-      } else {
-        if (auto e = ArchiveStatement(report.statement)) return e;
-        if (auto e = ReplacePrintFile(report.statement)) return e;
-      }
-    }
-    const JournalEntry note = RecoveryNote(now, op, "finished", report.statement, "", lost);
-    return SettlePending(marker, &note);
-  }
+  if (committed) return SettleFinished(now, marker, report);
   if (recordDigest == before) {
     report.outcome = "not-made";
     if (tempDigest == after)
@@ -223,9 +233,20 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
       if (auto e = EntryStandsComplete(marker, complete)) return e;
     if (whole && !complete) return SettleMarker(now, marker, true, report);
     if (complete) {
-      // A change completed whose marker's removal a power loss took back:
-      // nothing of it is left to settle, whatever the record holds now, and
-      // its entry stays. What follows in the journal is looked at below.
+      // The change's END line stands in place: it passed its commit point and
+      // all that follows it but the marker's removal, which a kill stopped or
+      // a power loss took back. Whatever the record holds now, the entry
+      // stays. When it still ends the journal, the change is finished as
+      // after any kill past its commit point (the same END line again, the
+      // statement's steps made once more, a recovery entry that says so).
+      struct stat st;
+      if (auto e = StatPath(JournalPath, st)) return e;
+      if (st.st_size == marker.entryOffset + marker.entryLength + static_cast<int64_t>(marker.endLine.size())) {
+        Describe(marker.entry, report);
+        if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
+        return SettleFinished(now, marker, report);
+      }
+      // Later changes followed it: its marker is all that is left of it.
       if (auto e = RemoveIfThere(PendingPath)) return e;
       if (auto e = SyncDirectory(JournalDirectory)) return e;
       pending = false;

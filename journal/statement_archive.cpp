@@ -74,6 +74,25 @@ JournalError CopyInto(const std::string& from, int fd, const std::string& to) {
   return {};
 }
 
+// print.txt written in place with a copy of the archived statement: a FIFO
+// or a device that a printer reads, or a print.txt in a directory that takes
+// no new name (the archive holds the statement).
+JournalError WritePrintFileInPlace(std::string_view name, const char* printPath) {
+  const std::string source = ArchivePath(name);
+  std::string target;
+  if (auto e = FollowLinks(printPath, target)) return e;
+  struct stat old;
+  const bool regular = !StatPath(target, old) && S_ISREG(old.st_mode);
+  int fd = -1;
+  if (auto e = OpenFile(target, O_WRONLY | (regular ? O_TRUNC : 0) | O_CLOEXEC, fd)) return e;
+  if (auto e = CopyInto(source, fd, target)) {
+    (void)CloseFile(fd);
+    return e;
+  }
+  if (!regular) return CloseFile(fd, target);
+  return SyncAndClose(fd, target);
+}
+
 }  // namespace
 
 std::string ArchiveStamp(std::time_t when) {
@@ -196,72 +215,88 @@ JournalError RemovePrintFileTemp(const char* printPath) {
   return RemoveIfPresent(temp);
 }
 
-JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
-  const std::string source = ArchivePath(name);
+JournalError PreparePrintFile(std::string& temp, const char* printPath) {
+  temp.clear();
   std::string target;
   if (auto e = FollowLinks(printPath, target)) return e;
   struct stat old;
   const Failure noOld = StatPath(target, old);
   const bool exists = !noOld;
   if (!exists && errno != ENOENT) return noOld;
-
-  if (exists && !S_ISREG(old.st_mode)) {
-    // A FIFO or a device that a printer reads: written in place, as always.
-    if (S_ISDIR(old.st_mode)) return {5, target, "open"};
-    int fd = -1;
-    if (auto e = OpenFile(target, O_WRONLY | O_CLOEXEC, fd)) return e;
-    if (auto e = CopyInto(source, fd, target)) {
-      (void)CloseFile(fd);
-      return e;
-    }
-    return CloseFile(fd, target);
-  }
+  // A FIFO or a device that a printer reads is written in place, after the
+  // commit point.
+  if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? JournalError{5, target, "open"} : JournalError{};
   if (exists && (old.st_mode & S_IWUSR) == 0) return {5, target, "open"};
 
-  const std::string directory = DirectoryOf(target);
-  const std::string temp = directory + "/." + BaseOf(target) + ".tvkplaty-new";
-  if (auto e = RemoveIfPresent(temp)) return e;
+  const std::string path = DirectoryOf(target) + "/." + BaseOf(target) + ".tvkplaty-new";
+  if (auto e = RemoveIfPresent(path)) return e;
   int fd = -1;
-  const Failure created = OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd, "create", 0666);
-  if (created && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // A directory that takes no new name, with a print.txt that may be
-    // written: written in place, as before (the archive holds the statement).
-    if (auto e = OpenFile(target, O_WRONLY | O_TRUNC | O_CLOEXEC, fd)) return e;
-    if (auto e = CopyInto(source, fd, target)) {
-      (void)CloseFile(fd);
-      return e;
-    }
-    return SyncAndClose(fd, target);
-  }
+  const Failure created = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd, "create", 0666);
+  // A directory that takes no new name, with a print.txt that may be
+  // written: written in place after the commit point, as before.
+  if (created && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) return {};
   if (created) return created;
+  auto fail = [&](JournalError e) {
+    (void)CloseFile(fd);
+    (void)RemoveFile(path);
+    return e;
+  };
+  if (exists) {
+    struct stat now;
+    if (auto e = StatOpenFile(fd, now, path)) return fail(e);
+    // The owner first: changing it clears the set-id bits the mode sets again.
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+      if (auto e = ChangeOwner(fd, old.st_uid, old.st_gid, path); e && errno != EPERM) return fail(e);
+    if (auto e = ChangeMode(fd, old.st_mode & 07777, path)) return fail(e);
+  }
+  if (auto e = CloseFile(fd, path)) {
+    (void)RemoveFile(path);
+    return e;
+  }
+  temp = path;
+  return {};
+}
+
+JournalError PutPrintFileInPlace(const std::string& temp, std::string_view name, const char* printPath) {
+  if (temp.empty()) return WritePrintFileInPlace(name, printPath);
+  std::string target;
+  if (auto e = FollowLinks(printPath, target)) return e;
+  // The statement replaced is held open across the rename
+  // (HoldUntilRewriteEnds).
+  int previous = -1;
+  (void)OpenFile(target, O_RDONLY | O_CLOEXEC, previous);
+  if (previous < 0 && errno != ENOENT) previous = -1;
+  if (auto e = RenameFile(temp, target)) {
+    if (previous >= 0) (void)CloseFile(previous);
+    return e;
+  }
+  HoldUntilRewriteEnds(previous);
+  return SyncDirectory(DirectoryOf(target));
+}
+
+JournalError ReplacePrintFile(std::string_view name, const char* printPath) {
+  std::string temp;
+  if (auto e = PreparePrintFile(temp, printPath)) return e;
+  if (temp.empty()) return WritePrintFileInPlace(name, printPath);
+  int fd = -1;
+  if (auto e = OpenFile(temp, O_WRONLY | O_CLOEXEC, fd)) {
+    (void)RemoveFile(temp);
+    return e;
+  }
   auto fail = [&](JournalError e) {
     (void)CloseFile(fd);
     (void)RemoveFile(temp);
     return e;
   };
-  if (exists) {
-    struct stat now;
-    if (auto e = StatOpenFile(fd, now, temp)) return fail(e);
-    // The owner first: changing it clears the set-id bits the mode sets again.
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-      if (auto e = ChangeOwner(fd, old.st_uid, old.st_gid, temp); e && errno != EPERM) return fail(e);
-    if (auto e = ChangeMode(fd, old.st_mode & 07777, temp)) return fail(e);
-  }
-  if (auto e = CopyInto(source, fd, temp)) return fail(e);
+  if (auto e = CopyInto(ArchivePath(name), fd, temp)) return fail(e);
   if (auto e = SyncFile(fd, temp)) return fail(e);
   if (auto e = CloseFile(fd, temp)) {
     (void)RemoveFile(temp);
     return e;
   }
-  // The statement replaced is held open across the rename
-  // (HoldUntilRewriteEnds).
-  int previous = -1;
-  if (exists) (void)OpenFile(target, O_RDONLY | O_CLOEXEC, previous);
-  if (auto e = RenameFile(temp, target)) {
-    if (previous >= 0) (void)CloseFile(previous);
+  if (auto e = PutPrintFileInPlace(temp, name, printPath)) {
     (void)RemoveFile(temp);
     return e;
   }
-  HoldUntilRewriteEnds(previous);
-  return SyncDirectory(directory);
+  return {};
 }

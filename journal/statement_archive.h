@@ -58,5 +58,17 @@ JournalError CheckPrintFile(const char* printPath = PrintFilePath);
 JournalError PrintFileTempPath(std::string& temp, const char* printPath = PrintFilePath);
 // Removes that temporary (a payout's that was not made), when it is there.
 JournalError RemovePrintFileTemp(const char* printPath = PrintFilePath);
+// The temporary for print.txt's new content, made empty before a payout's
+// commit point (with the owner and mode of the print.txt it replaces), so
+// that the statement is written there beside its archive copy and only
+// renamed after it; empty temp: print.txt takes no temporary (a FIFO, a
+// device, a directory that takes no new name) and is written in place after
+// the commit point. Error 5 for a print.txt that is a directory or has no
+// write permission.
+JournalError PreparePrintFile(std::string& temp, const char* printPath = PrintFilePath);
+// After the commit point: the temporary (written and synced) renamed over
+// print.txt and its directory synced; without one, print.txt written in
+// place from the archived statement name.
+JournalError PutPrintFileInPlace(const std::string& temp, std::string_view name, const char* printPath = PrintFilePath);
 // Replaces print.txt by a copy of the archived statement (see above).
 JournalError ReplacePrintFile(std::string_view name, const char* printPath = PrintFilePath);

@@ -42,10 +42,29 @@ namespace {
 
 constexpr const char* StatementPath = "print.txt";
 
-void WriteStatementLine(TextStream& s, std::string_view text, const Where& where = Where::current()) {
-  WriteText(s, text);
-  EndLine(s);
-  CheckError(where);
+// The statement's bytes, made once, go to its temporary (the archive's copy)
+// and, when print.txt takes a temporary, to that one as well: each file is
+// written once and synced before the commit point, and only renamed after it.
+struct StatementFiles {
+  TextStream archive, print;
+  bool toPrint = false;
+
+  void Put(std::string_view text) {
+    WriteText(archive, text);
+    if (toPrint) WriteText(print, text);
+  }
+  void Pieces(std::initializer_list<std::string_view> pieces) {
+    WritePieces(archive, pieces);
+    if (toPrint) WritePieces(print, pieces);
+  }
+  void Line(std::string_view text, const Where& where = Where::current()) {
+    Pieces({text, "\r\n"});
+    CheckError(where);
+  }
+};
+
+void WriteStatementLine(StatementFiles& s, std::string_view text, const Where& where = Where::current()) {
+  s.Line(text, where);
 }
 
 // An author's figures for its statement and journal lines: the share and
@@ -57,7 +76,7 @@ struct PaidFigures {
 
 // The statement's lines and the journal's lines of a batch of authors,
 // made beside the loop that reads the record (operations/written_beside.h).
-Failure WritePaidAuthors(TextStream& statement, JournalledChange& change, ShareMemo& shareForms,
+Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, ShareMemo& shareForms,
                          std::string_view batch) {
   char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
   std::string line;
@@ -65,8 +84,8 @@ Failure WritePaidAuthors(TextStream& statement, JournalledChange& change, ShareM
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
     const Payout& p = a.payout;
-    WritePieces(statement, {StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
-    if (Failure f = StreamFailureOf(statement)) return f;
+    statement.Pieces({StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
+    if (Failure f = StreamFailureOf(statement.archive)) return f;
 
     const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
     const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
@@ -124,10 +143,18 @@ void WritePayoutStatement() {
   StopOn(change.Begin("payout", name, std::time(nullptr), true));
   State.recordFile.OpenRead();
   CheckError();
-  TextStream statement;
-  statement.Bind(StatementTempPath);
-  statement.Create();
+  StatementFiles statement;
+  statement.archive.Bind(StatementTempPath);
+  statement.archive.Create();
   CheckError();
+  std::string printTemp;
+  StopOn(change.BeginPrintFile(printTemp));
+  if (!printTemp.empty()) {
+    statement.print.Bind(printTemp);
+    statement.print.Create();
+    CheckError();
+    statement.toPrint = true;
+  }
   TextStream temp;
   StopOn(CreateTempFile(temp));
   change.DigestStreams(State.recordFile, temp);
@@ -181,17 +208,20 @@ void WritePayoutStatement() {
 
   WriteStatementLine(statement, StatementHyphenRule);
   WriteStatementLine(statement, StatementTotalLine(IntegerForm(paidTotal)));
-  WriteText(statement, StatementHyphenRule);
+  statement.Put(StatementHyphenRule);
   CheckError();
 
   // The record's new content goes to the disk before the statement does, so
   // that a full disk there leaves no finished statement behind: the TempFile
   // is finished first (its mode, its one sync, closed).
   StopOn(FinishTempFile(State.recordFile, temp));
-  statement.Sync();
-  CheckError();
-  statement.Close();
-  CheckError();
+  for (TextStream* file : {&statement.archive, &statement.print}) {
+    if (file == &statement.print && !statement.toPrint) continue;
+    file->Sync();
+    CheckError();
+    file->Close();
+    CheckError();
+  }
 
   StopOn(change.Prepare(TempFilePath));
   CommitJournalled(change, "the payout of " + name);
