@@ -17,6 +17,7 @@
 #include "journal/journalled_change.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
+#include "journal/recovery.h"
 #include "journal/statement_archive.h"
 #include "shell/runtime_error.h"
 #include "support/scenario.h"
@@ -355,6 +356,98 @@ TEST_F(JournalTest, APayoutWhoseStatementWasRemovedIsCompletedWithoutIt) {
   ASSERT_EQ(Kinds(entries), (std::vector<std::string>{"payout", "recovery"}));
   EXPECT_EQ(entries[1].Field("outcome"), "finished");
   EXPECT_EQ(entries[1].Field("statement-lost"), entries[0].Field("statement"));
+}
+
+
+// After a power loss: what the disk may hold of a sale made after another
+// one. A sale's marker is a hint that is never synced, and its END line is
+// synced after the commit point: the marker may come back after the sale was
+// completed, and the END line may be lost with the marker after the record
+// was replaced. The journal and the record decide, never the marker alone.
+class PowerLossTest : public JournalTest {
+ protected:
+  std::string oldRecord, newRecord, before, after;  // the record and the journal around the second sale
+  std::string body, end;                           // its entry without its END line, and that line
+
+  void SetUp() override {
+    JournalTest::SetUp();
+    WriteFileBytes("DISKY/HRA", HraRecord);
+    console.F(4).Enter().Line("2");
+    RunToIdle();
+    oldRecord = ReadFileBytes("DISKY/HRA");
+    before = ReadFileBytes(JournalPath);
+    console.F(4).Enter().Line("3");
+    RunToIdle();
+    ExpectSettled();
+    newRecord = ReadFileBytes("DISKY/HRA");
+    after = ReadFileBytes(JournalPath);
+    ASSERT_EQ(after.compare(0, before.size(), before), 0);
+    const size_t at = after.rfind("END\t");
+    body = after.substr(before.size(), at - before.size());
+    end = after.substr(at);
+  }
+  // The marker the second sale had in place before its commit point.
+  std::string Marker() const {
+    const std::string figures = end.substr(4, end.size() - 5);
+    return "PENDING\t" + std::to_string(before.size()) + "\t-\nJOURNAL\t" + std::to_string(before.size()) + "\t" +
+           std::to_string(body.size()) + "\t" + figures + "\n";
+  }
+  RecoveryReport Settle() {
+    RecoveryReport report;
+    EXPECT_FALSE(SettleInterrupted(PayoutTime, report));
+    ExpectSettled();
+    return report;
+  }
+};
+
+// The sale's marker comes back over a record changed by hand since: the sale
+// was completed and stays in the journal, and the record is left alone. With
+// later entries after it, only the marker goes.
+TEST_F(PowerLossTest, AMarkerThatComesBackNeverCutsTheEntryItNames) {
+  const std::string byHand = newRecord + "changed by hand";
+  WriteFileBytes("DISKY/HRA", byHand);
+  WriteFileBytes(PendingPath, Marker());
+  RecoveryReport report = Settle();
+  EXPECT_EQ(report.outcome, "finished");
+  EXPECT_EQ(ReadFileBytes("DISKY/HRA"), byHand);
+  const std::string settled = ReadFileBytes(JournalPath);
+  EXPECT_EQ(settled.compare(0, after.size(), after), 0) << "the sale's entry, whole, and then the recovery's";
+  EXPECT_EQ(Kinds(JournalEntries()), (std::vector<std::string>{"sale", "sale", "recovery"}));
+
+  WriteFileBytes(PendingPath, Marker());
+  report = Settle();
+  EXPECT_FALSE(report.settled);
+  EXPECT_EQ(ReadFileBytes(JournalPath), settled);
+}
+
+// The journal ends in the sale's entry without its END line, and no marker
+// is there: the record decides as it would with the marker in place.
+TEST_F(PowerLossTest, AnEntryWithoutItsEndLineIsSettledByTheRecord) {
+  const std::string byHand = oldRecord + "changed by hand";
+  struct Case {
+    const char* what;
+    std::string record, journal;  // as the power loss left them
+    std::string settled;          // the journal as recovery leaves it, from its start
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {"the record replaced", newRecord, before + body, after, {"sale", "sale", "recovery"}},
+      {"the END line torn", newRecord, before + body + end.substr(0, 9), after, {"sale", "sale", "recovery"}},
+      {"the record not replaced", oldRecord, before + body, before, {"sale"}},
+      {"the entry torn", oldRecord, before + body.substr(0, body.size() / 2), before, {"sale"}},
+      {"the record changed by hand", byHand, before + body, before, {"sale", "recovery"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("DISKY/HRA", c.record);
+    WriteFileBytes(JournalPath, c.journal);
+    const RecoveryReport report = Settle();
+    EXPECT_EQ(ReadFileBytes("DISKY/HRA"), c.record);
+    const std::string settled = ReadFileBytes(JournalPath);
+    EXPECT_EQ(settled.compare(0, c.settled.size(), c.settled), 0);
+    EXPECT_EQ(Kinds(JournalEntries()), c.kinds);
+    if (c.kinds.back() == "recovery") EXPECT_EQ(JournalEntries().back().Field("outcome"), report.outcome);
+    else EXPECT_EQ(settled, c.settled);
+  }
 }
 
 }  // namespace
