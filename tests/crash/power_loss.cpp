@@ -21,6 +21,15 @@
 // Environment:
 //   TVK_CRASH_ROOT   the tree (a directory) whose disk is kept; without it
 //                    the library does nothing
+//   TVK_CRASH_KEEP   paths in the tree (relative to it, separated by spaces)
+//                    whose unsynced changes the disk takes early: at every
+//                    sync point, before it, each is on the disk as it then
+//                    stands (its content and its name in its directory, or
+//                    its absence). The power lost later keeps what they were
+//                    at the last sync point, not what their own syncs made:
+//                    unsynced writes that reached the disk before others
+//                    (a marker put in place and removed without a sync comes
+//                    back when no sync point followed its removal)
 //   TVK_CRASH_COUNT  a file: at the end the number of sync points of the run
 //                    (every fsync and fdatasync of a file or directory in the
 //                    tree) is written there
@@ -99,6 +108,7 @@ struct Model {
   long points = 0;
   long crashAt = 0;
   std::string out, countFile;
+  std::vector<std::string> keep;  // TVK_CRASH_KEEP, relative to root
   bool written = false;
 };
 
@@ -286,12 +296,38 @@ int MadeDirectory(int result, int dirfd, const char* path) {
   return result;
 }
 
+// The paths of TVK_CRASH_KEEP put on the disk as they stand now.
+void KeepEarly(Model& m) {
+  for (const std::string& relative : m.keep) {
+    const std::string path = m.root + "/" + relative;
+    const size_t slash = path.find_last_of('/');
+    struct stat dst;
+    if (::lstat(path.substr(0, slash).c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) continue;
+    const int dir = ObjectOf(m, dst);  // an index: the objects may grow below
+    const std::string name = path.substr(slash + 1);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      m.objects[dir].entries.erase(name);
+      continue;
+    }
+    const int id = ObjectOf(m, st);
+    const int fd = RealOpen()(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    if (fd < 0 || !ReadAllFrom(fd, bytes)) Broken("the kept file " + path);
+    ::close(fd);
+    m.objects[id].content = std::move(bytes);
+    m.objects[id].mode = st.st_mode & 07777;
+    m.objects[dir].entries[name] = id;
+  }
+}
+
 // A sync point: the power may fail just before it; after it, what it syncs
 // is on the disk.
 int Sync(int fd, SyncFn real) {
   Model& m = M();
   if (!m.enabled || !UnderRoot(m, PathOf(fd))) return real(fd);
   std::lock_guard<std::mutex> hold(m.lock);
+  KeepEarly(m);
   if (++m.points == m.crashAt) {
     WriteDisk(m);
     _exit(CrashStatus);
@@ -347,6 +383,18 @@ __attribute__((constructor)) void Start() {
   if (const char* at = std::getenv("TVK_CRASH_AT")) m.crashAt = std::atol(at);
   if (const char* out = std::getenv("TVK_CRASH_OUT")) m.out = out;
   if (const char* count = std::getenv("TVK_CRASH_COUNT")) m.countFile = count;
+  if (const char* keep = std::getenv("TVK_CRASH_KEEP")) {
+    std::string word;
+    for (const char* c = keep;; ++c) {
+      if (*c == ' ' || *c == '\0') {
+        if (!word.empty()) m.keep.push_back(word);
+        word.clear();
+        if (*c == '\0') break;
+      } else {
+        word += *c;
+      }
+    }
+  }
   if (m.crashAt > 0 && m.out.empty()) {
     std::fprintf(stderr, "tvkpowerloss: TVK_CRASH_AT needs TVK_CRASH_OUT\n");
     _exit(NotModelledStatus);

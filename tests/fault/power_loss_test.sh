@@ -9,7 +9,9 @@
 # kill (tests/fault/power_point.sh): the whole change or none of it, the
 # journal, the archive and print.txt agreeing, tvkplaty check finding no
 # error. Besides, the record never goes back: once a point leaves it new,
-# every later one does, and a run that ended leaves it new.
+# every later one does, and a run that ended leaves it new. A sale and a
+# payout are run once more on a disk that takes their markers' unsynced
+# changes early, so that a marker removed unsynced comes back.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 fault_init "$1"
@@ -68,6 +70,16 @@ for op in sale payout; do
   seed=$FAULT_DIR/$op
   seed_with_history "$seed"
   power_seed "$seed" "$op" "$DRIVER" $(op_keys "$op")
+done
+
+# The same, on a disk that takes the markers' unsynced changes early (at
+# every sync point): a marker put in place and removed without a sync of its
+# directory comes back after the power loss, over a sale that was completed.
+for op in sale payout; do
+  seed=$FAULT_DIR/$op-kept
+  cp -a "$FAULT_DIR/$op" "$seed"
+  echo "DISKY/.tvkplaty/pending DISKY/.tvkplaty/pending.tmp" >"$seed/keep"
+  for k in $(seq 1 $(($(cat "$seed/points") + 1))); do echo "$seed $op $k"; done >>"$FAULT_DIR/points"
 done
 
 # F2 beside a record with a history.
@@ -135,7 +147,7 @@ xargs -P "${TVK_JOBS:-$(nproc)}" -n 3 bash "$here/power_point.sh" <"$FAULT_DIR/p
 grep FAILED "$results" | sort -k2,2n | head -40 >&2
 expect_eq "$(grep -c FAILED "$results")" 0 "power-loss points that failed"
 expect_eq "$(wc -l <"$results")" "$(wc -l <"$FAULT_DIR/points")" "results for the points"
-for name in sale-first sale payout create edit import undo recover; do
+for name in sale-first sale payout sale-kept payout-kept create edit import undo recover; do
   states=$(awk -v n="$name" '$1 == n && $3 == "ok" { print $2, $4 }' "$results" | sort -n | awk '{ printf "%s ", $2 }')
   echo "$name: $(($(cat "$FAULT_DIR/$name/points") + 1)) points: $states"
   expect_eq "$(grep -c -E 'new old' <<<"$states")" 0 "$name: a point after one that left the record new left it old"

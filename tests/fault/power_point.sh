@@ -7,7 +7,9 @@
 # them, OLD and NEW (the record R before and after OP; OLD empty when OP makes
 # R), counts.old / counts.new (the judge's line for either), check.args (what
 # the judge is given), command (the operation's command line, a word a line)
-# and points (how many sync points a run of OP has). OP names the operation:
+# and points (how many sync points a run of OP has), and keep when the disk
+# takes the unsynced changes of the files it names early (TVK_CRASH_KEEP of
+# tests/crash/power_loss.cpp). OP names the operation:
 # sale, payout, create, edit, import (of the records A, B and C: OLD/ and
 # NEW/ hold them), undo (of an import of A, B and C: OLD/ holds them as the
 # import left them, NEW/ as they were before it) or recover.
@@ -40,7 +42,8 @@ cp -a "$seed/DISKY" "$dir/run/"
 [[ -e $seed/print.txt ]] && cp -a "$seed/print.txt" "$dir/run/"
 mapfile -t command <"$seed/command"
 cd "$dir/run" || exit 2
-(LD_PRELOAD=$TVK_POWER_LOSS TVK_CRASH_ROOT=$dir/run TVK_CRASH_AT=$k TVK_CRASH_OUT=$dir/disk \
+keep=$(cat "$seed/keep" 2>/dev/null)
+(LD_PRELOAD=$TVK_POWER_LOSS TVK_CRASH_ROOT=$dir/run TVK_CRASH_AT=$k TVK_CRASH_OUT=$dir/disk TVK_CRASH_KEEP=$keep \
   "${command[@]}" >"$dir/out" 2>"$dir/err"; exit $?) 2>/dev/null
 code=$?
 points=$(cat "$seed/points")
