@@ -12,16 +12,21 @@
 //   record.OpenRead(); CreateTempFile(temp);
 //   change.DigestStreams(record, temp);        // the digests before and after, as the bytes go
 //   ... write the TempFile (and for a payout the
-//       statement to StatementTempPath), change.Field(...) and
+//       statement to StatementTempPath and to the temporary
+//       change.BeginPrintFile gives), change.Field(...) and
 //       change.Author(...) as the record is read ...
 //   FinishTempFile(record, temp);              // written out, synced, closed (rewrite.h)
 //   change.Prepare(TempFilePath);              // the pending marker put in place
 //   if (CommitFailure f = change.Commit()) ... f.state says what the failure means
 //
 // The entry goes into the journal as the record is read, once, still
-// without its END line (journal/pending_marker.h). Commit renames the TempFile over
-// the record (the commit point), then archives the statement, replaces
-// print.txt, ends the entry in the journal and removes the marker, and
+// without its END line (journal/pending_marker.h); Prepare syncs it, the one
+// sync before the commit point besides the new content's own (and for a
+// payout its statement's and print.txt's temporaries', with the temporary
+// statement's name). The marker is a hint, never synced: the record decides.
+// Commit renames the TempFile over the record (the commit point) and syncs its
+// directory, then archives the statement, renames print.txt's temporary into
+// place, ends the entry in the journal (synced) and removes the marker, and
 // releases the records lock whatever happened.
 //
 // A new record (it exists complete under its name; the lock is held and

@@ -8,17 +8,34 @@
 //   PENDING <journal size> <temporary statement or "-">
 //   JOURNAL <entry offset> <entry length> <lines> <check>
 //
-// The first line is written (and synced) as DISKY/.tvkplaty/pending.tmp
-// before the first byte of the entry, so that a program stopped while writing
-// the entry leaves the size to cut the journal back to. When the whole entry
-// (BEGIN to the line before END) is in the journal and synced, the second
-// line follows, naming where the entry stands and its END line's figures; the
-// marker is synced and renamed to pending, and its directory synced. After
-// the commit point the END line is appended (first cut back to the entry's
-// end, so that an append interrupted and made again never leaves it twice)
-// and the marker is removed. Whoever is about to change records looks for the
-// marker (one stat, no journal read) under the records lock and settles it
-// (recovery, journal/recovery.h).
+// The first line is written as DISKY/.tvkplaty/pending.tmp before the first
+// byte of the entry, so that a program stopped while writing the entry
+// leaves the size to cut the journal back to. When the whole entry (BEGIN to
+// the line before END) is in the journal and synced, the second line
+// follows, naming where the entry stands and its END line's figures, and the
+// marker is renamed to pending. After the commit point the END line is
+// appended (first cut back to the entry's end, so that an append interrupted
+// and made again never leaves it twice) and synced, and the marker is
+// removed. Whoever is about to change records looks for the marker (a stat)
+// and at the journal's last bytes under the records lock and settles what it
+// finds (recovery, journal/recovery.h).
+//
+// What is synced depends on what the marker is to the change (MarkerRole,
+// journal/pending_writer.h):
+//   - a change whose record's content decides (a sale, a payout, a new
+//     record, an edit): the marker is a hint, never synced, which serves a
+//     program that was killed (the kernel keeps every file). After a power
+//     loss the journal speaks instead: the entry synced before the commit
+//     point stands at its end without its END line (FindUnfinishedEntry),
+//     and is settled by the record as the marker would have been; bytes of
+//     an entry not whole go. A marker that comes back (its removal not
+//     synced) names an entry whose END line stands in place: that is never
+//     cut (EntryStandsComplete). Its removal can reach the disk only after
+//     the END line, which is synced before it is removed.
+//   - a change of several records: the marker in place is its commit
+//     point. Its PENDING line and name are synced before the entry's first
+//     byte, its JOURNAL line and name before the records are put in place,
+//     its removal after the END line.
 //
 // Markers left by an earlier version hold the whole entry after their
 // PENDING line instead of the JOURNAL line, with nothing of it in the

@@ -14,10 +14,18 @@
 //   - anything else: the record was changed by hand since. Nothing is
 //     touched but the marker; a recovery entry "changed-by-hand" names what
 //     was left in place.
-// Without a marker, an operation was interrupted before its commit point: its
-// temporary files (a marker being written, and with it the TempFile, the
-// temporary statement) are removed, the journal is cut back to where the
-// marker being written says the operation found it, and nothing is journalled.
+// Without a marker, the journal's end decides: an entry there without its
+// END line, whole to its digests, is the operation's whose marker (a hint,
+// never synced) a power loss took, and the record decides about it as above
+// (found not made, it goes without a recovery entry, as one that never put
+// its marker in place). Anything else was interrupted before its commit
+// point: its temporary files (a marker being written, and with it the
+// TempFile, the temporary statement) are removed, the journal is cut back to
+// its last whole entry (to where the marker being written says the
+// operation found it, when that is there), and nothing is journalled. A
+// marker whose entry's END line already stands in the journal names a
+// change that was completed: its entry is never cut, whatever the record
+// holds.
 // Every step can be interrupted and made again: the next recovery settles
 // what this one left.
 #pragma once
