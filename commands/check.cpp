@@ -210,7 +210,7 @@ void CheckJournal(Report& report, const JournalKnowledge& k) {
   if (pending) {
     std::string warning = UnsettledOperationWarning();
     while (!warning.empty() && warning.back() == '\n') warning.pop_back();
-    report.Finding(PendingPath, 0, RecordFinding::Kind::Warning,
+    report.Finding(PendingExists() ? PendingPath : JournalPath, 0, RecordFinding::Kind::Warning,
                    warning.empty() ? "an interrupted operation is not settled yet" : warning);
   }
   DIR* dir = nullptr;

@@ -172,29 +172,15 @@ JournalError EntryStandsComplete(const PendingMarker& marker, bool& complete) {
   if (!marker.inJournal || marker.endLine.empty()) return {};
   int fd = -1;
   if (auto e = OpenFile(JournalPath, O_RDONLY | O_CLOEXEC, fd)) return errno == ENOENT ? JournalError{} : e;
-  // The END line it names, where the entry it names ends: the line holds the
-  // entry's check, so no other entry's bytes can stand before it.
+  // The END line it names, where the entry it names ends. ReadPending found
+  // the entry's bytes before it whole, with the check that line holds.
   std::string end(marker.endLine.size(), '\0');
   size_t got = 0;
   const Failure read = ReadAt(fd, end.data(), end.size(), marker.entryOffset + marker.entryLength, got, JournalPath);
-  if (read) {
-    (void)CloseFile(fd);
-    return read;
-  }
-  end.resize(got);
-  if (end != marker.endLine) {
-    (void)CloseFile(fd);
-    return {};
-  }
-  // And the entry before it whole, read with that END line.
   (void)CloseFile(fd);
-  JournalReader reader;
-  if (auto e = reader.Open(JournalPath, marker.entryOffset)) return e;
-  reader.EndAt(marker.entryOffset + marker.entryLength + static_cast<int64_t>(end.size()), "");
-  JournalEntry entry;
-  const ReadStatus status = reader.Next(entry, [](const JournalAuthor&) {});
-  if (status == ReadStatus::Failed) return reader.Error();
-  complete = status == ReadStatus::Entry && entry.id == marker.entry.id;
+  if (read) return read;
+  end.resize(got);
+  complete = end == marker.endLine;
   return {};
 }
 

@@ -78,9 +78,9 @@ JournalError SettlePending(const PendingMarker& marker, const JournalEntry* note
 // loss brings back names an entry whose END line stands in place
 // (EntryStandsComplete): recovery then only removes it.
 JournalError SettleOwnPending(const PendingMarker& marker);
-// Whether the journal holds the marker's entry with its END line in place:
-// the change was completed and nothing of it is left to settle, whatever the
-// record holds now.
+// For a marker ReadPending found whole: whether the journal holds its END
+// line in place after its entry, so that the change was completed and its
+// entry must stay, whatever the record holds now.
 JournalError EntryStandsComplete(const PendingMarker& marker, bool& complete);
 // Whether the journal ends where a whole entry ends (or holds none yet, or
 // does not exist): one read of its last bytes. A journal that does not is
