@@ -61,6 +61,13 @@ Failure Worker::HandOn() {
 }
 
 Failure Worker::Finish() {
+  // All the work in one batch (a small record): made here, since the caller
+  // would only wait for a thread started for it.
+  if (!started_ && !noThread_) {
+    if (!batch_.empty()) failure_ = Make(batch_);
+    batch_.clear();
+    return failure_;
+  }
   if (Failure f = HandOn()) return f;
   if (noThread_ || !started_) return failure_;
   std::unique_lock<std::mutex> lock(mutex_);

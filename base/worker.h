@@ -20,7 +20,8 @@
 // exception out of the work (such as std::bad_alloc) is caught on the
 // thread and comes back as the failure WorkerException (never
 // std::terminate). Where no thread can be started, each batch is made on
-// the caller's thread when it is handed on.
+// the caller's thread when it is handed on, and so is the one batch of work
+// that Finish is given before any HandOn (no thread is started for it).
 #pragma once
 
 #include <condition_variable>

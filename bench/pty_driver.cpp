@@ -27,7 +27,10 @@
 // changed (print.txt, an archive, a journal), write and fsync as many bytes
 // as it left there (the growth of a file it appended to, the whole of one it
 // wrote anew). The ratio is the median operation time over the median
-// baseline. The peak resident size is the program's (wait4), in KiB.
+// baseline. A second baseline adds what putting the copy in the record's
+// place costs the disk: the copy renamed over a file of the record's name
+// and the directory synced; its ratio is the operation's time over it. The
+// peak resident size is the program's (wait4), in KiB.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -314,6 +317,7 @@ const char* NameOf(Operation op) { return op == Operation::View ? "view" : op ==
 struct RunResult {
   double operationMs = 0;
   double baselineMs = 0;
+  double placedMs = 0;  // the baseline with the copy renamed into place and its directory synced
   long rssKb = 0;
 };
 
@@ -368,10 +372,17 @@ RunResult RunOnce(const std::string& program, const fs::path& work, const fs::pa
   const std::vector<uint64_t> left = op == Operation::View ? std::vector<uint64_t>{} : BytesLeft(work, before);
 
   const fs::path scratch = work.parent_path() / "baseline";
+  CopyAndSync(pristine, scratch / "record");  // the file the copy replaces
   const auto start = Clock::now();
   CopyAndSync(pristine, scratch / "copy");
   for (size_t i = 0; i < left.size(); ++i) WriteAndSync(scratch / ("left" + std::to_string(i)), left[i]);
   result.baselineMs = Ms(Clock::now() - start);
+  const auto placing = Clock::now();
+  if (rename((scratch / "copy").c_str(), (scratch / "record").c_str()) != 0) Die("cannot rename the copy");
+  const int dir = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) Die("cannot sync " + scratch.string());
+  close(dir);
+  result.placedMs = result.baselineMs + Ms(Clock::now() - placing);
   for (const auto& entry : fs::directory_iterator(scratch)) fs::remove(entry.path());
   return result;
 }
@@ -406,8 +417,10 @@ int main(int argc, char** argv) {
   fs::remove_all(root);
   fs::create_directories(root / "baseline");
 
-  std::printf("| Operation | Authors | Record MB | Time ms | Disk's own time ms | Ratio | Resident peak KiB |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| Operation | Authors | Record MB | Time ms | Disk's own time ms | Ratio | With the rename ms | Ratio to it | "
+      "Resident peak KiB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (int64_t authors : sizes) {
     const fs::path pristine = root / "R.pristine";
     MakeRecord(pristine, authors);
@@ -416,17 +429,18 @@ int main(int argc, char** argv) {
       const fs::path work = root / "work";
       fs::remove_all(work);
       fs::create_directories(work / "DISKY");
-      std::vector<double> times, baselines;
+      std::vector<double> times, baselines, placed;
       long rss = 0;
       for (int i = 0; i < IterationsFor(authors); ++i) {
         RunResult r = RunOnce(program, work, pristine, op);
         times.push_back(r.operationMs);
         baselines.push_back(r.baselineMs);
+        placed.push_back(r.placedMs);
         rss = std::max(rss, r.rssKb);
       }
-      const double t = Median(times), b = Median(baselines);
-      std::printf("| %s | %lld | %.3f | %.2f | %.2f | %.2f | %ld |\n", NameOf(op), static_cast<long long>(authors), mb, t,
-                  b, t / b, rss);
+      const double t = Median(times), b = Median(baselines), p = Median(placed);
+      std::printf("| %s | %lld | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %ld |\n", NameOf(op),
+                  static_cast<long long>(authors), mb, t, b, t / b, p, t / p, rss);
       std::fflush(stdout);
     }
   }
