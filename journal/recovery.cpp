@@ -242,6 +242,8 @@ JournalError SettleInterrupted(std::time_t now, RecoveryReport& report) {
       struct stat st;
       if (auto e = StatPath(JournalPath, st)) return e;
       if (st.st_size == marker.entryOffset + marker.entryLength + static_cast<int64_t>(marker.endLine.size())) {
+        // A change of several records finishes what it left as always.
+        if (IsRecordsChange(marker.entry.kind)) return SettleMarker(now, marker, true, report);
         Describe(marker.entry, report);
         if (auto e = CheckJournalWritable(!report.statement.empty())) return e;
         return SettleFinished(now, marker, report);
