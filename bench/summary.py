@@ -187,7 +187,8 @@ def main():
             continue
         for line in open(path):
             cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if len(cells) != 7 or number(cells[3]) is None:
+            # 7 cells, or 9 with the baseline that puts the copy in place.
+            if len(cells) not in (7, 9) or number(cells[3]) is None:
                 continue
             key = (cells[0], cells[1])
             if key not in pty:
@@ -201,6 +202,12 @@ def main():
                        op, "{:,}".format(int(authors)), shown(values[0][0], "%.3f"),
                        shown(median([v[1] for v in values]), "%.2f"), shown(median([v[2] for v in values]), "%.2f"),
                        ratio_cell([v[3] for v in values])))
+        placed = [v for v in values if len(v) == 7]
+        if placed:
+            out.append("| %s of a record of %s authors, the same | %s ms | the same with the copy renamed into "
+                       "place and its directory synced %s ms | %s |" % (
+                           op, "{:,}".format(int(authors)), shown(median([v[1] for v in placed]), "%.2f"),
+                           shown(median([v[4] for v in placed]), "%.2f"), ratio_cell([v[5] for v in placed])))
     print("\n".join(out))
 
 
