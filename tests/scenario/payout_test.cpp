@@ -131,6 +131,34 @@ TEST_F(PayoutTest, WorkedExampleByteForByte) {
               "║Eva Mala                                        2.500 %               7 Kc  ║");
 }
 
+// A record of many authors, whose statement and journal lines the worker
+// beside the reading makes in several batches: every author paid once and in
+// order, in the statement and in the record.
+TEST_F(PayoutTest, ManyAuthorsArePaidInOrderBesideTheReading) {
+  constexpr int Authors = 20000;  // more than one batch of the worker
+  std::string text = "Velky\r\n100\r\n5\r\n";
+  for (int i = 0; i < Authors; ++i)
+    text += "\r\nAutor " + std::to_string(i) + "\r\n 5.00000000000000E-0003\r\n 2.10000000000000E+0001\r\n";
+  WriteFileBytes("DISKY/VELKY", text);
+  ScriptPayout();
+  RunToIdle();
+
+  // 21 Kc each: 11 paid, 10 the fee.
+  const std::vector<std::string> statement = SplitCrLf(ReadFileBytes("print.txt"));
+  ASSERT_EQ(statement.size(), static_cast<size_t>(11 + Authors + 3));
+  for (int i = 0; i < Authors; i += 997) {
+    const std::string name = "Autor " + std::to_string(i);
+    EXPECT_EQ(statement[static_cast<size_t>(11 + i)].substr(0, name.size() + 1), name + " ");
+    EXPECT_EQ(statement[static_cast<size_t>(11 + i)].substr(statement[static_cast<size_t>(11 + i)].size() - 6), " 11 Kc");
+  }
+  const std::string total = IntegerText(11 * Authors);
+  EXPECT_EQ(statement[static_cast<size_t>(12 + Authors)],
+            "Celkem vyplaceno [bez postovneho]" + Blanks(15 - total.size()) + total + ",- Kc");
+  const std::vector<std::string> record = SplitCrLf(ReadFileBytes("DISKY/VELKY"));
+  ASSERT_EQ(record.size(), static_cast<size_t>(3 + 4 * Authors + 1));
+  for (int i = 0; i < Authors; ++i) ASSERT_EQ(record[static_cast<size_t>(6 + 4 * i)], "0") << i;
+}
+
 TEST_F(PayoutTest, FeeTiersAndTheBalanceRule) {
   struct Case {
     const char* balance;  // the record's balance line
