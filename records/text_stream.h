@@ -84,6 +84,8 @@ class TextStream {
   // From now on every byte the open file gives (read) or takes (written out)
   // also goes to digest, until the stream is closed or reset.
   void DigestInto(ContentDigest* digest) { digest_ = digest; }
+  // The digest the stream's bytes go to now (nullptr: none).
+  ContentDigest* Digest() const { return digest_; }
   // Reading, just before the stream is closed: with a digest, fetches the
   // file's bytes to its end for the digest alone (they are not kept: the stream then reads
   // no more than it held already).
