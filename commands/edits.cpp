@@ -343,6 +343,13 @@ class EditRun {
   Refusal Changed() {
     const std::time_t now = std::time(nullptr);
     EditPlan plan;
+    // A TempFile left in place (for a person to look at, by a recovery)
+    // stays when the edit is refused: the edit is planned before it is
+    // replaced.
+    if (struct stat st; !LstatPath(TempFilePath, st)) {
+      if (Refusal r = Planned(plan)) return Abandoned(r.message);
+      if (plan.unchanged) return Unchanged(plan);
+    }
     TextStream temp;
     ContentDigest before, after;
     if (RecordError e = CreateTempFile(temp)) {
