@@ -40,8 +40,8 @@ run_bench() {  # EXE NAME [ARGS...]
 for exe in "$build"/bench/*_bench; do
   name=$(basename "$exe")
   if [[ $name == commands_bench ]]; then
-    run_bench "$exe" "$name" --benchmark_filter=-BM_EditLargeRecord
-    run_bench "$exe" commands_edit_bench --benchmark_filter=BM_EditLargeRecord
+    run_bench "$exe" "$name" --benchmark_filter=-BM_Edit/
+    run_bench "$exe" commands_edit_bench --benchmark_filter=BM_Edit/
   else
     run_bench "$exe" "$name"
   fi
@@ -151,10 +151,16 @@ for row in "tvkplaty check|BM_Check" "tvkplaty owed|BM_Owed" "tvkplaty export|BM
   echo "| $what | $(num "$(csv commands_bench "$bm/" bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_bench "$bm/" real_time)" %.0f) | $(num "$(csv commands_bench "$bm/" cat_ms)" %.0f) | $(num "$(csv commands_bench "$bm/" ratio)" %.2f) |"
 done
 echo
-echo "An edit (tvkplaty set-share) of a record of 100,000 authors, against one copy of the record written and synced (dd conv=fsync) in the same run:"
+echo "The edits of a record of 100,000 and of 1,000,000 authors, each against one copy of the record and one of the journal it leaves, written and synced (dd conv=fsync), in the same run:"
 echo
-echo "| Record MB | Time ms | Copy and sync ms | Ratio |"
-echo "|---|---|---|---|"
-echo "| $(num "$(csv commands_edit_bench BM_EditLargeRecord/ bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_edit_bench BM_EditLargeRecord/ real_time)" %.0f) | $(num "$(csv commands_edit_bench BM_EditLargeRecord/ copy_ms)" %.1f) | $(num "$(csv commands_edit_bench BM_EditLargeRecord/ ratio)" %.1f) |"
+echo "| Edit | Authors | Record MB | Journal bytes | Time ms | Copies and syncs ms | Ratio |"
+echo "|---|---|---|---|---|---|---|"
+kinds=(rename rename-author set-price add-author remove-author set-share)
+for k in 0 1 2 3 4 5; do
+  for n in 100000 1000000; do
+    p="BM_Edit/kind:$k/authors:$n/"
+    echo "| ${kinds[k]} | $n | $(num "$(csv commands_edit_bench "$p" bytes)" %.0f | awk '{ if ($1 == "-") print "-"; else printf "%.1f", $1 / 1e6 }') | $(num "$(csv commands_edit_bench "$p" journal_bytes)" %.0f) | $(num "$(csv commands_edit_bench "$p" real_time)" %.0f) | $(num "$(csv commands_edit_bench "$p" copy_ms)" %.1f) | $(num "$(csv commands_edit_bench "$p" ratio)" %.2f) |"
+  done
+done
 echo
 echo "Full outputs: $results"

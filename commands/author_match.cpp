@@ -39,7 +39,13 @@ std::string SortedWords(std::string_view key) {
 }  // namespace
 
 AuthorMatcher::AuthorMatcher(std::string_view typed, size_t nearest)
-    : typed_(typed), key_(AuthorKey(typed)), sortedKey_(SortedWords(key_)), nearest_(nearest) {}
+    : typed_(typed), key_(AuthorKey(typed)), sortedKey_(SortedWords(key_)), nearest_(nearest) {
+  for (const char c : key_)
+    if (c != ' ') {
+      ++counts_[static_cast<uint8_t>(c)];
+      ++keyLetters_;
+    }
+}
 
 int AuthorMatcher::Offer(std::string_view name) {
   const size_t order = offered_++;
@@ -57,7 +63,8 @@ int AuthorMatcher::Offer(std::string_view name) {
     matches_.push_back({std::string(name), order, 1});
     return static_cast<int>(matches_.size() - 1);
   }
-  if (nearest_ == 0) return -1;
+  // The nearest names are told only when no name matches.
+  if (nearest_ == 0 || !matches_.empty()) return -1;
   for (const Near& n : near_)
     if (n.name == name) return -1;
   // A name further off than every one kept is not measured.
@@ -65,6 +72,7 @@ int AuthorMatcher::Offer(std::string_view name) {
   const size_t lengths = scratchKey_.size() > key_.size() ? scratchKey_.size() - key_.size()
                                                           : key_.size() - scratchKey_.size();
   if (full && lengths >= near_.back().distance) return -1;
+  if (full && LettersApart(scratchKey_) >= near_.back().distance) return -1;
   const size_t distance = std::min(Distance(key_, scratchKey_), Distance(sortedKey_, SortedWords(scratchKey_)));
   if (full && distance >= near_.back().distance) return -1;
   Near n{distance, order, std::string(name)};
@@ -73,6 +81,26 @@ int AuthorMatcher::Offer(std::string_view name) {
   near_.insert(at, std::move(n));
   if (near_.size() > nearest_) near_.pop_back();
   return -1;
+}
+
+// At most the letters to change between the key and another, in either
+// word order: each change makes at most one letter other and takes one
+// away, so half the letters (blanks aside) that one has and the other has
+// not is never more than the letters to change.
+size_t AuthorMatcher::LettersApart(std::string_view other) {
+  // The letters both have, each as often as the one that has it less often.
+  size_t letters = 0, common = 0;
+  for (const char c : other) {
+    if (c == ' ') continue;
+    ++letters;
+    const auto b = static_cast<uint8_t>(c);
+    if (used_[b] < counts_[b]) {
+      ++used_[b];
+      ++common;
+    }
+  }
+  for (const char c : other) used_[static_cast<uint8_t>(c)] = 0;
+  return (letters + keyLetters_ - 2 * common + 1) / 2;
 }
 
 // The letters to insert, delete or replace to make one key of the other.

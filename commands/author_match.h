@@ -17,6 +17,7 @@
 // constant memory. Pure: no file, no clock.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -62,6 +63,7 @@ class AuthorMatcher {
     std::string name;
   };
   size_t Distance(std::string_view a, std::string_view b);
+  size_t LettersApart(std::string_view other);
 
   std::string typed_, key_, sortedKey_;
   size_t nearest_;
@@ -71,6 +73,8 @@ class AuthorMatcher {
   std::vector<Near> near_;          // distinct names that do not, the nearest kept
   std::string scratchKey_;
   std::vector<size_t> row_;
+  std::array<uint8_t, 256> counts_{}, used_{};  // of each letter of key_, blanks aside; LettersApart's
+  size_t keyLetters_ = 0;
   static constexpr size_t MaxListed = 8;
 };
 

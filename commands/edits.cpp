@@ -21,6 +21,8 @@
 #include "commands/record_files.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
+#include "base/worker.h"
+#include "records/author_batch.h"
 #include "records/content_digest.h"
 #include "numbers/field_rules.h"
 #include "journal/journalled_change.h"
@@ -377,8 +379,7 @@ class EditRun {
       if (Refusal r = Pass(temp, before, again, &plan, written)) return r;
     }
     if (std::optional<EditedAuthor> added = plan.AddedAuthor()) {
-      WriteAuthor(temp, *added);
-      if (ErrorPending()) return Before({TakeError(), TempFilePath, 0, "write"});
+      if (RecordError e = WriteAuthor(temp, *added)) return Before(e);
     }
     if (written.patchAt >= 0)
       if (RecordError e = Patched(temp, written.patchAt, plan.receiverAfter, after)) return Before(e);
@@ -432,10 +433,13 @@ class EditRun {
   Refusal Pass(TextStream& temp, ContentDigest& digest, EditPlan& plan, const EditPlan* fixed, Written& written) {
     EditPlanner planner(edit_);
     RecordError failure;
-    auto check = [&](const char* item) {
-      if (!failure && ErrorPending()) failure = {TakeError(), TempFilePath, 0, item};
-    };
     written = {};
+    // The blocks are written beside the walk, by a thread of their own that
+    // has temp (and written's patchAt) from the first batch handed on.
+    Worker writer([&](std::string_view batch) { return WriteBlocks(temp, batch, written.patchAt); });
+    auto handOn = [&] {
+      if (!failure && writer.Full()) failure = writer.HandOn();
+    };
     EditPlan sofar;  // the authors touched as known so far
     Real6 moved;     // the balance of the author removed, once met
     bool removedMet = false;
@@ -448,48 +452,42 @@ class EditRun {
           WriteNameText(temp, p.productAfter);
           WriteWholeText(temp, p.priceAfter);
           WriteNameText(temp, SoldText(p.sold));
-          check("write");
+          if (ErrorPending()) failure = {TakeError(), TempFilePath, 0, "write"};
           sofar = p;
         },
         [&](const RecordAuthor& a) {
           planner.Author(a);
           if (failure) return;
+          const size_t at = i++;
           if (fixed == nullptr) {
             if (sofar.target == EditPlan::None) sofar.target = planner.FirstNamed();
             if (sofar.receiver == EditPlan::None) sofar.receiver = planner.FirstTo();
           }
-          if (i == sofar.target) {
-            written.target = i;
+          if (at == sofar.target) {
+            written.target = at;
             moved = a.balance;
             removedMet = true;
           }
-          std::optional<EditedAuthor> edited = sofar.Author(i, a);
-          if (i == sofar.receiver && edited) {
-            written.receiver = i;
+          std::optional<EditedAuthor> edited = sofar.Author(at, a);
+          if (!edited) return;
+          Block block{edited->share, edited->balance, false};
+          if (at == sofar.receiver) {
+            written.receiver = at;
             if (fixed != nullptr) {
-              written.receiverAfter = edited->balance;
+              written.receiverAfter = block.balance;
             } else if (removedMet) {
-              const std::optional<Real6> sum = TryToReal6(a.balance.Value() + moved.Value());
-              edited->balance = sum.value_or(a.balance);
-              written.receiverAfter = edited->balance;
+              block.balance = TryToReal6(a.balance.Value() + moved.Value()).value_or(a.balance);
+              written.receiverAfter = block.balance;
             } else {
-              edited->balance = a.balance;
-              WriteSeparator(temp);
-              WriteNameText(temp, edited->name);
-              WriteExponentText(temp, edited->share.Value());
-              check("write");
-              if (!failure) failure = PlaceOfNext(temp, written.patchAt);
-              WriteExponentText(temp, edited->balance.Value());
-              check("write");
-              ++i;
-              return;
+              block.placeKept = true;  // its balance put right at the end
             }
           }
-          if (edited) WriteAuthor(temp, *edited);
-          check("write");
-          ++i;
+          AddAuthor(writer.Batch(), edited->name, block);
+          handOn();
         },
         DigestKind::Xxh3x128, &digest);
+    const RecordError wrote = writer.Finish();
+    if (!failure) failure = wrote;
     auto dropped = [&](const std::string& message) {
       temp.Reset();
       return Abandoned(message);
@@ -503,6 +501,30 @@ class EditRun {
       temp.Reset();
       return Before(failure);
     }
+    return {};
+  }
+
+  // An author's block as the walk hands it on to be written (the name before
+  // it in the batch, records/author_batch.h).
+  struct Block {
+    Real6 share, balance;
+    bool placeKept;  // where the balance stands is kept (PlaceOfNext)
+  };
+
+  // The blocks of a batch written to temp, on the writer's thread.
+  RecordError WriteBlocks(TextStream& temp, std::string_view batch, int64_t& patchAt) {
+    Block block;
+    char share[FormBufferSize], balance[FormBufferSize];
+    while (!batch.empty()) {
+      const std::string_view name = TakeAuthor(batch, block);
+      WriteSeparator(temp);
+      WriteNameText(temp, name);
+      WriteLine(temp, std::string_view(share, shareForms_.ExponentChars(block.share, share)));
+      if (block.placeKept)
+        if (RecordError e = PlaceOfNext(temp, patchAt)) return e;
+      WriteLine(temp, std::string_view(balance, ExponentChars(block.balance, balance)));
+    }
+    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
     return {};
   }
 
@@ -554,12 +576,14 @@ class EditRun {
     return {};
   }
 
-  static void WriteAuthor(TextStream& temp, const EditedAuthor& a) {
-    WriteSeparator(temp);
-    WriteNameText(temp, a.name);
-    WriteExponentText(temp, a.share.Value());
-    WriteExponentText(temp, a.balance.Value());
+  // An author's block, written after the walk (the author added).
+  RecordError WriteAuthor(TextStream& temp, const EditedAuthor& a) {
+    std::string batch;
+    AddAuthor(batch, a.name, Block{a.share, a.balance, false});
+    int64_t none = -1;
+    return WriteBlocks(temp, batch, none);
   }
+  ShareMemo shareForms_;  // the shares' forms made once (a record holds few shares)
 };
 
 // An edit's command line: RECORD and the operands of its form, then a dry run

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "commands/record_edit.h"
 #include "files/error_words.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
@@ -94,7 +95,9 @@ void JournalProof::Carried(const JournalEvent& event, const State& before) {
     size_t i = 0;
     for (const JournalEventAuthor& a : event.authors) {
       if (!a.hasBefore) continue;
-      if (i >= before.authors.size() || before.authors[i].name != a.name) {
+      // An edit's author lines hold the names after it.
+      const std::string name = event.kind == JournalEvent::Kind::Edit ? NameBeforeEdit(event, a.name) : a.name;
+      if (i >= before.authors.size() || before.authors[i].name != name) {
         Error(event.line, "the authors before the " + std::string(event.kind == JournalEvent::Kind::Edit ? "edit" : "change") +
                               " are not the ones the entry" + where + " left, though the record's bytes are");
         return;

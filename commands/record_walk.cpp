@@ -53,7 +53,8 @@ RecordWalk WalkRecord(RecordBytes& bytes, const std::function<void(const RecordH
     if (header)
       header({h->name, h->nameLength, h->price, h->priceValue, h->sold, h->line, h->priceLine, h->soldLine});
     while (std::optional<AuthorBlock> a = reader.NextAuthor())
-      if (author) author({a->name, a->nameLength, a->share, a->balance, a->nameLine, a->shareLine, a->balanceLine});
+      if (author)
+        author({std::move(a->name), a->nameLength, a->share, a->balance, a->nameLine, a->shareLine, a->balanceLine});
   }
   walk.findings = reader.Findings();
   walk.readable = reader.Readable();

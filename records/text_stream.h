@@ -173,6 +173,9 @@ struct StreamFailure {
 };
 const StreamFailure& LastStreamFailure();
 const StreamFailure& LastNumberWord();
+// Notes a number word that a reader of its own took from s's buffer (at
+// line), as the text operations below note the words they read.
+void NoteNumberWord(const TextStream& s, int line, std::string_view word);
 // The item of a failure given as a value (205) for the number word last read,
 // whose value is too large to keep: LastNumberWord names it.
 inline constexpr const char* TooLargeWordItem = "number word";

@@ -73,3 +73,46 @@ TEST(RecordReader, AFailureNamesItsErrorFileAndLine) {
 }
 
 }  // namespace
+
+// A record of many authors, read in the buffers of a file: the blocks in
+// the record's own form among others that are not (a tab before a number,
+// text on the line before an author, text after a number) read to the same
+// lines, figures and findings wherever a buffer ends.
+TEST(RecordReader, ManyBlocksReadTheSameWhereverABufferEnds) {
+  TemporaryWorkingDirectory work;
+  std::string text = CrLfLines({"Atlas", "120", "30"});
+  std::vector<std::string> expected{"header Atlas 120 30"};
+  std::vector<int> warnings;
+  for (int k = 0; k < 4000; ++k) {
+    const int line = 4 + 4 * k;
+    const std::string name = "Autor " + std::to_string(k) + std::string(static_cast<size_t>(k % 37), 'x');
+    std::string separator, share = k % 2 ? " 2.50000000000000E+0001" : " 7.50000000000000E+0001";
+    std::string balance = std::to_string(k) + (k % 13 == 8 ? " kc" : "");
+    if (k % 7 == 3) share = "\t" + share;
+    if (k % 11 == 5) separator = "x";
+    if (k % 11 == 5) warnings.push_back(line);
+    if (k % 13 == 8) warnings.push_back(line + 3);
+    text += CrLfLines({separator, name, share, balance});
+    expected.push_back("author " + std::to_string(line) + " " + name + " " + (k % 2 ? "25 " : "75 ") + std::to_string(k));
+  }
+  WriteFileBytes("DISKY/ATLAS", text);
+  const Walk walk = WalkRecord(RecordPath("ATLAS"));
+  EXPECT_EQ(walk.items, expected);
+  EXPECT_FALSE(walk.error);
+  RecordReader reader(RecordPath("ATLAS"));
+  std::vector<int> lines;
+  if (reader.Header()) {
+    int last = 0;
+    while (auto author = reader.NextAuthor()) {
+      EXPECT_EQ(author->balanceLine, author->line + 3);
+      last = author->balanceLine;
+    }
+    EXPECT_EQ(last, 3 + 4 * 4000);
+  }
+  for (const RecordFinding& f : reader.Findings()) {
+    EXPECT_EQ(f.kind, RecordFinding::Kind::Warning) << f.message;
+    lines.push_back(f.line);
+  }
+  EXPECT_EQ(lines, warnings);
+  EXPECT_TRUE(reader.Readable());
+}
