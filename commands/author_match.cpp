@@ -5,13 +5,23 @@
 #include "base/cp437_fold.h"
 #include "commands/output.h"
 
-std::string AuthorKey(std::string_view cp437) {
-  std::string key(cp437.size(), '\0');
+namespace {
+
+// The key of a name into a string that keeps its room.
+void KeyInto(std::string& key, std::string_view cp437) {
+  key.resize(cp437.size());
   for (size_t i = 0; i < cp437.size(); ++i) {
     uint8_t b = Cp437WithoutMarks(static_cast<uint8_t>(cp437[i]));
     if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
     key[i] = static_cast<char>(b);
   }
+}
+
+}  // namespace
+
+std::string AuthorKey(std::string_view cp437) {
+  std::string key;
+  KeyInto(key, cp437);
   return key;
 }
 
@@ -54,7 +64,7 @@ int AuthorMatcher::Offer(std::string_view name) {
       ++matches_[i].count;
       return static_cast<int>(i);
     }
-  scratchKey_ = AuthorKey(name);
+  KeyInto(scratchKey_, name);
   if (scratchKey_ == key_) {
     if (matches_.size() == MaxListed) {
       ++moreMatches_;

@@ -468,6 +468,12 @@ class EditRun {
             moved = a.balance;
             removedMet = true;
           }
+          if (at != sofar.target && at != sofar.receiver) {
+            // An author the edit does not touch is written as it is.
+            AddAuthor(writer.Batch(), a.name, Block{a.share, a.balance, false});
+            handOn();
+            return;
+          }
           std::optional<EditedAuthor> edited = sofar.Author(at, a);
           if (!edited) return;
           Block block{edited->share, edited->balance, false};

@@ -204,42 +204,47 @@ std::optional<ProjectHeader> RecordReader::Header() {
 }
 
 std::optional<AuthorBlock> RecordReader::NextAuthor() {
-  if (done_ || !started_) return std::nullopt;
+  AuthorBlock a;
+  if (!NextAuthor(a)) return std::nullopt;
+  return a;
+}
+
+bool RecordReader::NextAuthor(AuthorBlock& a) {
+  if (done_ || !started_) return false;
   // A block follows the header always, and after a block only when the
   // record does not end there.
   if (!firstBlock_) {
     const bool end = AtEnd(stream_);
-    if (Failed("end of record")) return std::nullopt;
+    if (Failed("end of record")) return false;
     if (end) {
       Finish();
-      return std::nullopt;
+      return false;
     }
   }
-  AuthorBlock a;
   a.line = tally_.line;
-  if (BlockInBuffer(a)) return a;
+  if (BlockInBuffer(a)) return true;
   std::string& separator = separator_;  // its room kept from block to block
   ReadText(stream_, separator, NameLimit);
   SkipRestOfLine(stream_);
-  if (Failed("separator")) return std::nullopt;
+  if (Failed("separator")) return false;
   a.nameLine = tally_.line;
   ReadText(stream_, a.name, NameLimit);
   a.nameLength = a.name.size() + SkipRestOfLine(stream_);
-  if (Failed("author name")) return std::nullopt;
+  if (Failed("author name")) return false;
   // The numbers' room kept from block to block.
   Number& share = share_;
   ReadNumber(share);
-  if (Failed("share")) return std::nullopt;
+  if (Failed("share")) return false;
   std::optional<Real6> shareValue = ShareValue(share);
-  if (!shareValue) return std::nullopt;
+  if (!shareValue) return false;
   Number& balance = balance_;
   if (share.found)
     ReadNumber(balance);
   else
     balance = Number{};
-  if (Failed("balance")) return std::nullopt;
+  if (Failed("balance")) return false;
   std::optional<Real6> balanceValue = Value(balance, "balance", "balance");
-  if (!balanceValue) return std::nullopt;
+  if (!balanceValue) return false;
 
   if (!balance.found) {
     endedShort_ = true;
@@ -252,7 +257,7 @@ std::optional<AuthorBlock> RecordReader::NextAuthor() {
       FoundError(a.nameLine, std::string(firstBlock_ ? "the first" : "the last") + " author " + Quoted(a.name) +
                                  " is cut short: no " + (share.found ? "balance" : "share and no balance"));
     Finish();
-    return std::nullopt;
+    return false;
   }
   if (!separator.empty())
     FoundWarning(a.line, "the line before an author is never read but holds " + Quoted(separator));
@@ -265,7 +270,7 @@ std::optional<AuthorBlock> RecordReader::NextAuthor() {
   a.shareLine = share.line;
   a.balanceLine = balance.line;
   firstBlock_ = false;
-  return a;
+  return true;
 }
 
 // Most blocks lie whole in the stream's buffer in the record's own form: an

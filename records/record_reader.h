@@ -77,6 +77,8 @@ class RecordReader {
 
   std::optional<ProjectHeader> Header();     // lines 1 to 3; call once, first
   std::optional<AuthorBlock> NextAuthor();   // nothing after the last block
+  // The same into a block read before (its room kept): false for nothing.
+  bool NextAuthor(AuthorBlock& into);
   const Failure& Error() const { return error_; }
 
   // Once Header or NextAuthor gave nothing:
