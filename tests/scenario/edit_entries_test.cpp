@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,18 +65,29 @@ std::vector<JournalEntry> Entries(std::string& lead) {
   return entries;
 }
 
-// The journal with every edit's author lines for every author of its record,
-// from the record as it was before the edit (by its digest), chained anew.
-std::string WithEveryAuthor(const std::map<std::string, std::string>& recordsByDigest) {
+// The journal with each entry changed by change, chained anew.
+std::string Rechained(const std::function<void(JournalEntry&)>& change) {
   std::string lead;
   std::vector<JournalEntry> entries = Entries(lead);
   std::string journal = lead, chain = HashHex(lead);
   for (JournalEntry e : entries) {
     std::erase_if(e.fields, [](const JournalField& f) { return f.key == "chain"; });
+    change(e);
+    const std::string text = ChainedEntryText(e, chain);
+    journal += text;
+    chain = text.substr(text.rfind('\t') + 1, 64);
+  }
+  return journal;
+}
+
+// The journal with every edit's author lines for every author of its record,
+// from the record as it was before the edit (by its digest).
+std::string WithEveryAuthor(const std::map<std::string, std::string>& recordsByDigest) {
+  return Rechained([&](JournalEntry& e) {
     if (e.kind == "edit" && !e.Field("authors-before").empty()) {
       const auto before = recordsByDigest.find(e.Field("digest-before"));
       EXPECT_NE(before, recordsByDigest.end()) << e.id;
-      if (before == recordsByDigest.end()) continue;
+      if (before == recordsByDigest.end()) return;
       std::vector<size_t> positions;
       for (size_t at = 0, next; at < e.Field("positions").size(); at = next + 1) {
         next = std::min(e.Field("positions").find(' ', at), e.Field("positions").size());
@@ -99,11 +111,7 @@ std::string WithEveryAuthor(const std::map<std::string, std::string>& recordsByD
         return f.key == "authors-before" || f.key == "authors-after" || f.key == "positions";
       });
     }
-    const std::string text = ChainedEntryText(e, chain);
-    journal += text;
-    chain = text.substr(text.rfind('\t') + 1, 64);
-  }
-  return journal;
+  });
 }
 
 class EditEntriesTest : public ::testing::Test {
@@ -186,6 +194,43 @@ TEST_F(EditEntriesTest, EveryReaderReadsTheEditsAsEntriesOfEveryAuthor) {
   WriteFileBytes(JournalPath, WithEveryAuthor(records_));
   EXPECT_NE(ReadFileBytes(JournalPath), written);
   EXPECT_EQ(Readings(), shortReadings);
+}
+
+// An edit's entry is held to the entry before it: the number of authors,
+// and the names and balances of those it touches, where the record's bytes
+// are the ones that entry left.
+TEST_F(EditEntriesTest, CheckHoldsAnEditOfTheAuthorsItTouchesToTheEntryBefore) {
+  WriteFileBytes("DISKY/ATLAS", CrLfLines({"Atlas", "150", "2", "", "Jan", " 5.00000000000000E+0001",
+                                           " 6.50000000000000E+0001", "", "Eva", " 5.00000000000000E+0001",
+                                           " 1.25000000000000E+0001"}));
+  ASSERT_FALSE(LockRecords());
+  ASSERT_FALSE(JournalCreatedRecord("ATLAS", std::time(nullptr)));
+  Run(SetShareCommand, {"ATLAS", "Eva", "40"});
+  const std::string written = ReadFileBytes(JournalPath);
+  struct Case {
+    const char* key;
+    std::string value;  // of the field, or of the author line's "before" when key is "before"
+    const char* error;
+  };
+  const Case cases[] = {
+      {"authors-before", "3", "the record had 2 authors after the entry of line 2, this entry finds 3 in the same bytes"},
+      {"positions", "1", "the authors before the edit are not the ones the entry of line 2 left"},
+      {"before", " 1.30000000000000E+0001", "the balance of \"Eva\" before it is 13.00 Kc, but the entry of line 2 left 12.50 Kc"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(JournalPath, written);
+    WriteFileBytes(JournalPath, Rechained([&](JournalEntry& e) {
+                     if (e.kind != "edit") return;
+                     for (JournalField& f : e.fields)
+                       if (f.key == c.key) f.value = c.value;
+                     if (std::string(c.key) == "before") e.authors[0].before = c.value;
+                   }));
+    const Ran r = RunCommand(CheckCommand, {});
+    EXPECT_EQ(r.status, 1) << c.key;
+    EXPECT_NE(r.out.find(c.error), std::string::npos) << c.key << ": " << r.out;
+  }
+  WriteFileBytes(JournalPath, written);
+  EXPECT_EQ(RunCommand(CheckCommand, {}).status, 0);
 }
 
 }  // namespace
