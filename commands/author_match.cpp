@@ -1,6 +1,7 @@
 #include "commands/author_match.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/cp437_fold.h"
 #include "commands/output.h"
@@ -27,9 +28,10 @@ std::string AuthorKey(std::string_view cp437) {
 
 namespace {
 
-// The words of a key in sorted order, so that "novak jan" is near "jan novak".
-std::string SortedWords(std::string_view key) {
-  std::vector<std::string_view> words;
+// The words of a key in sorted order, so that "novak jan" is near "jan novak",
+// into sorted (words: the room of the words, kept from name to name).
+void SortedWordsInto(std::string& sorted, std::vector<std::string_view>& words, std::string_view key) {
+  words.clear();
   size_t i = 0;
   while (i < key.size()) {
     while (i < key.size() && key[i] == ' ') ++i;
@@ -38,11 +40,17 @@ std::string SortedWords(std::string_view key) {
     if (i > start) words.push_back(key.substr(start, i - start));
   }
   std::sort(words.begin(), words.end());
-  std::string sorted;
+  sorted.clear();
   for (std::string_view w : words) {
     if (!sorted.empty()) sorted += ' ';
     sorted += w;
   }
+}
+
+std::string SortedWords(std::string_view key) {
+  std::string sorted;
+  std::vector<std::string_view> words;
+  SortedWordsInto(sorted, words, key);
   return sorted;
 }
 
@@ -83,7 +91,11 @@ int AuthorMatcher::Offer(std::string_view name) {
                                                           : key_.size() - scratchKey_.size();
   if (full && lengths >= near_.back().distance) return -1;
   if (full && LettersApart(scratchKey_) >= near_.back().distance) return -1;
-  const size_t distance = std::min(Distance(key_, scratchKey_), Distance(sortedKey_, SortedWords(scratchKey_)));
+  // Measured only as far as it can still be one of the nearest.
+  const size_t bound = full ? near_.back().distance : SIZE_MAX;
+  const size_t plain = Distance(key_, scratchKey_, bound);
+  SortedWordsInto(scratchSorted_, scratchWords_, scratchKey_);
+  const size_t distance = std::min(plain, Distance(sortedKey_, scratchSorted_, std::min(bound, plain)));
   if (full && distance >= near_.back().distance) return -1;
   Near n{distance, order, std::string(name)};
   auto at = std::upper_bound(near_.begin(), near_.end(), n,
@@ -114,19 +126,25 @@ size_t AuthorMatcher::LettersApart(std::string_view other) {
 }
 
 // The letters to insert, delete or replace to make one key of the other.
-size_t AuthorMatcher::Distance(std::string_view a, std::string_view key) {
+size_t AuthorMatcher::Distance(std::string_view a, std::string_view key, size_t bound) {
+  const size_t lengths = a.size() > key.size() ? a.size() - key.size() : key.size() - a.size();
+  if (lengths >= bound) return bound;
   row_.resize(a.size() + 1);
   for (size_t i = 0; i <= a.size(); ++i) row_[i] = i;
   for (size_t j = 1; j <= key.size(); ++j) {
     size_t diagonal = row_[0];
     row_[0] = j;
+    size_t least = row_[0];
     for (size_t i = 1; i <= a.size(); ++i) {
       const size_t above = row_[i];
       row_[i] = std::min({row_[i] + 1, row_[i - 1] + 1, diagonal + (a[i - 1] == key[j - 1] ? 0 : 1)});
       diagonal = above;
+      least = std::min(least, row_[i]);
     }
+    // No row has less than the one before it: the rest cannot come under the bound.
+    if (least >= bound) return bound;
   }
-  return row_[a.size()];
+  return std::min(row_[a.size()], bound);
 }
 
 AuthorMatch AuthorMatcher::Result() const {
