@@ -1,6 +1,7 @@
 #include "commands/author_match.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "base/cp437_fold.h"
@@ -8,14 +9,25 @@
 
 namespace {
 
+// The key of each byte, made once.
+const std::array<char, 256>& KeyBytes() {
+  static const std::array<char, 256> keys = [] {
+    std::array<char, 256> k{};
+    for (int c = 0; c < 256; ++c) {
+      uint8_t b = Cp437WithoutMarks(static_cast<uint8_t>(c));
+      if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
+      k[static_cast<size_t>(c)] = static_cast<char>(b);
+    }
+    return k;
+  }();
+  return keys;
+}
+
 // The key of a name into a string that keeps its room.
 void KeyInto(std::string& key, std::string_view cp437) {
+  const std::array<char, 256>& keys = KeyBytes();
   key.resize(cp437.size());
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    uint8_t b = Cp437WithoutMarks(static_cast<uint8_t>(cp437[i]));
-    if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
-    key[i] = static_cast<char>(b);
-  }
+  for (size_t i = 0; i < cp437.size(); ++i) key[i] = keys[static_cast<uint8_t>(cp437[i])];
 }
 
 }  // namespace
@@ -83,8 +95,6 @@ int AuthorMatcher::Offer(std::string_view name) {
   }
   // The nearest names are told only when no name matches.
   if (nearest_ == 0 || !matches_.empty()) return -1;
-  for (const Near& n : near_)
-    if (n.name == name) return -1;
   // A name further off than every one kept is not measured.
   const bool full = near_.size() == nearest_;
   const size_t lengths = scratchKey_.size() > key_.size() ? scratchKey_.size() - key_.size()
@@ -97,6 +107,8 @@ int AuthorMatcher::Offer(std::string_view name) {
   SortedWordsInto(scratchSorted_, scratchWords_, scratchKey_);
   const size_t distance = std::min(plain, Distance(sortedKey_, scratchSorted_, std::min(bound, plain)));
   if (full && distance >= near_.back().distance) return -1;
+  for (const Near& kept : near_)
+    if (kept.name == name) return -1;
   Near n{distance, order, std::string(name)};
   auto at = std::upper_bound(near_.begin(), near_.end(), n,
                              [](const Near& a, const Near& b) { return a.distance < b.distance; });
