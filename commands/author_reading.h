@@ -55,7 +55,7 @@ struct AuthorReading {
 };
 struct AuthorReadingShares {
   size_t shards = 0;                 // 0: CoreThreads()
-  JournalParts parts{512 << 10, 0};  // the journal's parts and their threads
+  JournalParts parts{256 << 10, 0};  // the journal's parts and their threads
 };
 AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::string>& records, bool allRecords,
                               const StatementPeriod& period, const std::set<std::string>* wanted,
