@@ -1,5 +1,7 @@
 #include "commands/author_reading.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -181,6 +183,12 @@ AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::st
                               const AuthorReadingShares& shares) {
   AuthorReading reading;
   const size_t shardCount = shares.shards > 0 ? shares.shards : CoreThreads();
+  // The shards' statements are most of what the command holds, made on the
+  // shards' threads. A thread's heap grows by what each allocation needs,
+  // and every growth takes the lock of the process's memory map that the
+  // other threads' page faults wait for: the heaps grow by 16 MiB at a time
+  // instead (untouched room, no memory used).
+  mallopt(M_TOP_PAD, 16 << 20);
   ThreadCrew crew(shardCount);
   // Each shard's books on its thread, made and (at the end) dropped there too.
   std::vector<std::optional<AuthorBooks>> books(shardCount);
