@@ -186,9 +186,10 @@ AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::st
   // The shards' statements are most of what the command holds, made on the
   // shards' threads. A thread's heap grows by what each allocation needs,
   // and every growth takes the lock of the process's memory map that the
-  // other threads' page faults wait for: the heaps grow by 16 MiB at a time
-  // instead (untouched room, no memory used).
-  mallopt(M_TOP_PAD, 16 << 20);
+  // other threads' page faults wait for: with a pad of 64 MiB (the most a
+  // thread's heap holds) each heap is made whole at once instead (untouched
+  // room, no memory used until it is).
+  mallopt(M_TOP_PAD, 64 << 20);
   ThreadCrew crew(shardCount);
   // Each shard's books on its thread, made and (at the end) dropped there too.
   std::vector<std::optional<AuthorBooks>> books(shardCount);
