@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/work_threads.h"
 #include "base/worker.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
@@ -545,11 +546,7 @@ struct PartInFlight {
   }
 };
 
-int PartThreads(int asked) {
-  if (asked > 0) return asked;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp<unsigned>(cores, 1, 8));
-}
+int PartThreads(int asked) { return asked > 0 ? asked : static_cast<int>(CoreThreads()); }
 
 }  // namespace
 
