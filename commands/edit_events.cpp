@@ -7,7 +7,10 @@ void WholeEdits::Keep(Known& known, const JournalEvent& event) {
   for (const JournalEventAuthor& a : event.authors) {
     if (!a.hasAfter) continue;
     if (n == known.authors.size()) known.authors.emplace_back();
-    known.authors[n++] = a;
+    KnownAuthor& k = known.authors[n++];
+    k.name.assign(a.name);
+    k.share = a.share;
+    k.balance = a.after;
   }
   known.authors.resize(n);
 }
@@ -40,11 +43,11 @@ const JournalEvent& WholeEdits::Whole(const JournalEvent& event) {
       take();
       continue;
     }
-    JournalEventAuthor& a = authors.emplace_back(known.authors[i]);
-    a.before = a.after;
-    a.hasBefore = a.hasAfter = true;
-    a.paid = a.postage = 0;
-    a.forfeited.clear();
+    const KnownAuthor& k = known.authors[i];
+    JournalEventAuthor& a = authors.emplace_back();
+    a.name = k.name;
+    a.share = k.share;
+    a.before = a.after = k.balance;
   }
   // The author added, after the last (its place is the number of authors before).
   while (touched < event.authors.size()) take();

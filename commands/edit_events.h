@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/journal_events.h"
+#include "numbers/real6.h"
 
 class WholeEdits {
  public:
@@ -29,9 +30,13 @@ class WholeEdits {
 
  private:
   // The authors the record's last entry left (their "after"), and its digest.
+  struct KnownAuthor {
+    std::string name;
+    Real6 share, balance;
+  };
   struct Known {
     std::string digest;
-    std::vector<JournalEventAuthor> authors;
+    std::vector<KnownAuthor> authors;
   };
   void Keep(Known& known, const JournalEvent& event);
   std::unordered_map<std::string, Known> records_;  // by the record's file name
