@@ -368,9 +368,11 @@ class EditRun {
       return Unchanged(plan);
     }
     if (written.target != plan.target || written.receiver != plan.receiver ||
-        (written.receiverAfter && !(*written.receiverAfter == plan.receiverAfter))) {
+        (written.receiverAfter && !(*written.receiverAfter == plan.receiverAfter)) ||
+        (written.patchAt >= 0 && !SameLength(plan.receiverBefore.balance, plan.receiverAfter))) {
       // The author meant is a later one than the first the name matched (an
-      // exact match wins): the record is written again, knowing it.
+      // exact match wins), or a balance to be put in its place would not
+      // fit there: the record is written again, knowing it.
       temp.Reset();
       if (RecordError e = CreateTempFile(temp)) return Before(e);
       before = after = ContentDigest{};
@@ -547,9 +549,16 @@ class EditRun {
     return {};
   }
 
+  // Whether two balances' forms have as many characters (the exponent form
+  // has one length, sign or blank first).
+  static bool SameLength(const Real6& a, const Real6& b) {
+    char x[FormBufferSize], y[FormBufferSize];
+    return ExponentChars(a, x) == ExponentChars(b, y);
+  }
+
   // The receiver's balance put in its place at `at`, in the same number of
-  // characters (the exponent form has one length); the bytes from there to
-  // the end then go into the digest.
+  // characters (SameLength); the bytes from there to the end then go into
+  // the digest.
   static RecordError Patched(TextStream& temp, int64_t at, const Real6& balance, ContentDigest& digest) {
     temp.Flush();
     if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
