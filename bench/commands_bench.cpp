@@ -10,8 +10,10 @@
 //                     and filtered by date or record (the rows picked from
 //                     the summary)
 //   tvkplaty list     over the 10,000 records (cat: the records and the journal)
-//   tvkplaty set-share on a record of 100,000 authors (against one copy of
-//                     the record written and synced: copy_ms)
+//   tvkplaty rename, rename-author, set-price, add-author, remove-author,
+//                     set-share on a record of 100,000 and of 1,000,000
+//                     authors (against one copy of the record and one of the
+//                     journal written and synced: copy_ms)
 //   tvkplaty author-statement --all
 //                     over 10,000 records that the same 5 authors share and
 //                     a journal of 100,000 sales (cat: the records and the
@@ -32,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -214,23 +218,30 @@ void BM_Export(benchmark::State& state) { OverRecords(state, {"export"}); }
 void BM_ExportLedger(benchmark::State& state) { OverRecords(state, {"export", "--ledger"}); }
 void BM_List(benchmark::State& state) { OverRecords(state, {"list"}); }
 
-// A record of EditAuthors authors, edited: set-share on its last author, the
-// share alternating so that every run changes the record (and its journal
-// entry holds every author). Against one copy of the record written and
-// synced (dd conv=fsync), timed in the same run. The journal is removed
-// before each run, so every run appends to an empty one.
-constexpr int EditAuthors = 100000;
+// A record of 100,000 or 1,000,000 authors, edited by each edit command in
+// turn: every run changes the record (a value set back and forth, an author
+// added and removed again untimed, or removed and added again untimed).
+// remove-author takes the last author's balance to the first author, who
+// comes before it in the record. Against one copy of the record and one of
+// the journal the edit leaves, each written and synced (dd conv=fsync), timed
+// in the same run after each edit. The journal is removed before each edit,
+// so every edit appends to an empty one. Counters: copy_ms (the two copies),
+// ratio (the edit's time / the copies' time, from the same iterations),
+// bytes (of the record), journal_bytes (of the journal an edit leaves).
+enum EditBench : int64_t { BenchRename, BenchRenameAuthor, BenchSetPrice, BenchAddAuthor, BenchRemoveAuthor, BenchSetShare };
 
 struct LargeRecord {
   std::string directory;
-  LargeRecord() {
+  std::map<int64_t, int> runs;  // of each kind, over the benchmark's calls
+  explicit LargeRecord(int64_t authors) {
     char pattern[] = "/tmp/tvk-edit-bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     directory = pattern;
     std::filesystem::create_directory(directory + "/DISKY");
     std::string text = "Large\r\n150\r\n1000\r\n";
-    for (int a = 0; a < EditAuthors; ++a)
-      text += "\r\nAuthor " + std::to_string(a) + "\r\n" + Exponent(0.001L) + "\r\n" + Exponent(a * 3 + 0.25L) + "\r\n";
+    for (int64_t a = 0; a < authors; ++a)
+      text += "\r\nAuthor " + std::to_string(a) + "\r\n" + Exponent(0.001L) + "\r\n" +
+              Exponent(static_cast<long double>(a) * 3 + 0.25L) + "\r\n";
     FILE* f = std::fopen((directory + "/DISKY/R").c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
@@ -238,24 +249,61 @@ struct LargeRecord {
   ~LargeRecord() { std::filesystem::remove_all(directory); }
 };
 
-void BM_EditLargeRecord(benchmark::State& state) {
-  static const LargeRecord record;
-  const std::string last = "Author " + std::to_string(EditAuthors - 1);
-  const std::vector<std::string> copy = {"/bin/dd", "if=DISKY/R", "of=DISKY/.copy", "bs=65536", "conv=fsync",
-                                         "status=none"};
-  double copyTotal = 0, oursTotal = 0;
-  int n = 0;
+// The edit of run n, and what sets the record back after it (untimed), if anything.
+struct EditRun {
+  std::vector<std::string> edit, back;
+};
+EditRun EditOf(EditBench kind, int64_t authors, int n) {
+  const std::string last = "Author " + std::to_string(authors - 1);
+  const bool odd = n % 2 != 0;
+  switch (kind) {
+    case BenchRename: return {{"rename", "R", odd ? "Large" : "Large 2"}, {}};
+    case BenchRenameAuthor:
+      return {{"rename-author", "R", odd ? last + " b" : last, odd ? last : last + " b"}, {}};
+    case BenchSetPrice: return {{"set-price", "R", odd ? "150" : "151"}, {}};
+    case BenchAddAuthor: return {{"add-author", "R", "Added", "1"}, {"remove-author", "R", "Added"}};
+    case BenchRemoveAuthor:
+      return {{"remove-author", "R", last, "--to", "Author 0"}, {"add-author", "R", last, "0.001"}};
+    case BenchSetShare: return {{"set-share", "R", last, odd ? "0.001" : "0.002"}, {}};
+  }
+  return {};
+}
+
+void BM_Edit(benchmark::State& state) {
+  const auto kind = static_cast<EditBench>(state.range(0));
+  const int64_t authors = state.range(1);
+  static std::map<int64_t, std::unique_ptr<LargeRecord>> records;
+  std::unique_ptr<LargeRecord>& record = records[authors];
+  if (!record) record = std::make_unique<LargeRecord>(authors);
+  const std::string& dir = record->directory;
+  const std::vector<std::string> copyRecord = {"/bin/dd", "if=DISKY/R", "of=DISKY/.copy", "bs=65536",
+                                               "conv=fsync", "status=none"};
+  const std::vector<std::string> copyJournal = {"/bin/dd", std::string("if=") + JournalPath, "of=DISKY/.journal-copy",
+                                                "bs=65536", "conv=fsync", "status=none"};
+  auto program = [](std::vector<std::string> words) {
+    words.insert(words.begin(), TVK_PROGRAM);
+    return words;
+  };
+  double copyTotal = 0, oursTotal = 0, journalBytes = 0;
+  int& n = record->runs[kind];
   for (auto _ : state) {
-    std::filesystem::remove(record.directory + "/" + JournalPath);
-    copyTotal += TimedRun(record.directory, copy);
-    const double t = TimedRun(record.directory, {TVK_PROGRAM, "set-share", "R", last, n++ % 2 ? "0.001" : "0.002"});
+    const EditRun run = EditOf(kind, authors, n++);
+    std::filesystem::remove(dir + "/" + JournalPath);
+    const double t = TimedRun(dir, program(run.edit));
     oursTotal += t;
     state.SetIterationTime(t);
+    journalBytes = static_cast<double>(std::filesystem::file_size(dir + "/" + JournalPath));
+    copyTotal += TimedRun(dir, copyRecord) + TimedRun(dir, copyJournal);
+    if (!run.back.empty()) TimedRun(dir, program(run.back));
   }
-  std::filesystem::remove(record.directory + "/DISKY/.copy");
+  // The record as the other kinds find it: a value set back.
+  if (n % 2 != 0 && EditOf(kind, authors, n).back.empty()) TimedRun(dir, program(EditOf(kind, authors, n++).edit));
+  std::filesystem::remove(dir + "/DISKY/.copy");
+  std::filesystem::remove(dir + "/DISKY/.journal-copy");
   state.counters["copy_ms"] = copyTotal * 1000 / static_cast<double>(state.iterations());
   state.counters["ratio"] = oursTotal / copyTotal;
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(record.directory + "/DISKY/R"));
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir + "/DISKY/R"));
+  state.counters["journal_bytes"] = journalBytes;
 }
 
 void BM_History(benchmark::State& state) {
@@ -309,7 +357,13 @@ BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2)
 BENCHMARK(BM_ExportLedger)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_List)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_AuthorStatementAll)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_EditLargeRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Edit)
+    ->ArgNames({"kind", "authors"})
+    ->ArgsProduct({{BenchRename, BenchRenameAuthor, BenchSetPrice, BenchAddAuthor, BenchRemoveAuthor, BenchSetShare},
+                   {100000, 1000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK(BM_History)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_HistoryWithoutSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -116,7 +116,15 @@ def ratio_cell(values):
     return "%.2f (%.2f to %.2f)" % (statistics.median(values), min(values), max(values))
 
 
+# The edits of commands_bench, by their kind's number (BM_Edit/kind:K/authors:N).
+EDITS = ["rename", "rename-author", "set-price", "add-author", "remove-author", "set-share"]
+
+
 def words_for(name):
+    edit = re.match(r"BM_Edit/kind:(\d+)/authors:(\d+)/", name)
+    if edit and int(edit.group(1)) < len(EDITS):
+        return "`tvkplaty %s`, a record of %s authors (against the copies of the record and of the journal it leaves)" % (
+            EDITS[int(edit.group(1))], "{:,}".format(int(edit.group(2))))
     size = re.search(r"/(\d+)/", name + "/")
     for prefix, words in WORDS:
         if name.startswith(prefix):

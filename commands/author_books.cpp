@@ -97,7 +97,33 @@ void AuthorBooks::Reconcile(const std::string& record, RecordState& state, const
     if (Find(found, sum.name) == nullptr && sum.exact != 0) line(sum.name, -sum.exact);
 }
 
-void AuthorBooks::Event(const JournalEvent& e) {
+AuthorBooks::Sums AuthorBooks::Moved(const Sums& known, const Sums& before, const Sums& after) {
+  Sums moved = known;
+  auto at = [&](const std::string& name) {
+    auto it = std::lower_bound(moved.begin(), moved.end(), name, [](const Sum& s, const std::string& n) { return s.name < n; });
+    if (it == moved.end() || it->name != name) it = moved.insert(it, Sum{name, 0, Haler{}, Real6{}});
+    return it;
+  };
+  for (const Sum& sum : before) {
+    auto it = at(sum.name);
+    it->exact -= sum.exact;
+    it->rounded -= sum.rounded;
+  }
+  for (const Sum& sum : after) {
+    auto it = at(sum.name);
+    it->exact += sum.exact;
+    it->rounded += sum.rounded;
+    it->share = sum.share;
+  }
+  // An author the edit removed is no longer one of the record's.
+  std::erase_if(moved, [&](const Sum& sum) {
+    return sum.exact == 0 && sum.rounded.IsZero() && Find(before, sum.name) != nullptr && Find(after, sum.name) == nullptr;
+  });
+  return moved;
+}
+
+void AuthorBooks::Event(const JournalEvent& given) {
+  const JournalEvent& e = edits_.Whole(given);
   if (e.kind == JournalEvent::Kind::Recovery) return;
   if (!to_.empty() && e.date > to_) return;
   RecordState& state = records_[e.record];
@@ -118,6 +144,13 @@ void AuthorBooks::Event(const JournalEvent& e) {
   }
   Settle(before);
   Settle(after);
+  if (e.Partial() && state.known) {
+    // An edit of the authors it touched whose record's other authors the
+    // journal did not know: they stay as last seen.
+    Sums moved = Moved(state.sums, before, after);
+    before = state.sums;
+    after = std::move(moved);
+  }
   if (!e.project.empty()) state.product = e.project;
   if (e.kind == JournalEvent::Kind::Edit && e.edit == "rename")
     for (const auto& [key, value] : e.fields)

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/edit_events.h"
 #include "commands/haler.h"
 #include "commands/journal_events.h"
 #include "numbers/real6.h"
@@ -118,6 +119,8 @@ class AuthorBooks {
   using Sums = std::vector<Sum>;
   static void Settle(Sums& sums);
   static const Sum* Find(const Sums& sums, const std::string& name);
+  // The sums known, with the authors an edit touched moved from before to after.
+  static Sums Moved(const Sums& known, const Sums& before, const Sums& after);
   // Where an author's account of a record is.
   struct AccountPlace {
     AuthorStatement* statement = nullptr;
@@ -146,4 +149,5 @@ class AuthorBooks {
   std::map<std::string, RecordState> records_;
   std::map<std::string, AuthorStatement> authors_;
   Sums before_, after_;  // an event's, their room kept from event to event
+  WholeEdits edits_;     // edits read with every author
 };

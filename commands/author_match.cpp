@@ -1,25 +1,49 @@
 #include "commands/author_match.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "base/cp437_fold.h"
 #include "commands/output.h"
 
+namespace {
+
+// The key of each byte, made once.
+const std::array<char, 256>& KeyBytes() {
+  static const std::array<char, 256> keys = [] {
+    std::array<char, 256> k{};
+    for (int c = 0; c < 256; ++c) {
+      uint8_t b = Cp437WithoutMarks(static_cast<uint8_t>(c));
+      if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
+      k[static_cast<size_t>(c)] = static_cast<char>(b);
+    }
+    return k;
+  }();
+  return keys;
+}
+
+// The key of a name into a string that keeps its room.
+void KeyInto(std::string& key, std::string_view cp437) {
+  const std::array<char, 256>& keys = KeyBytes();
+  key.resize(cp437.size());
+  for (size_t i = 0; i < cp437.size(); ++i) key[i] = keys[static_cast<uint8_t>(cp437[i])];
+}
+
+}  // namespace
+
 std::string AuthorKey(std::string_view cp437) {
-  std::string key(cp437.size(), '\0');
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    uint8_t b = Cp437WithoutMarks(static_cast<uint8_t>(cp437[i]));
-    if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
-    key[i] = static_cast<char>(b);
-  }
+  std::string key;
+  KeyInto(key, cp437);
   return key;
 }
 
 namespace {
 
-// The words of a key in sorted order, so that "novak jan" is near "jan novak".
-std::string SortedWords(std::string_view key) {
-  std::vector<std::string_view> words;
+// The words of a key in sorted order, so that "novak jan" is near "jan novak",
+// into sorted (words: the room of the words, kept from name to name).
+void SortedWordsInto(std::string& sorted, std::vector<std::string_view>& words, std::string_view key) {
+  words.clear();
   size_t i = 0;
   while (i < key.size()) {
     while (i < key.size() && key[i] == ' ') ++i;
@@ -28,18 +52,30 @@ std::string SortedWords(std::string_view key) {
     if (i > start) words.push_back(key.substr(start, i - start));
   }
   std::sort(words.begin(), words.end());
-  std::string sorted;
+  sorted.clear();
   for (std::string_view w : words) {
     if (!sorted.empty()) sorted += ' ';
     sorted += w;
   }
+}
+
+std::string SortedWords(std::string_view key) {
+  std::string sorted;
+  std::vector<std::string_view> words;
+  SortedWordsInto(sorted, words, key);
   return sorted;
 }
 
 }  // namespace
 
 AuthorMatcher::AuthorMatcher(std::string_view typed, size_t nearest)
-    : typed_(typed), key_(AuthorKey(typed)), sortedKey_(SortedWords(key_)), nearest_(nearest) {}
+    : typed_(typed), key_(AuthorKey(typed)), sortedKey_(SortedWords(key_)), nearest_(nearest) {
+  for (const char c : key_)
+    if (c != ' ') {
+      ++counts_[static_cast<uint8_t>(c)];
+      ++keyLetters_;
+    }
+}
 
 int AuthorMatcher::Offer(std::string_view name) {
   const size_t order = offered_++;
@@ -48,7 +84,7 @@ int AuthorMatcher::Offer(std::string_view name) {
       ++matches_[i].count;
       return static_cast<int>(i);
     }
-  scratchKey_ = AuthorKey(name);
+  KeyInto(scratchKey_, name);
   if (scratchKey_ == key_) {
     if (matches_.size() == MaxListed) {
       ++moreMatches_;
@@ -57,16 +93,22 @@ int AuthorMatcher::Offer(std::string_view name) {
     matches_.push_back({std::string(name), order, 1});
     return static_cast<int>(matches_.size() - 1);
   }
-  if (nearest_ == 0) return -1;
-  for (const Near& n : near_)
-    if (n.name == name) return -1;
+  // The nearest names are told only when no name matches.
+  if (nearest_ == 0 || !matches_.empty()) return -1;
   // A name further off than every one kept is not measured.
   const bool full = near_.size() == nearest_;
   const size_t lengths = scratchKey_.size() > key_.size() ? scratchKey_.size() - key_.size()
                                                           : key_.size() - scratchKey_.size();
   if (full && lengths >= near_.back().distance) return -1;
-  const size_t distance = std::min(Distance(key_, scratchKey_), Distance(sortedKey_, SortedWords(scratchKey_)));
+  if (full && LettersApart(scratchKey_) >= near_.back().distance) return -1;
+  // Measured only as far as it can still be one of the nearest.
+  const size_t bound = full ? near_.back().distance : SIZE_MAX;
+  const size_t plain = Distance(key_, scratchKey_, bound);
+  SortedWordsInto(scratchSorted_, scratchWords_, scratchKey_);
+  const size_t distance = std::min(plain, Distance(sortedKey_, scratchSorted_, std::min(bound, plain)));
   if (full && distance >= near_.back().distance) return -1;
+  for (const Near& kept : near_)
+    if (kept.name == name) return -1;
   Near n{distance, order, std::string(name)};
   auto at = std::upper_bound(near_.begin(), near_.end(), n,
                              [](const Near& a, const Near& b) { return a.distance < b.distance; });
@@ -75,20 +117,46 @@ int AuthorMatcher::Offer(std::string_view name) {
   return -1;
 }
 
+// At most the letters to change between the key and another, in either
+// word order: each change makes at most one letter other and takes one
+// away, so half the letters (blanks aside) that one has and the other has
+// not is never more than the letters to change.
+size_t AuthorMatcher::LettersApart(std::string_view other) {
+  // The letters both have, each as often as the one that has it less often.
+  size_t letters = 0, common = 0;
+  for (const char c : other) {
+    if (c == ' ') continue;
+    ++letters;
+    const auto b = static_cast<uint8_t>(c);
+    if (used_[b] < counts_[b]) {
+      ++used_[b];
+      ++common;
+    }
+  }
+  for (const char c : other) used_[static_cast<uint8_t>(c)] = 0;
+  return (letters + keyLetters_ - 2 * common + 1) / 2;
+}
+
 // The letters to insert, delete or replace to make one key of the other.
-size_t AuthorMatcher::Distance(std::string_view a, std::string_view key) {
+size_t AuthorMatcher::Distance(std::string_view a, std::string_view key, size_t bound) {
+  const size_t lengths = a.size() > key.size() ? a.size() - key.size() : key.size() - a.size();
+  if (lengths >= bound) return bound;
   row_.resize(a.size() + 1);
   for (size_t i = 0; i <= a.size(); ++i) row_[i] = i;
   for (size_t j = 1; j <= key.size(); ++j) {
     size_t diagonal = row_[0];
     row_[0] = j;
+    size_t least = row_[0];
     for (size_t i = 1; i <= a.size(); ++i) {
       const size_t above = row_[i];
       row_[i] = std::min({row_[i] + 1, row_[i - 1] + 1, diagonal + (a[i - 1] == key[j - 1] ? 0 : 1)});
       diagonal = above;
+      least = std::min(least, row_[i]);
     }
+    // No row has less than the one before it: the rest cannot come under the bound.
+    if (least >= bound) return bound;
   }
-  return row_[a.size()];
+  return std::min(row_[a.size()], bound);
 }
 
 AuthorMatch AuthorMatcher::Result() const {

@@ -17,6 +17,7 @@
 // constant memory. Pure: no file, no clock.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -61,7 +62,10 @@ class AuthorMatcher {
     size_t distance = 0, order = 0;
     std::string name;
   };
-  size_t Distance(std::string_view a, std::string_view b);
+  // The letters to change to make one key of the other, or bound when
+  // there are at least as many.
+  size_t Distance(std::string_view a, std::string_view b, size_t bound);
+  size_t LettersApart(std::string_view other);
 
   std::string typed_, key_, sortedKey_;
   size_t nearest_;
@@ -69,8 +73,11 @@ class AuthorMatcher {
   std::vector<Candidate> matches_;  // distinct names that match, at most MaxListed
   size_t moreMatches_ = 0;
   std::vector<Near> near_;          // distinct names that do not, the nearest kept
-  std::string scratchKey_;
+  std::string scratchKey_, scratchSorted_;
+  std::vector<std::string_view> scratchWords_;
   std::vector<size_t> row_;
+  std::array<uint8_t, 256> counts_{}, used_{};  // of each letter of key_, blanks aside; LettersApart's
+  size_t keyLetters_ = 0;
   static constexpr size_t MaxListed = 8;
 };
 

@@ -12,6 +12,7 @@
 #include "commands/arguments.h"
 #include "commands/author_books.h"
 #include "commands/command.h"
+#include "commands/journal_events.h"
 
 // The author a typed name (UTF-8, from the command line) means, among the
 // authors of the records named and of the journal's events of those records
@@ -41,9 +42,21 @@ UsageFault PeriodArgument(const ParsedArguments& args, StatementPeriod& period);
 // the journal and, for a period that runs to today, the records now. Records
 // or a journal that cannot be read are said on standard error as the
 // command's warnings and failures; status is 1 then.
+//
+// The work is shared among threads: the journal is read in parts
+// (ScanJournalInParts), and the accounts are kept in shards, the records
+// dealt among them by name, each shard on a thread of its own with the
+// events and the files of its records in their order. An account is made of
+// its record's events alone, so the shards' statements put together are
+// those of one AuthorBooks that took every event.
 struct AuthorReading {
   std::map<std::string, AuthorStatement> statements;  // by the stored name
   int status = 0;
 };
+struct AuthorReadingShares {
+  size_t shards = 0;                 // 0: CoreThreads()
+  JournalParts parts{256 << 10, 0};  // the journal's parts and their threads
+};
 AuthorReading ReadAuthorBooks(CommandContext& context, const std::vector<std::string>& records, bool allRecords,
-                              const StatementPeriod& period, const std::set<std::string>* wanted);
+                              const StatementPeriod& period, const std::set<std::string>* wanted,
+                              const AuthorReadingShares& shares = {});

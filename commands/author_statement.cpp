@@ -2,6 +2,8 @@
 // [--pdf FILE], and author-statement --all [--year YYYY] --dir DIR [--pdf]:
 // one author's money across every record for a period, from the journal's
 // exact values (commands/author_books.h), as text or as a PDF to be sent.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/work_threads.h"
 #include "commands/arguments.h"
 #include "commands/author_match.h"
 #include "commands/author_reading.h"
@@ -260,10 +263,14 @@ void AppendTable(std::string& text, std::string_view title, const Table& table) 
   table.AppendTo(text);
 }
 
-// The statement as text, written as it is made: the same heading, lines and
-// tables as the document, without the chart. One table's room serves every
-// record.
-std::string StatementText(const AuthorStatement& s, const StatementPeriod& p) {
+// The statement as text, handed to put a piece at a time as it is made (a
+// piece ends after a record's table, once it holds about PieceBytes): the
+// same heading, lines and tables as the document, without the chart. One
+// table's room serves every record.
+constexpr size_t PieceBytes = 1 << 20;
+
+template <class Put>
+void StatementText(const AuthorStatement& s, const StatementPeriod& p, Put&& put) {
   std::string text = std::string(Heading) + "\n";
   for (const std::string& l : HeadLines(s, p)) text += l + "\n";
   Table table(RecordColumns());
@@ -272,18 +279,23 @@ std::string StatementText(const AuthorStatement& s, const StatementPeriod& p) {
     table.Clear();
     RecordRows(a, p, shareWords, [&table](Cells cells) { table.Cells(cells); });
     AppendTable(text, RecordTitle(a), table);
+    if (text.size() >= PieceBytes) {
+      put(std::string_view(text));
+      text.clear();
+    }
   }
   Table totals(TotalsColumns());
   TotalsRows(s.Totals(), p, [&totals](Cells cells) { totals.Cells(cells); });
   AppendTable(text, TotalsTitle(s), totals);
-  return text;
+  put(std::string_view(text));
 }
 
 // A statement in the form asked for, as a file's bytes.
 bool StatementBytes(const AuthorStatement& s, const StatementPeriod& p, bool pdf, std::string& bytes,
                     std::string& why) {
   if (!pdf) {
-    bytes = StatementText(s, p);
+    bytes.clear();
+    StatementText(s, p, [&bytes](std::string_view piece) { bytes += piece; });
     return true;
   }
   return WritePdf(StatementDocument(s, p), bytes, why);
@@ -307,26 +319,54 @@ std::string SafeFileName(const std::string& utf8, std::set<std::string>& taken) 
   return name;
 }
 
+// Every author's statement into dir, the files listed (and their failures
+// said) author by author in the statements' order. The text files are
+// written on threads, an author at a time each; the PDFs then one after
+// another.
 int WriteAll(CommandContext& context, const std::map<std::string, AuthorStatement>& statements,
              const StatementPeriod& period, const std::string& dir, bool pdf, int status) {
   if (const Failure f = MakeDirectory(dir, 0777); f && errno != EEXIST) {
     CommandFailure(context, Command, ShownFileName(dir) + ": cannot be made: " + ErrorWords(f.code));
     return 1;
   }
+  struct AuthorFiles {
+    const AuthorStatement* statement;
+    std::string file;       // the path without .txt or .pdf
+    bool textWritten = false;
+    std::string textWhy;
+  };
+  std::vector<AuthorFiles> files;
   std::set<std::string> taken;
-  for (const auto& [name, statement] : statements) {
-    const std::string file = dir + "/" + SafeFileName(Utf8FromCp437(name), taken);
-    for (bool asPdf : {false, true}) {
-      if (asPdf && !pdf) continue;
-      std::string bytes, why;
-      const std::string path = file + (asPdf ? ".pdf" : ".txt");
-      if (!StatementBytes(statement, period, asPdf, bytes, why) || !WriteWholeFile(path, bytes, why)) {
-        CommandFailure(context, Command, ShownFileName(path) + ": " + why);
-        status = 1;
-        continue;
-      }
-      context.out.Line(ShownFileName(path));
+  for (const auto& [name, statement] : statements)
+    files.push_back({&statement, dir + "/" + SafeFileName(Utf8FromCp437(name), taken), false, ""});
+
+  std::atomic<size_t> next = 0;
+  RunOnThreads(std::min(files.size(), CoreThreads()), [&](size_t) {
+    for (size_t i; (i = next++) < files.size();) {
+      AuthorFiles& f = files[i];
+      WholeFileWriter text(f.file + ".txt");
+      StatementText(*f.statement, period, [&text](std::string_view piece) { text.Write(piece); });
+      f.textWritten = text.Close(f.textWhy);
     }
+  });
+
+  for (const AuthorFiles& f : files) {
+    const std::string textPath = f.file + ".txt";
+    if (f.textWritten) {
+      context.out.Line(ShownFileName(textPath));
+    } else {
+      CommandFailure(context, Command, ShownFileName(textPath) + ": " + f.textWhy);
+      status = 1;
+    }
+    if (!pdf) continue;
+    std::string bytes, why;
+    const std::string path = f.file + ".pdf";
+    if (!StatementBytes(*f.statement, period, true, bytes, why) || !WriteWholeFile(path, bytes, why)) {
+      CommandFailure(context, Command, ShownFileName(path) + ": " + why);
+      status = 1;
+      continue;
+    }
+    context.out.Line(ShownFileName(path));
   }
   return status;
 }

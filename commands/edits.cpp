@@ -3,6 +3,11 @@
 // rewrite of the record.
 #include "commands/edits.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -14,6 +19,11 @@
 #include "commands/change_words.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
+#include "files/file_calls.h"
+#include "files/file_io.h"
+#include "base/worker.h"
+#include "records/author_batch.h"
+#include "records/content_digest.h"
 #include "numbers/field_rules.h"
 #include "journal/journalled_change.h"
 #include "numbers/number_forms.h"
@@ -279,6 +289,11 @@ class EditRun {
     EditPlanner planner(edit_);
     RecordWalk walk = WalkRecordFile(
         record_, [&](const RecordHeader& h) { planner.Header(h); }, [&](const RecordAuthor& a) { planner.Author(a); });
+    return Judged(walk, planner, plan);
+  }
+
+  // The plan at the end of a walk, or why the edit is refused.
+  Refusal Judged(const RecordWalk& walk, EditPlanner& planner, EditPlan& plan) {
     if (!walk.readable)
       return {WalkError(record_, walk) +
               "; the record is not changed while it does not read cleanly (run tvkplaty check)"};
@@ -322,25 +337,67 @@ class EditRun {
   }
   Refusal Before(const RecordError& e) { return Abandoned(FailureText(e) + "; nothing was changed"); }
 
-  // Under the lock, an interrupted operation settled: the change.
+  // Under the lock, an interrupted operation settled: the change. The record
+  // is read once: as it is read, the edit is planned and the new content
+  // written to the TempFile, the digests of both taken from the bytes as
+  // they go. A refusal known only at the end drops the TempFile; the entry
+  // is begun only for an edit that is made.
   Refusal Changed() {
     const std::time_t now = std::time(nullptr);
     EditPlan plan;
-    if (Refusal r = Planned(plan)) return Abandoned(r.message);
-    if (plan.unchanged) {
-      AbandonRecordRewrite();
-      Report(plan);
-      return {};
+    // A TempFile left in place (for a person to look at, by a recovery)
+    // stays when the edit is refused: the edit is planned before it is
+    // replaced.
+    if (struct stat st; !LstatPath(TempFilePath, st)) {
+      if (Refusal r = Planned(plan)) return Abandoned(r.message);
+      if (plan.unchanged) return Unchanged(plan);
     }
+    TextStream temp;
+    ContentDigest before, after;
+    if (RecordError e = CreateTempFile(temp)) {
+      // A refusal (or nothing to change) is said before a failure to write.
+      if (Refusal r = Planned(plan)) return Abandoned(r.message);
+      if (plan.unchanged) return Unchanged(plan);
+      return Before(e);
+    }
+    temp.DigestInto(&after);
+    Written written;
+    if (Refusal r = Pass(temp, before, plan, nullptr, written)) return r;
+    if (plan.unchanged) {
+      temp.Reset();
+      return Unchanged(plan);
+    }
+    if (written.target != plan.target || written.receiver != plan.receiver ||
+        (written.receiverAfter && !(*written.receiverAfter == plan.receiverAfter)) ||
+        (written.patchAt >= 0 && !SameLength(plan.receiverBefore.balance, plan.receiverAfter))) {
+      // The author meant is a later one than the first the name matched (an
+      // exact match wins), or a balance to be put in its place would not
+      // fit there: the record is written again, knowing it.
+      temp.Reset();
+      if (RecordError e = CreateTempFile(temp)) return Before(e);
+      before = after = ContentDigest{};
+      temp.DigestInto(&after);
+      EditPlan again;
+      if (Refusal r = Pass(temp, before, again, &plan, written)) return r;
+    }
+    if (std::optional<EditedAuthor> added = plan.AddedAuthor()) {
+      if (RecordError e = WriteAuthor(temp, *added)) return Before(e);
+    }
+    if (written.patchAt >= 0)
+      if (RecordError e = Patched(temp, written.patchAt, plan.receiverAfter, after)) return Before(e);
 
     JournalledChange change;
     change_ = &change;
     if (JournalError e = change.Begin("edit", record_, now, false)) return Before(e);
-    for (const JournalField& f : plan.JournalFields())
-      if (JournalError e = change.Field(f.key, f.value)) return Before(e);
-    TextStream temp;
-    if (RecordError e = CreateTempFile(temp)) return Before(e);
-    if (Refusal r = WriteEdited(plan, temp, change)) return r;
+    // The digests go on in the change's, from the bytes read and written so far.
+    change.DigestStreams(record_stream_, temp);
+    *record_stream_.Digest() = before;
+    *temp.Digest() = after;
+    for (const std::vector<JournalField>& fields : {plan.JournalFields(), plan.ShapeFields()})
+      for (const JournalField& f : fields)
+        if (JournalError e = change.Field(f.key, f.value)) return Before(e);
+    for (const auto& [i, line] : plan.TouchedLines())
+      if (JournalError e = change.Author(line)) return Before(e);
     if (RecordError e = FinishTempFile(record_stream_, temp)) return Before(e);
     if (JournalError e = change.Prepare(TempFilePath)) return Before(e);
 
@@ -356,50 +413,192 @@ class EditRun {
     return {};
   }
 
-  // The second walk: the record's new content to the TempFile and the
-  // journal's author lines, author by author.
-  Refusal WriteEdited(const EditPlan& plan, TextStream& temp, JournalledChange& change) {
-    RecordError failure;
-    auto check = [&](const char* item) {
-      if (!failure && ErrorPending()) failure = {TakeError(), TempFilePath, 0, item};
-    };
-    size_t i = 0;
-    bool same = true;
-    RecordWalk walk = WalkRecordFile(
-        record_,
-        [&](const RecordHeader& h) {
-          same = h.name == plan.productBefore && h.priceWhole == plan.priceBefore && h.sold == plan.sold;
-          WriteNameText(temp, plan.productAfter);
-          WriteWholeText(temp, plan.priceAfter);
-          WriteNameText(temp, SoldText(plan.sold));
-          check("write");
-        },
-        [&](const RecordAuthor& a) {
-          if (failure) return;
-          if (i == plan.target && a.name != plan.edit.name) same = false;
-          if (std::optional<EditedAuthor> edited = plan.Author(i, a)) WriteAuthor(temp, *edited);
-          check("write");
-          if (JournalError e = change.Author(plan.JournalLine(i, a))) failure = e;
-          ++i;
-        });
-    if (!walk.readable || !same || i != plan.authorsBefore)
-      return Abandoned(ShownRecordPath(record_) + ": the record changed while it was being edited; nothing was changed");
-    if (std::optional<EditedAuthor> added = plan.AddedAuthor()) {
-      WriteAuthor(temp, *added);
-      check("write");
-      if (!failure)
-        if (JournalError e = change.Author(plan.AddedJournalLine())) failure = e;
-    }
-    if (failure) return Before(failure);
+  Refusal Unchanged(const EditPlan& plan) {
+    AbandonRecordRewrite();
+    Report(plan);
     return {};
   }
 
-  static void WriteAuthor(TextStream& temp, const EditedAuthor& a) {
-    WriteSeparator(temp);
-    WriteNameText(temp, a.name);
-    WriteExponentText(temp, a.share.Value());
-    WriteExponentText(temp, a.balance.Value());
+  // What a walk wrote for the authors the edit touches.
+  struct Written {
+    size_t target = EditPlan::None, receiver = EditPlan::None;
+    std::optional<Real6> receiverAfter;  // the receiver's balance, when written after the author removed
+    int64_t patchAt = -1;  // else where the receiver's balance line begins in the TempFile
+  };
+
+  // One walk of the record: planned into plan, and its new content written
+  // to temp (the added author aside), author by author. The authors the edit
+  // touches are those the planner has found so far, or with fixed those of
+  // a plan made before. The balance of an author who receives one, met
+  // before the author removed, is written as it was and its place kept, to
+  // be put right at the end (Patched). A refusal drops the TempFile.
+  Refusal Pass(TextStream& temp, ContentDigest& digest, EditPlan& plan, const EditPlan* fixed, Written& written) {
+    EditPlanner planner(edit_);
+    RecordError failure;
+    written = {};
+    // The blocks are written beside the walk, by a thread of their own that
+    // has temp (and written's patchAt) from the first batch handed on.
+    Worker writer([&](std::string_view batch) { return WriteBlocks(temp, batch, written.patchAt); });
+    auto handOn = [&] {
+      if (!failure && writer.Full()) failure = writer.HandOn();
+    };
+    EditPlan sofar;  // the authors touched as known so far
+    Real6 moved;     // the balance of the author removed, once met
+    bool removedMet = false;
+    size_t i = 0;
+    RecordWalk walk = WalkRecordFile(
+        record_,
+        [&](const RecordHeader& h) {
+          planner.Header(h);
+          const EditPlan& p = fixed != nullptr ? *fixed : planner.SoFar();
+          WriteNameText(temp, p.productAfter);
+          WriteWholeText(temp, p.priceAfter);
+          WriteNameText(temp, SoldText(p.sold));
+          if (ErrorPending()) failure = {TakeError(), TempFilePath, 0, "write"};
+          sofar = p;
+        },
+        [&](const RecordAuthor& a) {
+          planner.Author(a);
+          if (failure) return;
+          const size_t at = i++;
+          if (fixed == nullptr) {
+            if (sofar.target == EditPlan::None) sofar.target = planner.FirstNamed();
+            if (sofar.receiver == EditPlan::None) sofar.receiver = planner.FirstTo();
+          }
+          if (at == sofar.target) {
+            written.target = at;
+            moved = a.balance;
+            removedMet = true;
+          }
+          if (at != sofar.target && at != sofar.receiver) {
+            // An author the edit does not touch is written as it is.
+            AddAuthor(writer.Batch(), a.name, Block{a.share, a.balance, false});
+            handOn();
+            return;
+          }
+          std::optional<EditedAuthor> edited = sofar.Author(at, a);
+          if (!edited) return;
+          Block block{edited->share, edited->balance, false};
+          if (at == sofar.receiver) {
+            written.receiver = at;
+            if (fixed != nullptr) {
+              written.receiverAfter = block.balance;
+            } else if (removedMet) {
+              block.balance = TryToReal6(a.balance.Value() + moved.Value()).value_or(a.balance);
+              written.receiverAfter = block.balance;
+            } else {
+              block.placeKept = true;  // its balance put right at the end
+            }
+          }
+          AddAuthor(writer.Batch(), edited->name, block);
+          handOn();
+        },
+        DigestKind::Xxh3x128, &digest);
+    const RecordError wrote = writer.Finish();
+    if (!failure) failure = wrote;
+    auto dropped = [&](const std::string& message) {
+      temp.Reset();
+      return Abandoned(message);
+    };
+    if (Refusal r = Judged(walk, planner, plan)) return dropped(r.message);
+    if (walk.digest.empty())
+      return dropped(ShownRecordPath(record_) + ": cannot be read to its end; nothing was changed");
+    if (fixed != nullptr && (plan.target != fixed->target || plan.receiver != fixed->receiver))
+      return dropped(ShownRecordPath(record_) + ": the record changed while it was being edited; nothing was changed");
+    if (failure) {
+      temp.Reset();
+      return Before(failure);
+    }
+    return {};
   }
+
+  // An author's block as the walk hands it on to be written (the name before
+  // it in the batch, records/author_batch.h).
+  struct Block {
+    Real6 share, balance;
+    bool placeKept;  // where the balance stands is kept (PlaceOfNext)
+  };
+
+  // The blocks of a batch written to temp, on the writer's thread.
+  RecordError WriteBlocks(TextStream& temp, std::string_view batch, int64_t& patchAt) {
+    Block block;
+    char share[FormBufferSize], balance[FormBufferSize];
+    while (!batch.empty()) {
+      const std::string_view name = TakeAuthor(batch, block);
+      WriteSeparator(temp);
+      WriteNameText(temp, name);
+      WriteLine(temp, std::string_view(share, shareForms_.ExponentChars(block.share, share)));
+      if (block.placeKept)
+        if (RecordError e = PlaceOfNext(temp, patchAt)) return e;
+      WriteLine(temp, std::string_view(balance, ExponentChars(block.balance, balance)));
+    }
+    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    return {};
+  }
+
+  // Where the next byte written to temp will stand: its bytes so far
+  // written out, the digest of them taken; the digest of the bytes after
+  // them is Patched's to take.
+  static RecordError PlaceOfNext(TextStream& temp, int64_t& at) {
+    temp.Flush();
+    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    struct stat st;
+    if (Failure e = StatOpenFile(temp.Descriptor(), st, TempFilePath, "write")) return e;
+    at = st.st_size;
+    temp.DigestInto(nullptr);
+    return {};
+  }
+
+  // Whether two balances' forms have as many characters (the exponent form
+  // has one length, sign or blank first).
+  static bool SameLength(const Real6& a, const Real6& b) {
+    char x[FormBufferSize], y[FormBufferSize];
+    return ExponentChars(a, x) == ExponentChars(b, y);
+  }
+
+  // The receiver's balance put in its place at `at`, in the same number of
+  // characters (SameLength); the bytes from there to the end then go into
+  // the digest.
+  static RecordError Patched(TextStream& temp, int64_t at, const Real6& balance, ContentDigest& digest) {
+    temp.Flush();
+    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    const int fd = temp.Descriptor();
+    char text[FormBufferSize];
+    const size_t n = ExponentChars(balance, text);
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t w =
+          Retried([&] { return static_cast<int>(::pwrite(fd, text + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done))); });
+      if (w < 0) return {ErrorNumberFor(errno), TempFilePath, 0, "write"};
+      done += static_cast<size_t>(w);
+    }
+    // Read back (from memory, as a rule: the bytes were just written).
+    int in = -1;
+    if (Failure e = OpenFile(TempFilePath, O_RDONLY | O_CLOEXEC, in)) return e;
+    std::string block(1 << 16, '\0');
+    for (int64_t offset = at;;) {
+      size_t got = 0;
+      if (Failure e = ReadAt(in, block.data(), block.size(), offset, got, TempFilePath)) {
+        (void)CloseFile(in);
+        return e;
+      }
+      if (got == 0) break;
+      digest.Add(std::string_view(block.data(), got));
+      offset += static_cast<int64_t>(got);
+    }
+    if (Failure e = CloseFile(in, TempFilePath)) return e;
+    temp.DigestInto(&digest);
+    return {};
+  }
+
+  // An author's block, written after the walk (the author added).
+  RecordError WriteAuthor(TextStream& temp, const EditedAuthor& a) {
+    std::string batch;
+    AddAuthor(batch, a.name, Block{a.share, a.balance, false});
+    int64_t none = -1;
+    return WriteBlocks(temp, batch, none);
+  }
+  ShareMemo shareForms_;  // the shares' forms made once (a record holds few shares)
 };
 
 // An edit's command line: RECORD and the operands of its form, then a dry run

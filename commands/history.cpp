@@ -25,6 +25,7 @@
 #include "commands/arguments.h"
 #include "commands/author_reading.h"
 #include "commands/command.h"
+#include "commands/edit_events.h"
 #include "commands/haler.h"
 #include "commands/history_summary.h"
 #include "commands/journal_events.h"
@@ -692,10 +693,12 @@ int AuthorHistory(CommandContext& context, const ParsedArguments& args, const Da
   Listing listing(context.out, csv, false, nullptr);
   listing.Header();
   JournalEvent mine;
+  WholeEdits edits;  // an edit lists the author when it is one of its record's
   const JournalScan scan = ScanJournal(
-      [&](const JournalEvent& e) {
+      [&](const JournalEvent& given) {
+        if (!names.empty() && !ContainsRecord(names, given.record)) return;
+        const JournalEvent& e = edits.Whole(given);
         if ((!from.empty() && e.date < from) || (!to.empty() && e.date > to)) return;
-        if (!names.empty() && !ContainsRecord(names, e.record)) return;
         mine = e;
         std::erase_if(mine.authors, [&](const JournalEventAuthor& a) {
           return a.name != lookup.name &&

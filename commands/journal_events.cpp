@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/work_threads.h"
 #include "base/worker.h"
 #include "commands/record_files.h"
 #include "files/file_calls.h"
@@ -64,6 +65,32 @@ std::string_view FieldOf(const JournalEntry& entry, std::string_view key) {
   return {};
 }
 
+// The fields of an edit's entry that holds only the authors it touches
+// (commands/record_edit.h).
+bool IsShapeField(std::string_view key) {
+  return key == "authors-before" || key == "authors-after" || key == "positions";
+}
+
+// Such an edit's counts and its authors' places; true for an entry of every
+// author, which has none of them.
+bool EditShape(const JournalEntry& entry, JournalEvent& event) {
+  const std::string_view before = FieldOf(entry, "authors-before"), after = FieldOf(entry, "authors-after");
+  if (before.empty() && after.empty()) return true;
+  if (!ParseCount(before, event.authorsBefore) || !ParseCount(after, event.authorsAfter)) return false;
+  std::string_view positions = FieldOf(entry, "positions");
+  int64_t last = -1;
+  for (JournalEventAuthor& a : event.authors) {
+    const size_t blank = positions.find(' ');
+    int64_t place = 0;
+    if (!ParseCount(positions.substr(0, blank), place) || place < 1 || place - 1 <= last ||
+        place - 1 > event.authorsBefore)
+      return false;
+    a.position = last = place - 1;
+    positions = blank == std::string_view::npos ? std::string_view{} : positions.substr(blank + 1);
+  }
+  return positions.empty();
+}
+
 // The event read from entry, into an event read before: its strings and
 // authors keep their room, so that reading event after event allocates
 // nothing. Its line and hash are the caller's.
@@ -109,15 +136,19 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.rowDate.clear();
   event.line = 0;
   event.hash.clear();
+  event.authorsBefore = event.authorsAfter = -1;
   if (event.kind == JournalEvent::Kind::Edit) {
     event.edit.assign(FieldOf(entry, "edit"));
     for (const JournalField& f : entry.fields)
-      if (f.key != "edit" && f.key != "digest-before" && f.key != "digest-after") event.fields.emplace_back(f.key, f.value);
+      if (f.key != "edit" && f.key != "digest-before" && f.key != "digest-after" && !IsShapeField(f.key))
+        event.fields.emplace_back(f.key, f.value);
   }
   event.authors.resize(entry.authors.size());
-  for (size_t i = 0; i < entry.authors.size(); ++i)
+  for (size_t i = 0; i < entry.authors.size(); ++i) {
     if (!ToAuthor(entry.authors[i], event.authors[i])) return false;
-  return true;
+    event.authors[i].position = -1;
+  }
+  return event.kind != JournalEvent::Kind::Edit || EditShape(entry, event);
 }
 
 }  // namespace
@@ -515,11 +546,7 @@ struct PartInFlight {
   }
 };
 
-int PartThreads(int asked) {
-  if (asked > 0) return asked;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp<unsigned>(cores, 1, 8));
-}
+int PartThreads(int asked) { return asked > 0 ? asked : static_cast<int>(CoreThreads()); }
 
 }  // namespace
 

@@ -21,6 +21,10 @@ struct JournalEventAuthor {
   // An edit's author lines: an author added has no balance before, one
   // removed none after (each reads as 0 above).
   bool hasBefore = true, hasAfter = true;
+  // An edit's author line of an entry that holds only the authors it
+  // touches: the author's place in the record, from 0 (commands/record_edit.h);
+  // -1 otherwise.
+  int64_t position = -1;
 };
 
 struct JournalEvent {
@@ -39,6 +43,11 @@ struct JournalEvent {
   std::string edit;       // edit: the command ("set-price", ...; commands/record_edit.h)
   std::vector<std::pair<std::string, std::string>> fields;  // edit: its fields after "edit", in order
   std::vector<JournalEventAuthor> authors;  // in record order
+  // An edit whose entry holds only the authors it touches: the number of the
+  // record's authors before and after it; -1 for an entry of every author
+  // (commands/edit_events.h makes one of the other).
+  int64_t authorsBefore = -1, authorsAfter = -1;
+  bool Partial() const { return authorsBefore >= 0; }
   std::string digestAfter;  // a record change: the digest of the record it left ("none" when removed)
   std::string digestBefore; // and of the record it found ("none" for a new one)
   std::string soldBefore, soldAfter;  // sale: the pieces sold, as written

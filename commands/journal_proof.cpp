@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "commands/record_edit.h"
 #include "files/error_words.h"
 #include "files/file_calls.h"
 #include "files/file_io.h"
@@ -78,22 +79,36 @@ void JournalProof::Carried(const JournalEvent& event, const State& before) {
   // changed by hand in between is check's warning of the record itself.
   if (event.digestBefore.empty() || event.digestBefore != before.digest) return;
   const std::string where = " of line " + std::to_string(before.line);
-  size_t i = 0;
-  for (const JournalEventAuthor& a : event.authors) {
-    if (!a.hasBefore) continue;
-    if (i >= before.authors.size() || before.authors[i].name != a.name) {
-      Error(event.line, "the authors before the " + std::string(event.kind == JournalEvent::Kind::Edit ? "edit" : "change") +
-                            " are not the ones the entry" + where + " left, though the record's bytes are");
-      return;
-    }
-    if (!(before.authors[i].after == a.before))
-      Error(event.line, "the balance of " + Quoted(a.name) + " before it is " + Kc(a.before) + ", but the entry" +
-                            where + " left " + Kc(before.authors[i].after) + " in the same bytes");
-    ++i;
-  }
-  if (i != before.authors.size() && event.kind != JournalEvent::Kind::Create)
+  auto count = [&](size_t found) {
     Error(event.line, "the record had " + std::to_string(before.authors.size()) + " authors after the entry" + where +
-                          ", this entry finds " + std::to_string(i) + " in the same bytes");
+                          ", this entry finds " + std::to_string(found) + " in the same bytes");
+  };
+  if (event.Partial()) {
+    // An edit of the authors it touched whose record's others are not known
+    // here: only their number can be held to the entry before.
+    if (before.authorsKnown && static_cast<int64_t>(before.authors.size()) != event.authorsBefore)
+      count(static_cast<size_t>(event.authorsBefore));
+    return;
+  }
+  // (Not known after an edit whose record's other authors were not.)
+  if (before.authorsKnown) {
+    size_t i = 0;
+    for (const JournalEventAuthor& a : event.authors) {
+      if (!a.hasBefore) continue;
+      // An edit's author lines hold the names after it.
+      const std::string name = event.kind == JournalEvent::Kind::Edit ? NameBeforeEdit(event, a.name) : a.name;
+      if (i >= before.authors.size() || before.authors[i].name != name) {
+        Error(event.line, "the authors before the " + std::string(event.kind == JournalEvent::Kind::Edit ? "edit" : "change") +
+                              " are not the ones the entry" + where + " left, though the record's bytes are");
+        return;
+      }
+      if (!(before.authors[i].after == a.before))
+        Error(event.line, "the balance of " + Quoted(a.name) + " before it is " + Kc(a.before) + ", but the entry" +
+                              where + " left " + Kc(before.authors[i].after) + " in the same bytes");
+      ++i;
+    }
+    if (i != before.authors.size() && event.kind != JournalEvent::Kind::Create) count(i);
+  }
   const std::string& soldNow = event.kind == JournalEvent::Kind::Sale ? event.soldBefore : event.sold;
   if (!soldNow.empty() && !before.sold.empty() && soldNow != before.sold)
     Error(event.line, "the pieces sold before it are " + soldNow + ", but the entry" + where + " left " + before.sold);
@@ -246,7 +261,8 @@ void JournalProof::Undo(const JournalEvent& event) {
     Error(event.line, "the pieces sold after the undo are " + event.soldAfter + ", not the " + before.sold + where);
 }
 
-void JournalProof::Event(const JournalEvent& event) {
+void JournalProof::Event(const JournalEvent& given) {
+  const JournalEvent& event = edits_.Whole(given);
   if (event.kind == JournalEvent::Kind::Recovery) return;
   const std::string key = Folded(event.record);
   auto known = records_.find(key);
@@ -263,8 +279,10 @@ void JournalProof::Event(const JournalEvent& event) {
   now.digest = event.digestAfter;
   now.line = event.line;
   now.authors.clear();
-  for (const JournalEventAuthor& a : event.authors)
-    if (a.hasAfter) now.authors.push_back(a);
+  now.authorsKnown = !event.Partial();
+  if (now.authorsKnown)
+    for (const JournalEventAuthor& a : event.authors)
+      if (a.hasAfter) now.authors.push_back(a);
   if (event.kind == JournalEvent::Kind::Sale)
     now.sold = event.soldAfter;
   else if (!event.sold.empty())

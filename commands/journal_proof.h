@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commands/edit_events.h"
 #include "commands/journal_events.h"
 #include "commands/record_walk.h"
 
@@ -44,6 +45,7 @@ class JournalProof {
     std::vector<JournalEventAuthor> authors;  // its "after" column
     std::string sold;    // pieces sold after it, when an entry says so
     int64_t line = 0;
+    bool authorsKnown = true;  // false after an edit of the authors it touched, whose others were not known
   };
   void Error(int64_t line, std::string message);
   void Carried(const JournalEvent& event, const State& before);
@@ -53,6 +55,7 @@ class JournalProof {
   void Statement(const JournalEvent& event, const std::string& text);
 
   std::map<std::string, State> records_;  // by the record's name folded
+  WholeEdits edits_;  // edits read with every author
   // What each import found of each of its records (authors: their balance
   // before), by the import's id and the record's name folded.
   std::map<std::pair<std::string, std::string>, State> imported_;

@@ -244,7 +244,13 @@ void LedgerBooks::Event(const LedgerEvent& event) {
     for (const auto& [account, balance] : then.accounts) declared_.insert(account);
     books_[event.record] = std::move(then);
   }
-  if (!created) {
+  if (event.partial) {
+    // Only the authors it touched are known: a record the books do not hold
+    // opens with them, and the others are brought to what the records hold
+    // by the next event that knows them (or by the records now).
+    if (!books_.contains(event.record))
+      Reconcile(event.record, BalancesOf(event.record, event.before), event.date, "");
+  } else if (!created) {
     Reconcile(event.record, BalancesOf(event.record, event.before), event.date,
               "balances changed outside the program");
   } else if (books_.contains(event.record)) {
@@ -252,8 +258,20 @@ void LedgerBooks::Event(const LedgerEvent& event) {
     // is gone with the old file.
     Reconcile(event.record, Balances{}, event.date, "the record was made anew");
   }
-  const Balances after = BalancesOf(event.record, event.after);
   const Balances& before = books_[event.record];
+  Balances after;
+  if (event.partial) {
+    // The accounts as the books hold them, the touched authors' moved.
+    const Balances gone = BalancesOf(event.record, event.before), come = BalancesOf(event.record, event.after);
+    Balances moved = before;
+    for (const auto& [account, balance] : gone.accounts) moved.Add(account, -balance);
+    for (const auto& [account, balance] : come.accounts) moved.Add(account, balance);
+    // An author's account that the edit emptied and no author has now is closed.
+    for (const auto& [account, balance] : moved.accounts)
+      if (!balance.IsZero() || !gone.index.contains(account) || come.index.contains(account)) after.Add(account, balance);
+  } else {
+    after = BalancesOf(event.record, event.after);
+  }
 
   std::vector<std::string> comments{"at " + event.time};
   std::string date = DateFor(event.date);

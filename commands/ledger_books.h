@@ -93,6 +93,9 @@ struct LedgerEvent {
   Haler postage;          // payout: the sum of the postage kept
   std::string edit;       // edit: what it changed, in words; a balance it
                           // moved is a transfer between the authors' accounts
+  bool partial = false;   // edit: before and after hold only the authors it
+                          // touched (the record's others were not known to
+                          // the journal): the others stay as the books hold them
   std::string id;         // the journal entry's id: the transaction's code
 };
 

@@ -13,6 +13,7 @@
 
 #include "commands/arguments.h"
 #include "commands/command.h"
+#include "commands/edit_events.h"
 #include "commands/journal_events.h"
 #include "commands/ledger_books.h"
 #include "commands/output.h"
@@ -59,6 +60,7 @@ bool ToLedgerEvent(const JournalEvent& from, LedgerEvent& to) {
     case JournalEvent::Kind::Edit:
       to.kind = LedgerEvent::Kind::Edit;
       to.edit = EditInWords(from, LedgerName);
+      to.partial = from.Partial();
       for (const JournalEventAuthor& a : from.authors) {
         if (a.hasBefore) to.before.push_back({NameBeforeEdit(from, a.name), a.before});
         if (a.hasAfter) to.after.push_back({a.name, a.after});
@@ -99,13 +101,14 @@ int LedgerExport(CommandContext& context, const std::vector<std::string>& names,
 
   int status = 0;
   LedgerEvent event;
+  WholeEdits edits;  // every author of an edit's record
   // With --since, the entries up to the one named make the books' state without a word.
   books.Quiet(continuing);
   bool sinceFound = false;
   const JournalScan scan = ScanJournal(
       [&](const JournalEvent& e) {
         if (all || ContainsRecord(names, e.record))
-          if (ToLedgerEvent(e, event)) books.Event(event);
+          if (ToLedgerEvent(edits.Whole(e), event)) books.Event(event);
         if (continuing && !sinceFound && e.id == options.since) {
           sinceFound = true;
           books.Quiet(false);

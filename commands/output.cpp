@@ -362,14 +362,34 @@ void Table::WriteTo(Output& out) const {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
-  int fd = -1;
-  Failure f = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fd, "open", 0666);
-  if (!f) {
-    f = WriteAll(fd, bytes, path);
-    const Failure closed = CloseFile(fd, path);
-    if (!f) f = closed;
+  WholeFileWriter file(path);
+  file.Write(bytes);
+  return file.Close(why);
+}
+
+WholeFileWriter::~WholeFileWriter() {
+  if (fd_ >= 0) (void)CloseFile(fd_, path_);
+}
+
+void WholeFileWriter::Open() {
+  opened_ = true;
+  failure_ = OpenFile(path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fd_, "open", 0666);
+  if (failure_) fd_ = -1;
+}
+
+void WholeFileWriter::Write(std::string_view bytes) {
+  if (!opened_) Open();
+  if (!failure_) failure_ = WriteAll(fd_, bytes, path_);
+}
+
+bool WholeFileWriter::Close(std::string& why) {
+  if (!opened_) Open();
+  if (fd_ >= 0) {
+    const Failure closed = CloseFile(fd_, path_);
+    fd_ = -1;
+    if (!failure_) failure_ = closed;
   }
-  if (!f) return true;
-  why = std::string(f.item) + " failed: " + ErrorWords(f.code);
+  if (!failure_) return true;
+  why = std::string(failure_.item) + " failed: " + ErrorWords(failure_.code);
   return false;
 }

@@ -8,7 +8,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "base/failure.h"
 
 // --- text --------------------------------------------------------------------
 
@@ -73,6 +76,27 @@ class Output {
 // Writes bytes to the file at path (made, or replaced), for a file a command
 // is asked to write (a statement). False with the reason in words.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why);
+
+// The same, the bytes given a piece at a time: the file is made (or emptied)
+// at the first piece, and once a step has failed the later pieces are
+// dropped; Close gives the first failure, in the words of WriteWholeFile.
+class WholeFileWriter {
+ public:
+  explicit WholeFileWriter(std::string path) : path_(std::move(path)) {}
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+  ~WholeFileWriter();  // a file not closed is closed
+
+  void Write(std::string_view bytes);
+  bool Close(std::string& why);
+
+ private:
+  void Open();
+  std::string path_;
+  int fd_ = -1;
+  bool opened_ = false;
+  Failure failure_;
+};
 
 // Whether the descriptor is a terminal that may be given colour: a terminal,
 // NO_COLOR unset or empty, TERM set and not "dumb".

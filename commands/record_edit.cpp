@@ -72,6 +72,8 @@ void EditPlanner::Header(const RecordHeader& header) {
   plan_.productBefore = plan_.productAfter = header.name;
   plan_.priceBefore = plan_.priceAfter = header.priceWhole.value_or(0);
   plan_.sold = header.sold;
+  if (plan_.edit.kind == EditKind::Rename) plan_.productAfter = plan_.edit.newName;
+  if (plan_.edit.kind == EditKind::SetPrice) plan_.priceAfter = plan_.edit.price;
 }
 
 void EditPlanner::Author(const RecordAuthor& author) {
@@ -100,11 +102,9 @@ EditPlan EditPlanner::Plan() {
 
   switch (e.kind) {
     case EditKind::Rename:
-      p.productAfter = e.newName;
       p.unchanged = p.productAfter == p.productBefore;
       break;
     case EditKind::SetPrice:
-      p.priceAfter = e.price;
       p.unchanged = p.priceAfter == p.priceBefore;
       break;
     case EditKind::RenameAuthor:
@@ -231,6 +231,43 @@ std::vector<JournalField> EditPlan::JournalFields() const {
       f.push_back({"share-after", ExponentForm(edit.share.Value())});
       break;
   }
+  return f;
+}
+
+std::vector<std::pair<size_t, JournalAuthor>> EditPlan::TouchedLines() const {
+  std::vector<std::pair<size_t, JournalAuthor>> lines;
+  auto line = [&](size_t i, const EditedAuthor& a) {
+    lines.emplace_back(i, JournalLine(i, RecordAuthor{a.name, a.name.size(), a.share, a.balance}));
+  };
+  switch (edit.kind) {
+    case EditKind::RenameAuthor:
+    case EditKind::SetShare:
+      line(target, targetBefore);
+      break;
+    case EditKind::RemoveAuthor:
+      if (receiver != None && receiver < target) line(receiver, receiverBefore);
+      line(target, targetBefore);
+      if (receiver != None && receiver > target) line(receiver, receiverBefore);
+      break;
+    case EditKind::AddAuthor:
+      lines.emplace_back(authorsBefore, AddedJournalLine());
+      break;
+    case EditKind::Rename:
+    case EditKind::SetPrice:
+      break;
+  }
+  return lines;
+}
+
+std::vector<JournalField> EditPlan::ShapeFields() const {
+  std::vector<JournalField> f{{"authors-before", std::to_string(authorsBefore)},
+                              {"authors-after", std::to_string(AuthorsAfter())}};
+  std::string positions;
+  for (const auto& [i, line] : TouchedLines()) {
+    if (!positions.empty()) positions += ' ';
+    positions += std::to_string(i + 1);
+  }
+  if (!positions.empty()) f.push_back({"positions", positions});
   return f;
 }
 

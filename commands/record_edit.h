@@ -1,11 +1,12 @@
-// One change of a record's values, decided before anything is written: the
+// One change of a record's values, decided from one walk of the record: the
 // pure part of the edit commands (commands/edits.cpp).
 //
-// An edit is planned from one walk of the record (EditPlanner is given the
-// header and every author as the record walk reads them) and then carried out
-// by a second walk under the same lock, author by author (EditPlan::Author),
-// so that a record of any size is changed in constant memory. Texts are in the
-// code page, as the record holds them.
+// EditPlanner is given the header and every author as the record walk reads
+// them and plans the edit at the end (EditPlan); the edit command writes the
+// new content in the same walk, author by author (EditPlan::Author), from
+// what the planner knows so far (SoFar, FirstNamed, FirstTo), so that a
+// record of any size is changed in constant memory. Texts are in the code
+// page, as the record holds them.
 //
 // The journal entry of an edit (kind "edit", journal/journal.h) holds, besides
 // digest-before and digest-after:
@@ -19,17 +20,34 @@
 //                   (that author's name) and moved (the balance moved, in
 //                   the exponent form the record held it in)
 //   set-share       name, share-before, share-after
-// and one author line for every author before and after the change, in the
-// record's order: the name (after the change), the share (after, or as it
-// was for a removed author), the balance before and after in the exponent
-// form of the record. An added author has an empty "before", a removed one an
-// empty "after"; every other "after" is the very text written to the record.
+//   authors-before, authors-after
+//                   the number of the record's authors before and after
+//   positions       the place in the record of the author of each author
+//                   line, in the order of the lines, counted from 1 and
+//                   separated by blanks: before the edit, and for an added
+//                   author its place after it (authors-before + 1); absent
+//                   when there is no author line
+// and an author line for each author the edit touches, in the record's
+// order: the author named (rename-author, set-share, remove-author), the
+// one who receives the balance (remove-author --to) and the author added.
+// A line holds the name (after the change), the share (after, or as it was
+// for a removed author), the balance before and after in the exponent form
+// of the record. An added author has an empty "before", a removed one an
+// empty "after"; every other "after" is the very text written to the
+// record. Every other author is as the record's entry before left it: the
+// digests pin the record's bytes, and the counts the number of authors.
+//
+// Entries written before the counts hold an author line for every author
+// of the record before and after the change, in the record's order, and no
+// authors-before, authors-after or positions; they are read as they are.
+// The readers see every entry with all its authors (commands/edit_events.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/author_match.h"
@@ -85,8 +103,13 @@ struct EditPlan {
   // added author.
   JournalAuthor JournalLine(size_t i, const RecordAuthor& before) const;
   JournalAuthor AddedJournalLine() const;
-  // The entry's fields after "digest-before", in order.
+  // The entry's fields of the edit's figures, in order.
   std::vector<JournalField> JournalFields() const;
+  // The author lines of the entry, each with its author's place in the
+  // record (from 0; see above), in the record's order.
+  std::vector<std::pair<size_t, JournalAuthor>> TouchedLines() const;
+  // The fields after the figures: authors-before, authors-after, positions.
+  std::vector<JournalField> ShapeFields() const;
   // What changes, one line each, in UTF-8 for a person:
   //   share of "Autor Dva" (author 2): 33.333 % -> 40 %
   std::vector<std::string> ChangeLines() const;
@@ -106,6 +129,14 @@ class EditPlanner {
   // After a walk that read the record cleanly.
   EditPlan Plan();
 
+  // While the walk goes: the header as it will be written (the product and
+  // price after the edit, once the header is read), and the first author
+  // the name (and the name after --to) matched so far, None when none did.
+  // The plan at the end may name a later one (an exact match wins).
+  const EditPlan& SoFar() const { return plan_; }
+  size_t FirstNamed() const { return First(named_); }
+  size_t FirstTo() const { return First(to_); }
+
  private:
   // The authors a typed name may mean, by the matcher's slot: where each was
   // first and what it held.
@@ -117,6 +148,9 @@ class EditPlanner {
     // The one author meant, or the refusal in plan.refusal.
     bool Resolve(EditPlan& plan, std::string& name, size_t& index, EditedAuthor& before, const char* what) const;
   };
+  static size_t First(const std::optional<Named>& named) {
+    return named && !named->slots.empty() ? named->slots.front().first : EditPlan::None;
+  }
   EditPlan plan_;
   size_t index_ = 0;
   int nameMatches_ = 0, newNameMatches_ = 0;

@@ -183,7 +183,8 @@ constexpr size_t ReadChunk = 64 * 1024;
 }  // namespace
 
 RecordWalk WalkRecordFile(const std::string& name, const std::function<void(const RecordHeader&)>& header,
-                          const std::function<void(const RecordAuthor&)>& author, DigestKind digestKind) {
+                          const std::function<void(const RecordAuthor&)>& author, DigestKind digestKind,
+                          ContentDigest* digestOut) {
   const std::string path = RecordPath(name);
   int fd = -1;
   // Not blocking: a pipe put where a record belongs must not hang the open.
@@ -230,7 +231,10 @@ RecordWalk WalkRecordFile(const std::string& name, const std::function<void(cons
     int error = 0;
     while (source(rest, error)) {
     }
-    if (error == 0) walk.digest = digest.Hex();
+    if (error == 0) {
+      walk.digest = digest.Hex();
+      if (digestOut != nullptr) *digestOut = digest;
+    }
   }
   (void)CloseFile(fd);
   if (walk.readError != 0)

@@ -77,7 +77,9 @@ class RecordsReadLock {
 // Opens DISKY/NAME and walks it (commands/record_walk.h). A file that cannot
 // be opened or read gives a walk that is not readable, with readError set and
 // one error finding for the whole file. The walk's digest is of the kind
-// asked for (that of the digest it is to be compared with).
+// asked for (that of the digest it is to be compared with); with digest, the
+// digest's state of the whole file is also given there (when the walk's
+// digest is given at all), for a digest that goes on from it.
 RecordWalk WalkRecordFile(const std::string& name, const std::function<void(const RecordHeader&)>& header,
                           const std::function<void(const RecordAuthor&)>& author,
-                          DigestKind digestKind = DigestKind::Xxh3x128);
+                          DigestKind digestKind = DigestKind::Xxh3x128, ContentDigest* digest = nullptr);

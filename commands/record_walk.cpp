@@ -52,8 +52,10 @@ RecordWalk WalkRecord(RecordBytes& bytes, const std::function<void(const RecordH
   if (std::optional<ProjectHeader> h = reader.Header()) {
     if (header)
       header({h->name, h->nameLength, h->price, h->priceValue, h->sold, h->line, h->priceLine, h->soldLine});
-    while (std::optional<AuthorBlock> a = reader.NextAuthor())
-      if (author) author({a->name, a->nameLength, a->share, a->balance, a->nameLine, a->shareLine, a->balanceLine});
+    // One block, its room kept from author to author.
+    AuthorBlock a;
+    while (reader.NextAuthor(a))
+      if (author) author(a);
   }
   walk.findings = reader.Findings();
   walk.readable = reader.Readable();

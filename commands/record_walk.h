@@ -47,12 +47,9 @@ struct RecordHeader {
   int nameLine = 1, priceLine = 2, soldLine = 3;
 };
 
-struct RecordAuthor {
-  std::string name;
-  size_t nameLength = 0;
-  Real6 share, balance;
-  int nameLine = 0, shareLine = 0, balanceLine = 0;
-};
+// An author as the record reader gives it (records/record_reader.h): the
+// name, its length, the share and balance, the lines of the block.
+using RecordAuthor = AuthorBlock;
 
 struct RecordWalk {
   bool readable = true;   // no error: the screens read it and a rewrite keeps it whole

@@ -95,31 +95,43 @@ void RecordReader::Stop(int code, int line, const char* item) {
 
 // The number reader of the screens: bytes 0 to 32 but 26 skipped across
 // lines, then the word of at most 64 bytes; the rest of the line skipped.
-RecordReader::Number RecordReader::ReadNumber() {
-  Number n;
+void RecordReader::ReadNumber(Number& n) {
+  n.found = false;
+  n.word.clear();
+  n.rest.clear();
+  n.line = 0;
   const int startLine = tally_.line;
   n.found = ReadRealWord(stream_, n.word);
   n.line = tally_.line;
-  if (!n.found) return n;  // the end: 0, and no error
+  if (!n.found) return;  // the end: 0, and no error
   ReadText(stream_, n.rest, RestLimit);
   SkipRestOfLine(stream_);
   if (n.line != startLine)
     FoundWarning(startLine, "no number on this line: the program reads the number on line " + std::to_string(n.line) +
                                 " instead, and the lines after it one step later");
-  return n;
 }
 
 // A real number as the screens store it; nothing where they stop.
+std::optional<Real6> RecordReader::ShareValue(const Number& n) {
+  if (n.found && !lastShareWord_.empty() && n.word == lastShareWord_ && !HasVisibleByte(n.rest)) return lastShare_;
+  std::optional<Real6> share = Value(n, "share", "share");
+  if (share && n.found) {
+    lastShareWord_ = n.word;
+    lastShare_ = *share;
+  }
+  return share;
+}
+
 std::optional<Real6> RecordReader::Value(const Number& n, std::string_view what, const char* item) {
   if (!n.found) return Real6{};
-  std::optional<long double> x = ParseRealWord(n.word);
-  if (!x) {
+  Real6 stored;
+  const Real6Reading reading = ParseRealWordToReal6(n.word, stored);
+  if (reading == Real6Reading::Refused) {
     FoundError(n.line, "the " + std::string(what) + " " + Quoted(n.word) + " is not a number");
     Stop(106, n.line, item);
     return std::nullopt;
   }
-  std::optional<Real6> stored = TryToReal6(*x);
-  if (!stored) {
+  if (reading == Real6Reading::TooLarge) {
     FoundError(n.line, "the " + std::string(what) + " " + Quoted(n.word) + " is too large to be kept");
     Stop(205, n.line, item);
     return std::nullopt;
@@ -153,7 +165,8 @@ std::optional<ProjectHeader> RecordReader::Header() {
     FoundError(h.line, "the product name has " + std::to_string(h.nameLength) +
                            " characters; a change keeps only the first 255");
 
-  const Number price = ReadNumber();
+  Number price;
+  ReadNumber(price);
   if (Failed("price")) return std::nullopt;
   h.priceLine = price.line;
   if (!price.found) {
@@ -174,7 +187,8 @@ std::optional<ProjectHeader> RecordReader::Header() {
   }
   h.price = *whole;
 
-  const Number sold = ReadNumber();
+  Number sold;
+  ReadNumber(sold);
   if (Failed("pieces sold")) return std::nullopt;
   h.soldLine = sold.line;
   if (!sold.found) {
@@ -190,34 +204,47 @@ std::optional<ProjectHeader> RecordReader::Header() {
 }
 
 std::optional<AuthorBlock> RecordReader::NextAuthor() {
-  if (done_ || !started_) return std::nullopt;
+  AuthorBlock a;
+  if (!NextAuthor(a)) return std::nullopt;
+  return a;
+}
+
+bool RecordReader::NextAuthor(AuthorBlock& a) {
+  if (done_ || !started_) return false;
   // A block follows the header always, and after a block only when the
   // record does not end there.
   if (!firstBlock_) {
     const bool end = AtEnd(stream_);
-    if (Failed("end of record")) return std::nullopt;
+    if (Failed("end of record")) return false;
     if (end) {
       Finish();
-      return std::nullopt;
+      return false;
     }
   }
-  AuthorBlock a;
   a.line = tally_.line;
-  const std::string separator = ReadText(stream_, NameLimit);
+  if (BlockInBuffer(a)) return true;
+  std::string& separator = separator_;  // its room kept from block to block
+  ReadText(stream_, separator, NameLimit);
   SkipRestOfLine(stream_);
-  if (Failed("separator")) return std::nullopt;
+  if (Failed("separator")) return false;
   a.nameLine = tally_.line;
-  a.name = ReadText(stream_, NameLimit);
+  ReadText(stream_, a.name, NameLimit);
   a.nameLength = a.name.size() + SkipRestOfLine(stream_);
-  if (Failed("author name")) return std::nullopt;
-  const Number share = ReadNumber();
-  if (Failed("share")) return std::nullopt;
-  std::optional<Real6> shareValue = Value(share, "share", "share");
-  if (!shareValue) return std::nullopt;
-  const Number balance = share.found ? ReadNumber() : Number{};
-  if (Failed("balance")) return std::nullopt;
+  if (Failed("author name")) return false;
+  // The numbers' room kept from block to block.
+  Number& share = share_;
+  ReadNumber(share);
+  if (Failed("share")) return false;
+  std::optional<Real6> shareValue = ShareValue(share);
+  if (!shareValue) return false;
+  Number& balance = balance_;
+  if (share.found)
+    ReadNumber(balance);
+  else
+    balance = Number{};
+  if (Failed("balance")) return false;
   std::optional<Real6> balanceValue = Value(balance, "balance", "balance");
-  if (!balanceValue) return std::nullopt;
+  if (!balanceValue) return false;
 
   if (!balance.found) {
     endedShort_ = true;
@@ -230,7 +257,7 @@ std::optional<AuthorBlock> RecordReader::NextAuthor() {
       FoundError(a.nameLine, std::string(firstBlock_ ? "the first" : "the last") + " author " + Quoted(a.name) +
                                  " is cut short: no " + (share.found ? "balance" : "share and no balance"));
     Finish();
-    return std::nullopt;
+    return false;
   }
   if (!separator.empty())
     FoundWarning(a.line, "the line before an author is never read but holds " + Quoted(separator));
@@ -243,7 +270,67 @@ std::optional<AuthorBlock> RecordReader::NextAuthor() {
   a.shareLine = share.line;
   a.balanceLine = balance.line;
   firstBlock_ = false;
-  return a;
+  return true;
+}
+
+// Most blocks lie whole in the stream's buffer in the record's own form: an
+// empty line, the name, and each number after blanks alone, every line
+// ending in CR LF, nothing for a person to hear about. Such a block is read
+// by one scan of the buffer, to the same figures and lines as the line by
+// line reading below, which reads every other block (and this one, when it
+// is not such a block: nothing is taken then).
+bool RecordReader::BlockInBuffer(AuthorBlock& a) {
+  if (stream_.Ends() != TextStream::LineEnds::CrLf) return false;
+  const std::string_view bytes = stream_.Buffered();
+  if (bytes.size() < 2 || bytes[0] != '\r' || bytes[1] != '\n') return false;
+  size_t at = 2;
+  // The name: no CR, LF or end-of-text mark before its CR LF.
+  const size_t nameEnd = bytes.find('\r', at);
+  if (nameEnd == std::string_view::npos || nameEnd - at > NameLimit || nameEnd + 1 >= bytes.size() ||
+      bytes[nameEnd + 1] != '\n')
+    return false;
+  const std::string_view name = bytes.substr(at, nameEnd - at);
+  for (const char c : name)
+    if (c == '\n' || c == EndOfText) return false;
+  at = nameEnd + 2;
+  // A number: blanks, a word of bytes beyond 32 (at most 64), CR LF.
+  auto number = [&](std::string_view& word) {
+    while (at < bytes.size() && bytes[at] == ' ') ++at;
+    const size_t start = at;
+    while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) > 32) ++at;
+    if (at == start || at - start > 64 || at + 1 >= bytes.size() || bytes[at] != '\r' || bytes[at + 1] != '\n')
+      return false;
+    word = bytes.substr(start, at - start);
+    at += 2;
+    return true;
+  };
+  std::string_view shareWord, balanceWord;
+  if (!number(shareWord) || !number(balanceWord)) return false;
+  if (lastShareWord_.empty() || shareWord != lastShareWord_) {
+    Real6 share;
+    if (ParseRealWordToReal6(shareWord, share) != Real6Reading::Read) return false;
+    lastShareWord_.assign(shareWord);
+    lastShare_ = share;
+  }
+  if (ParseRealWordToReal6(balanceWord, a.balance) != Real6Reading::Read) return false;
+  a.share = lastShare_;
+  a.name.assign(name);
+  a.nameLength = name.size();
+  a.nameLine = a.line + 1;
+  a.shareLine = a.line + 2;
+  a.balanceLine = a.line + 3;
+  CheckLetters(a.nameLine, a.name);
+  NoteNumberWord(stream_, stream_.Line() + 3, balanceWord);
+  // Four lines taken, each ending in CR LF: the tally counts them without
+  // looking at each byte.
+  stream_.TallyLines(nullptr);
+  stream_.Take(at);
+  stream_.TallyLines(&tally_);
+  tally_.line += 4;
+  tally_.afterCr = false;
+  for (int line = 0; line < 4; ++line) stream_.CountLine();
+  firstBlock_ = false;
+  return true;
 }
 
 // What the line ends and the end of the text say, once the walk has stopped.

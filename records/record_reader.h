@@ -77,6 +77,8 @@ class RecordReader {
 
   std::optional<ProjectHeader> Header();     // lines 1 to 3; call once, first
   std::optional<AuthorBlock> NextAuthor();   // nothing after the last block
+  // The same into a block read before (its room kept): false for nothing.
+  bool NextAuthor(AuthorBlock& into);
   const Failure& Error() const { return error_; }
 
   // Once Header or NextAuthor gave nothing:
@@ -92,8 +94,10 @@ class RecordReader {
     std::string rest;    // what follows it on its line (the first bytes of it)
     int line = 0;        // where the word stands (or the end was met)
   };
-  Number ReadNumber();
+  void ReadNumber(Number& n);
+  bool BlockInBuffer(AuthorBlock& a);
   std::optional<Real6> Value(const Number& n, std::string_view what, const char* item);
+  std::optional<Real6> ShareValue(const Number& n);
   void FoundError(int line, std::string message);
   void FoundWarning(int line, std::string message);
   void CheckLetters(int line, std::string_view text);
@@ -103,6 +107,12 @@ class RecordReader {
 
   TextStream stream_;
   LineTally tally_;
+  Number share_, balance_;
+  std::string separator_;
+  // The last share read, for the share of the author before comes again
+  // and again in most records.
+  std::string lastShareWord_;
+  Real6 lastShare_;
   Failure error_;
   std::vector<RecordFinding> findings_;
   bool started_ = false, done_ = false, firstBlock_ = true;

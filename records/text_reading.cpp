@@ -146,6 +146,12 @@ void NoteNumber(const TextStream& s, int line, std::string_view word) {
   CopyShort(noted.bytes, word.data(), noted.size);
 }
 
+}  // namespace
+
+void NoteNumberWord(const TextStream& s, int line, std::string_view word) { NoteNumber(s, line, word); }
+
+namespace {
+
 // The line ends among blanks skipped before a word (a CR LF is one).
 void CountSkippedLines(TextStream& s, std::string_view blanks) {
   bool afterCr = false;

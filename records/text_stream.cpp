@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -109,8 +110,9 @@ TextStream::~TextStream() {
 }
 
 uint64_t TextStream::NewPathVersion() {
-  static uint64_t last = 0;
-  return ++last;
+  // Streams are made on several threads at once (records read in shards).
+  static std::atomic<uint64_t> last = 0;
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void TextStream::Bind(std::string path) {

@@ -84,6 +84,8 @@ class TextStream {
   // From now on every byte the open file gives (read) or takes (written out)
   // also goes to digest, until the stream is closed or reset.
   void DigestInto(ContentDigest* digest) { digest_ = digest; }
+  // The digest the stream's bytes go to now (nullptr: none).
+  ContentDigest* Digest() const { return digest_; }
   // Reading, just before the stream is closed: with a digest, fetches the
   // file's bytes to its end for the digest alone (they are not kept: the stream then reads
   // no more than it held already).
@@ -171,6 +173,9 @@ struct StreamFailure {
 };
 const StreamFailure& LastStreamFailure();
 const StreamFailure& LastNumberWord();
+// Notes a number word that a reader of its own took from s's buffer (at
+// line), as the text operations below note the words they read.
+void NoteNumberWord(const TextStream& s, int line, std::string_view word);
 // The item of a failure given as a value (205) for the number word last read,
 // whose value is too large to keep: LastNumberWord names it.
 inline constexpr const char* TooLargeWordItem = "number word";

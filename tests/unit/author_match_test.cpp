@@ -81,3 +81,63 @@ TEST(AuthorMatch, NoMatchListsTheNearest) {
 }
 
 }  // namespace
+
+// The nearest names of many, measured only as far as they can still be among
+// the nearest: the same as every name measured in full.
+TEST(AuthorMatch, TheNearestOfManyAreThoseOfEveryDistanceInFull) {
+  auto full = [](const std::string& a, const std::string& b) {
+    std::vector<size_t> row(a.size() + 1);
+    for (size_t i = 0; i <= a.size(); ++i) row[i] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t diagonal = row[0];
+      row[0] = j;
+      for (size_t i = 1; i <= a.size(); ++i) {
+        const size_t above = row[i];
+        row[i] = std::min({row[i] + 1, row[i - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    return row[a.size()];
+  };
+  auto sorted = [](const std::string& key) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < key.size();) {
+      const size_t end = std::min(key.find(' ', i), key.size());
+      if (end > i) words.push_back(key.substr(i, end - i));
+      i = end + 1;
+    }
+    std::sort(words.begin(), words.end());
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+  };
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (const std::string typed : {"jan novak", "novak", "eva mala novakova"}) {
+    std::vector<std::string> names;
+    for (int k = 0; k < 3000; ++k) {
+      std::string name;
+      const uint32_t length = 3 + next(14);
+      for (uint32_t i = 0; i < length; ++i) name += "jan ovkemlJNE"[next(13)];
+      names.push_back(name);
+    }
+    AuthorMatcher m(typed);
+    for (const std::string& n : names) m.Offer(n);
+    const AuthorMatch result = m.Result();
+    ASSERT_EQ(result.kind, AuthorMatch::Kind::None);
+    // Every distinct name in full, the nearest first, the earlier of two as near.
+    std::vector<std::pair<size_t, std::string>> all;
+    for (const std::string& n : names) {
+      if (std::any_of(all.begin(), all.end(), [&](const auto& a) { return a.second == n; })) continue;
+      const std::string key = AuthorKey(n);
+      all.emplace_back(std::min(full(AuthorKey(typed), key), full(sorted(AuthorKey(typed)), sorted(key))), n);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> nearest;
+    for (size_t i = 0; i < 5; ++i) nearest.push_back(all[i].second);
+    EXPECT_EQ(result.names, nearest) << typed;
+  }
+}
