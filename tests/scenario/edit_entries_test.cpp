@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -131,14 +132,19 @@ class EditEntriesTest : public ::testing::Test {
 };
 
 // Every reader of the journal, its output and messages as one text; check
-// without its line of the journal's head (the hash of the last entry).
+// without its line of the journal's head (the hash of the last entry), the
+// books without the time they were written.
 std::string Readings() {
   std::string all;
   auto reading = [&](CommandFunction command, const std::vector<std::string>& words) {
     for (const char* name : {"history.table", "history.table.at", "history.csv", "history.csv.at"})
       (void)std::remove((std::string(JournalDirectory) + "/" + name).c_str());
     const Ran r = RunCommand(command, words);
-    all += "== " + std::string(command.name) + " " + std::to_string(r.status) + "\n" + r.out + r.err;
+    // The books say when they were written: the two journals are read at
+    // different moments.
+    static const std::regex written(" on [0-9]{4}-[0-9]{2}-[0-9]{2} at [0-9]{2}:[0-9]{2}:[0-9]{2}\\.");
+    all += "== " + std::string(command.name) + " " + std::to_string(r.status) + "\n" +
+           std::regex_replace(r.out, written, " on DATE at TIME.") + r.err;
   };
   reading(HistoryCommand, {});
   reading(HistoryCommand, {"--csv"});
