@@ -17,22 +17,11 @@
 #include "records/content_digest.h"
 #include "journal/journal.h"
 #include "journal/statement_archive.h"
+#include "support/command_run.h"
 #include "support/files.h"
 #include "support/older_journal.h"
 
 namespace {
-
-struct Ran {
-  int status;
-  std::string out, err;
-};
-
-Ran RunCommand(CommandFunction command, std::vector<std::string> words) {
-  Output out, err;
-  CommandContext context{std::move(words), out, err};
-  const int status = command(context);
-  return {status, out.Text(), err.Text()};
-}
 
 const std::string Atlas = CrLfLines({"Atlas", "150", "2", "", "Autor Jedna", " 2.50000000000000E+0001",
                                      " 6.50000000000000E+0001", "", "Autor Dva", " 3.33329999999842E+0001",

@@ -24,21 +24,10 @@
 #include "records/content_digest.h"
 #include "records/record_layout.h"
 #include "records/rewrite.h"
+#include "support/command_run.h"
 #include "support/files.h"
 
 namespace {
-
-struct Ran {
-  int status;
-  std::string out, err;
-};
-
-Ran RunCommand(CommandFunction command, std::vector<std::string> words) {
-  Output out, err;
-  CommandContext context{std::move(words), out, err};
-  const int status = command(context);
-  return {status, out.Text(), err.Text()};
-}
 
 std::string Digest(const std::string& bytes) {
   ContentDigest d;
