@@ -26,6 +26,7 @@
 #include "records/rewrite.h"
 #include "support/command_run.h"
 #include "support/files.h"
+#include "support/journal_entries.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ std::vector<RecordAuthor> AuthorsOf(const std::string& bytes) {
 std::vector<JournalEntry> Entries(std::string& lead) {
   const std::string text = ReadFileBytes(JournalPath);
   lead = text.substr(0, text.find("BEGIN\t"));
-  std::vector<JournalEntry> entries;
-  JournalReader reader;
-  EXPECT_FALSE(reader.Open());
-  JournalEntry e;
-  ReadStatus status;
-  while ((status = reader.Next(e)) == ReadStatus::Entry) entries.push_back(e);
-  EXPECT_EQ(status, ReadStatus::End);
-  return entries;
+  return JournalEntries();
 }
 
 // The journal with each entry changed by change, chained anew.

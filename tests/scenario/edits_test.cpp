@@ -15,6 +15,7 @@
 #include "records/rewrite.h"
 #include "support/command_run.h"
 #include "support/files.h"
+#include "support/journal_entries.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ std::string Digest(const std::string& bytes) {
   ContentDigest d;
   d.Add(bytes);
   return d.Hex();
-}
-
-std::vector<JournalEntry> Entries() {
-  std::vector<JournalEntry> entries;
-  JournalReader reader;
-  EXPECT_FALSE(reader.Open());
-  JournalEntry e;
-  ReadStatus status;
-  while ((status = reader.Next(e)) == ReadStatus::Entry) entries.push_back(e);
-  EXPECT_EQ(status, ReadStatus::End);
-  return entries;
 }
 
 const std::string Atlas = CrLfLines({"Atlas", "150", "2", "", "Autor Jedna", " 2.50000000000000E+0001",
@@ -48,7 +38,7 @@ TEST_F(EditsTest, TheJournalHoldsTheValuesBeforeAndAfter) {
   WriteFileBytes("DISKY/ATLAS", Atlas);
   Ran r = RunCommand(RemoveAuthorCommand, {"ATLAS", "Autor Dva", "--to=Autor Jedna"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<JournalEntry> entries = Entries();
+  const std::vector<JournalEntry> entries = JournalEntries();
   ASSERT_EQ(entries.size(), 1u);
   const JournalEntry& e = entries[0];
   EXPECT_EQ(e.kind, "edit");
@@ -72,7 +62,7 @@ TEST_F(EditsTest, TheJournalHoldsTheValuesBeforeAndAfter) {
   r = RunCommand(SetPriceCommand, {"ATLAS", "150"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "DISKY/ATLAS: nothing to change, the record already holds that\n");
-  EXPECT_EQ(Entries().size(), 1u);
+  EXPECT_EQ(JournalEntries().size(), 1u);
 }
 
 // A sale killed after its marker was put in place, before its commit point:
@@ -101,7 +91,7 @@ TEST_F(EditsTest, AnInterruptedOperationIsSettledBeforeTheEdit) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(PendingExists());
   EXPECT_FALSE(FileExists(TempFilePath));
-  const std::vector<JournalEntry> entries = Entries();
+  const std::vector<JournalEntry> entries = JournalEntries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].kind, "recovery");
   EXPECT_EQ(entries[0].Field("outcome"), "not-made");
