@@ -35,12 +35,15 @@ cmake --build "$build"
 rm -rf "$results"
 
 # A CSV file takes benchmarks of one set of counters: the edits of a large
-# record (a copy's time where the others have cat's) go to a file of their own.
+# record (a copy's time where the others have cat's) and the author statements
+# (the files they write) go to files of their own.
 run_bench() {  # DIR EXE NAME [ARGS...]
   local dir=$1 exe=$2 name=$3
   shift 3
   echo "== $name"
-  "$exe" --benchmark_out="$dir/$name.csv" --benchmark_out_format=csv "$@" 2>&1 | tee "$dir/$name.txt"
+  if ! "$exe" --benchmark_out="$dir/$name.csv" --benchmark_out_format=csv "$@" 2>&1 | tee "$dir/$name.txt"; then
+    echo "$name failed: its figures are missing below" | tee -a "$dir/$name.txt"
+  fi
 }
 
 one_run() {  # DIR
@@ -57,7 +60,8 @@ one_run() {  # DIR
     if [[ -n $filter ]]; then
       run_bench "$dir" "$exe" "$name" --benchmark_filter="$filter"
     elif [[ $name == commands_bench ]]; then
-      run_bench "$dir" "$exe" "$name" --benchmark_filter=-BM_Edit
+      run_bench "$dir" "$exe" "$name" --benchmark_filter='-BM_(Edit|AuthorStatement)'
+      run_bench "$dir" "$exe" commands_statements_bench --benchmark_filter=BM_AuthorStatement
       run_bench "$dir" "$exe" commands_edit_bench --benchmark_filter=BM_Edit
     else
       run_bench "$dir" "$exe" "$name"

@@ -29,6 +29,7 @@
 #include "commands/haler.h"
 #include "commands/history_summary.h"
 #include "commands/journal_events.h"
+#include "commands/journal_names.h"
 #include "commands/output.h"
 #include "commands/record_edit.h"
 #include "commands/record_files.h"
@@ -598,15 +599,11 @@ std::string UnknownRecord(const std::vector<std::string>& names) {
   for (const std::string& name : names)
     if (struct stat st; LstatPath(RecordPath(name), st)) missing.push_back(name);
   if (missing.empty()) return {};
-  std::vector<bool> seen(missing.size());
-  ScanJournal(
-      [&](const JournalEvent& e) {
-        for (size_t i = 0; i < missing.size(); ++i)
-          if (!seen[i] && (SameRecordName(missing[i], e.record) ||
-                           SameRecordName(ShownFileName(missing[i]), ShownFileName(e.record))))
-            seen[i] = true;
-      },
-      [](const JournalProblem&) {});
+  std::vector<bool> seen;
+  const Failure unread = JournalNamesRecords(JournalPath, missing, [](std::string_view name, std::string_view named) {
+    return SameRecordName(name, named) || SameRecordName(ShownFileName(name), ShownFileName(named));
+  }, seen);
+  if (unread) return {};  // the listing meets the journal's failure and names it
   for (size_t i = 0; i < missing.size(); ++i)
     if (!seen[i]) return missing[i];
   return {};
