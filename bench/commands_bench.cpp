@@ -1,5 +1,8 @@
 // The commands over many records, against cat of the files they read:
 //
+//   tvkplaty --help, owed
+//                     on a DISKY/ of one record of two authors: the start
+//                     (cat: the record)
 //   tvkplaty check, owed, export, export --ledger
 //                     over 10,000 records of 5 authors each and a journal of
 //                     one sale of each record (cat: the records and the journal)
@@ -212,6 +215,32 @@ void OverRecords(benchmark::State& state, const std::vector<std::string>& words)
   AgainstCat(state, records.directory, records.paths, words);
 }
 
+// The program's start, where the libraries it loads are most of its time:
+// --help, and owed on a DISKY/ of one record of two authors, against cat of
+// that record.
+struct SmallRecords {
+  std::string directory;
+  SmallRecords() {
+    char pattern[] = "/tmp/tvk-start-bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    directory = pattern;
+    std::filesystem::create_directory(directory + "/DISKY");
+    std::string text = "Atlas\r\n150\r\n2\r\n";
+    for (const char* name : {"Autor Jedna", "Autor Dva"})
+      text += std::string("\r\n") + name + "\r\n" + Exponent(50) + "\r\n" + Exponent(65) + "\r\n";
+    FILE* f = std::fopen((directory + "/DISKY/ATLAS").c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  ~SmallRecords() { std::filesystem::remove_all(directory); }
+};
+void OverSmallRecords(benchmark::State& state, const std::vector<std::string>& words) {
+  static const SmallRecords small;
+  AgainstCat(state, small.directory, {"DISKY/ATLAS"}, words);
+}
+void BM_StartHelp(benchmark::State& state) { OverSmallRecords(state, {"--help"}); }
+void BM_StartOwed(benchmark::State& state) { OverSmallRecords(state, {"owed"}); }
+
 void BM_Check(benchmark::State& state) { OverRecords(state, {"check"}); }
 void BM_Owed(benchmark::State& state) { OverRecords(state, {"owed"}); }
 void BM_Export(benchmark::State& state) { OverRecords(state, {"export"}); }
@@ -351,6 +380,8 @@ void BM_AuthorStatementAll(benchmark::State& state) {
   state.counters["written"] = written;
 }
 
+BENCHMARK(BM_StartHelp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_StartOwed)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Owed)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -23,6 +23,8 @@ WORDS = [
     ("BM_SalesEntry/", "Sales entry in-process (F4, 1 piece), {n} authors"),
     ("BM_Payout/", "Payout in-process (F3, ENTER, F7, ENTER), {n} authors"),
     ("BM_RecordView/", "Record view in-process (F3, ENTER), {n} authors"),
+    ("BM_StartHelp/", "`tvkplaty --help` (the start)"),
+    ("BM_StartOwed/", "`tvkplaty owed`, 1 record of 2 authors (the start)"),
     ("BM_Check/", "`tvkplaty check`, 10,000 records of 5 authors"),
     ("BM_Owed/", "`tvkplaty owed`, the same"),
     ("BM_Export/", "`tvkplaty export`, the same"),

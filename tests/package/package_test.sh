@@ -1,7 +1,8 @@
 # The Debian package that cmake --build BUILD --target package makes: its
 # file name, its fields and files, its dependencies resolved by apt (a
 # simulated install, nothing is installed), and the program unpacked from it
-# running --version and list on a small DISKY/; the completion unpacked from
+# running --version, list and a PDF statement (its module unpacked with it
+# in /usr/lib/tvkplaty/) on a small DISKY/; the completion unpacked from
 # it passes the completion test.
 #
 #   bash tests/package/package_test.sh BUILD_DIR SOURCE_DIR VERSION
@@ -24,6 +25,8 @@ expect_eq "$(field Version)" "$version" "Version"
 expect_eq "$(field Architecture)" "$arch" "Architecture"
 expect_match "$(field Depends)" "(^|, )libncursesw6( |,|$)" "Depends names the ncursesw runtime"
 expect_match "$(field Depends)" "(^|, )fonts-dejavu-core( |,|$)" "Depends names the PDF statements' font"
+expect_match "$(field Depends)" "(^|, )libpangocairo-1.0-0( |,|$)" "Depends names the PDF module's pango (from the module)"
+expect_match "$(field Depends)" "(^|, )libcairo2( |,|$)" "Depends names the PDF module's cairo (from the module)"
 expect_match "$(field Maintainer)" "^[^<]+ <[^>]+@[^>]+>$" "Maintainer is NAME <ADDRESS>"
 expect_match "$(field Section)" "^[a-z]+$" "Section"
 expect_match "$(field Description)" "royalty accounts" "Description"
@@ -33,8 +36,8 @@ expect_eq "$(field Homepage)" "" "no Homepage"
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x $deb"
 expect_eq "$(cd "$work/root" && find . -type f | sort | paste -sd' ')" \
-  "./usr/bin/tvkplaty ./usr/share/bash-completion/completions/tvkplaty ./usr/share/man/man1/tvkplaty.1" \
-  "the files: the program, its completion, its man page"
+  "./usr/bin/tvkplaty ./usr/lib/tvkplaty/tvkplaty-pdf.so ./usr/share/bash-completion/completions/tvkplaty ./usr/share/man/man1/tvkplaty.1" \
+  "the files: the program, its PDF module, its completion, its man page"
 expect_same "$work/root/usr/share/man/man1/tvkplaty.1" "$src/doc/tvkplaty.1" "the man page is doc/tvkplaty.1"
 expect_same "$work/root/usr/share/bash-completion/completions/tvkplaty" "$src/dist/tvkplaty.bash" \
   "the completion is dist/tvkplaty.bash"
@@ -58,6 +61,9 @@ status 0" "the unpacked program's --version"
 expect_eq "$("$program" list 2>&1; echo "status $?")" "RECORD  PRODUCT  PRICE  SOLD  AUTHORS  BALANCE
 ATLAS   Atlas      150     2        2   130.00
 status 0" "the unpacked program lists DISKY/"
+expect_eq "$("$program" author-statement "Autor Jedna" --pdf jedna.pdf 2>&1; echo "status $?")" "status 0" \
+  "the unpacked program writes a PDF with the module in /usr/lib/tvkplaty/"
+expect_eq "$(head -c 5 jedna.pdf)" "%PDF-" "the unpacked program's PDF"
 
 if bash "$src/tests/package/completion_test.sh" "$program" \
   "$work/root/usr/share/bash-completion/completions/tvkplaty" >"$work/completion.log" 2>&1; then
