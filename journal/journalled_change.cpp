@@ -103,11 +103,12 @@ JournalError JournalledChange::Prepare(const std::string& newContent) {
   if (auto e = pending_.Write(writer_.Field("digest-after", after))) return e;
   std::string check;
   if (auto e = pending_.EntryCheck(check)) return e;
-  // The temporary statement's name on the disk before the commit point (its
-  // bytes were synced as it was closed): a payout made keeps its statement
-  // after a power loss.
-  if (!statement_.empty())
-    if (auto e = SyncDirectory(JournalDirectory)) return e;
+  // The temporary statement's name needs no sync of its own: it stands in
+  // the records directory beside the TempFile, and the one sync of that
+  // directory after the commit rename (PutTempFileInPlace) makes the name
+  // durable together with the rename, before anything of the payout that
+  // follows it (its bytes were synced as it was closed). A payout made keeps
+  // its statement after a power loss.
   if (auto e = pending_.Commit(writer_.End(check))) return e;
   state_ = State::Prepared;
   return {};

@@ -22,8 +22,9 @@
 // The entry goes into the journal as the record is read, once, still
 // without its END line (journal/pending_marker.h); Prepare syncs it, the one
 // sync before the commit point besides the new content's own (and for a
-// payout its statement's and print.txt's temporaries', with the temporary
-// statement's name). The marker is a hint, never synced: the record decides.
+// payout its statement's and print.txt's temporaries'; the temporary
+// statement's name stands in the records directory, whose sync after the
+// commit rename covers it). The marker is a hint, never synced: the record decides.
 // Commit renames the TempFile over the record (the commit point) and syncs its
 // directory, then archives the statement, renames print.txt's temporary into
 // place, ends the entry in the journal (synced) and removes the marker, and

@@ -76,9 +76,11 @@ bool SurelyAbsent(const char* path) {
 // nothing about the journal otherwise: its PENDING line may be a power loss's
 // leftover of a change that was completed.
 JournalError RemoveUnfinishedMarker(const PendingMarker* tail) {
-  bool marker = false, statement = false, temp = false;
+  bool marker = false, temp = false;
+  std::string statementTemp;
   if (auto e = Look(PendingTempPath, marker)) return e;
-  if (auto e = Look(StatementTempPath, statement)) return e;
+  if (auto e = FindStatementTemp(statementTemp)) return e;
+  const bool statement = !statementTemp.empty();
   if (auto e = Look(TempFilePath, temp)) return e;
   if (marker && temp) {
     if (auto e = RemoveIfThere(TempFilePath)) return e;
@@ -91,7 +93,7 @@ JournalError RemoveUnfinishedMarker(const PendingMarker* tail) {
   if (!marker && !statement) return {};
   if (statement)
     if (auto e = RemovePrintFileTemp()) return e;
-  if (auto e = RemoveIfThere(StatementTempPath)) return e;
+  if (auto e = RemoveStatementTemps()) return e;
   if (auto e = RemoveIfThere(PendingTempPath)) return e;
   return SyncDirectory(JournalDirectory);
 }
@@ -112,10 +114,11 @@ JournalError SettleFinished(std::time_t now, const PendingMarker& marker, Recove
   report.outcome = "finished";
   std::string lost;
   if (op.kind == "payout" && !report.statement.empty()) {
-    bool temp = false, archived = false;
-    if (auto e = Look(StatementTempPath, temp)) return e;
+    bool archived = false;
+    std::string temp;
+    if (auto e = FindStatementTemp(temp)) return e;
     if (auto e = Look(ArchivePath(report.statement).c_str(), archived)) return e;
-    if (!temp && !archived) {
+    if (temp.empty() && !archived) {
       // The statement was removed by hand before it was archived: the
       // payout is completed without it, and print.txt is left as it is.
       lost = report.statement;
@@ -165,7 +168,7 @@ JournalError SettleMarker(std::time_t now, const PendingMarker& marker, bool not
     report.outcome = "not-made";
     if (tempDigest == after)
       if (auto e = RemoveIfThere(TempFilePath)) return e;
-    if (auto e = RemoveIfThere(StatementTempPath)) return e;
+    if (auto e = RemoveStatementTemps()) return e;
     if (!report.statement.empty())
       if (auto e = RemovePrintFileTemp()) return e;
     if (auto e = SyncDirectory(RecordsDirectory)) return e;
@@ -179,14 +182,15 @@ JournalError SettleMarker(std::time_t now, const PendingMarker& marker, bool not
   report.outcome = "changed-by-hand";
   // The statement of a payout that may or may not have been made: kept in
   // the archive under a name that says so.
-  std::string leftover;
-  struct stat st;
-  if (!report.statement.empty() && !LstatPath(StatementTempPath, st)) {
+  std::string leftover, temp;
+  if (!report.statement.empty())
+    if (auto e = FindStatementTemp(temp)) return e;
+  if (!temp.empty()) {
     leftover = std::string(StatementsDirectory) + "/.unsettled-" + report.statement;
     if (auto e = EnsureDirectory(StatementsDirectory)) return e;
-    if (auto e = RenameFile(StatementTempPath, leftover)) return e;
+    if (auto e = RenameFile(temp, leftover)) return e;
     if (auto e = SyncDirectory(StatementsDirectory)) return e;
-    if (auto e = SyncDirectory(JournalDirectory)) return e;
+    if (auto e = SyncDirectory(temp == StatementTempPath ? RecordsDirectory : JournalDirectory)) return e;
   }
   if (!report.statement.empty())
     if (auto e = RemovePrintFileTemp()) return e;
@@ -311,6 +315,7 @@ JournalError RecoverInterrupted(std::time_t now, RecoveryReport& report) {
   // The journal's last bytes too: an entry without its END line, its marker
   // lost with the power.
   if (SurelyAbsent(PendingPath) && SurelyAbsent(PendingTempPath) && SurelyAbsent(StatementTempPath) &&
+      SurelyAbsent(EarlierStatementTempPath) &&
       JournalTailWhole())
     return {};
   int fd = -1;

@@ -157,8 +157,37 @@ JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::s
   return {5, StatementsDirectory, "name"};
 }
 
+JournalError FindStatementTemp(std::string& path) {
+  path.clear();
+  for (const char* temp : {StatementTempPath, EarlierStatementTempPath}) {
+    int err = 0;
+    if (Exists(temp, err)) {
+      path = temp;
+      return {};
+    }
+    if (err != 0 && err != ENOTDIR) return {ErrorNumberFor(err), temp, "stat"};
+  }
+  return {};
+}
+
+JournalError RemoveStatementTemps() {
+  for (const char* temp : {StatementTempPath, EarlierStatementTempPath}) {
+    int err = 0;
+    if (!Exists(temp, err)) {
+      if (err != 0 && err != ENOTDIR) return {ErrorNumberFor(err), temp, "stat"};
+      continue;
+    }
+    if (auto e = RemoveIfPresent(temp)) return e;
+    if (auto e = SyncDirectory(DirectoryOf(temp))) return e;
+  }
+  return {};
+}
+
 JournalError ArchiveStatement(std::string_view name) {
-  const std::string temp = StatementTempPath, final = ArchivePath(name);
+  std::string temp;
+  if (auto e = FindStatementTemp(temp)) return e;
+  if (temp.empty()) temp = StatementTempPath;  // none: the rename below tells whether it was archived already
+  const std::string final = ArchivePath(name);
   if (Failure renamed = RenameNoReplace(AT_FDCWD, temp, AT_FDCWD, final)) {
     int err = errno;
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {

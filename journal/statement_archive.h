@@ -6,8 +6,11 @@
 // least three digits (the lowest one that no statement of that second has),
 // and the record's file name. Names sort by time whatever the local clock did
 // (summer time, time zones) and never repeat. While a payout is under way its
-// statement is DISKY/.tvkplaty/statement.tmp (one at a time, under the
-// records lock, like the TempFile). Names in the archive that start with '.'
+// statement is DISKY/.tvkplaty-statement.tmp (one at a time, under the
+// records lock, like the TempFile), beside the record: the sync of the
+// records directory that makes the payout's commit point durable makes the
+// statement's name durable with it. Earlier versions wrote it as
+// DISKY/.tvkplaty/statement.tmp; such a leftover is settled as before. Names in the archive that start with '.'
 // are not statements of payouts that were made (".unsettled-<name>": the
 // statement of a payout whose record was changed by hand before it could be
 // settled, kept for a person to look at). Nothing here ever overwrites or
@@ -28,7 +31,9 @@
 
 #include "journal/journal_paths.h"
 
-inline constexpr const char* StatementTempPath = "DISKY/.tvkplaty/statement.tmp";
+inline constexpr const char* StatementTempPath = "DISKY/.tvkplaty-statement.tmp";
+// Where earlier versions wrote it.
+inline constexpr const char* EarlierStatementTempPath = "DISKY/.tvkplaty/statement.tmp";
 inline constexpr const char* PrintFilePath = "print.txt";
 
 // "2026-12-23T13-05-09Z"
@@ -44,7 +49,13 @@ std::string ArchivePath(std::string_view name);
 // statement of record written at when: the lowest free sequence number.
 // Under the records lock.
 JournalError ChooseArchiveName(std::time_t when, std::string_view record, std::string& name);
-// Puts the statement in StatementTempPath under its archive name, never over an
+// The temporary statement that is there: StatementTempPath, else
+// EarlierStatementTempPath; empty when neither is (a failure to tell is one).
+JournalError FindStatementTemp(std::string& path);
+// Removes both temporary statements, when they are there, and syncs the
+// directory of each one removed.
+JournalError RemoveStatementTemps();
+// Puts the temporary statement (FindStatementTemp) under its archive name, never over an
 // existing file (RENAME_NOREPLACE, or link and unlink where the file system
 // refuses it), and syncs the directory. Done already (no temporary, the name
 // present) counts as success.

@@ -12,7 +12,7 @@
 // exists for a payout whose balance reset cannot be made.
 //
 // The payout is journalled (operations/journalled_commit.h): the statement
-// is written to DISKY/.tvkplaty/statement.tmp and to print.txt's temporary,
+// is written to DISKY/.tvkplaty-statement.tmp and to print.txt's temporary,
 // and every author's figures to the journal, while the record is read; once
 // the TempFile replaces the record, the statement is archived and print.txt's
 // temporary renamed into place (both were synced before).

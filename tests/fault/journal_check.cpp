@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
   }
 
   // Nothing unsettled.
-  for (const char* leftover : {PendingPath, PendingTempPath, TempFilePath, StatementTempPath, ".print.txt.tvkplaty-new"})
+  for (const char* leftover : {PendingPath, PendingTempPath, TempFilePath, StatementTempPath, EarlierStatementTempPath,
+                                 ".print.txt.tvkplaty-new"})
     if (Exists(leftover)) Problem(std::string(leftover) + " is left");
 
   JournalReader reader;

@@ -23,6 +23,7 @@ op_keys() {
 # recovery touch, and the working directory, where print.txt is replaced.
 TVK_MONEY_PATHS="DISKY DISKY/R DISKY/tvkplaty.tmp DISKY/.tvkplaty.lock DISKY/.tvkplaty DISKY/.tvkplaty/journal
   DISKY/.tvkplaty/pending DISKY/.tvkplaty/pending.tmp DISKY/.tvkplaty/statements DISKY/.tvkplaty/statement.tmp
+  DISKY/.tvkplaty-statement.tmp
   print.txt .print.txt.tvkplaty-new ./.print.txt.tvkplaty-new ."
 export TVK_MONEY_PATHS
 money_paths() {

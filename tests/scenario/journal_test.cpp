@@ -64,6 +64,7 @@ void ExpectSettled() {
   EXPECT_FALSE(FileExists(PendingPath));
   EXPECT_FALSE(FileExists(PendingTempPath));
   EXPECT_FALSE(FileExists(StatementTempPath));
+  EXPECT_FALSE(FileExists(EarlierStatementTempPath));
   EXPECT_FALSE(FileExists(TempFilePath));
 }
 
@@ -269,7 +270,9 @@ const std::string HraPaid = CrLfLines({
 const std::time_t PayoutTime = 1798034709;  // 2026-12-23 14:05:09 UTC
 const char* const PayoutStatement = "DISKY/.tvkplaty/statements/2026-12-23T14-05-09Z-001 HRA.txt";
 
-void InterruptPayoutAfterItsCommitPoint() {
+// statementTemp: where the statement was written while the payout ran (an
+// earlier version wrote it inside DISKY/.tvkplaty).
+void InterruptPayoutAfterItsCommitPoint(const char* statementTemp = StatementTempPath) {
   WriteFileBytes("DISKY/HRA", HraRecord);
   WriteFileBytes("print.txt", "the statement before");
   TextStream record;
@@ -281,7 +284,7 @@ void InterruptPayoutAfterItsCommitPoint() {
                               "50", "0"}));
   ASSERT_FALSE(change.Author({"Eva Mala", " 2.50000000000000E+0000", " 7.25000000000000E+0000",
                               " 7.25000000000000E+0000", "0", "0", "0"}));
-  WriteFileBytes(StatementTempPath, "the new statement");
+  WriteFileBytes(statementTemp, "the new statement");
   WriteFileBytes(TempFilePath, HraPaid);
   ASSERT_FALSE(change.Prepare(TempFilePath));
   ASSERT_EQ(rename(TempFilePath, "DISKY/HRA"), 0);  // the commit point, and then the kill
@@ -308,6 +311,18 @@ TEST_F(JournalTest, APayoutInterruptedAfterItsCommitPointIsCompletedAtTheNextSta
   ASSERT_EQ(Kinds(entries), (std::vector<std::string>{"payout", "recovery"}));
   EXPECT_EQ(entries[1].Field("settles"), entries[0].id);
   EXPECT_EQ(entries[1].Field("outcome"), "finished");
+}
+
+// The statement an earlier version left where it wrote it is archived and
+// put in print.txt all the same.
+TEST_F(JournalTest, APayoutOfAnEarlierVersionIsCompletedFromItsStatementWhereThatWroteIt) {
+  InterruptPayoutAfterItsCommitPoint(EarlierStatementTempPath);
+  console.F(10).Enter();
+  EXPECT_EQ(RunToEnd().code, 0);
+  EXPECT_EQ(ReadFileBytes("print.txt"), "the new statement");
+  EXPECT_EQ(ReadFileBytes(PayoutStatement), "the new statement");
+  ExpectSettled();
+  EXPECT_EQ(JournalEntries().back().Field("outcome"), "finished");
 }
 
 // A recovery that cannot be written (a read-only journal) ends the program
