@@ -48,24 +48,34 @@ JournalError HashOf(int fd, const std::string& path, int64_t size, std::string_v
 JournalError LastEndHash(int fd, const std::string& path, int64_t size, std::string& hash) {
   hash.clear();
   // "END", a count of at most 18 digits and 64 hex digits, with their TABs and LF.
-  char tail[96];
-  const int64_t from = size > static_cast<int64_t>(sizeof tail) ? size - static_cast<int64_t>(sizeof tail) : 0;
-  size_t got = 0;
-  if (auto e = ReadFully(fd, tail, static_cast<size_t>(size - from), from, got, path)) return e;
-  std::string_view text(tail, got);
-  if (text.empty() || text.back() != '\n') return {};
-  text.remove_suffix(1);
-  const size_t lf = text.rfind('\n');
-  if (lf == std::string_view::npos && from != 0) return {};
-  const std::string_view line = lf == std::string_view::npos ? text : text.substr(lf + 1);
+  std::string line;
+  bool ends = false;
+  if (auto e = LastLineOf(fd, path, size, 96, line, ends)) return e;
   const auto parts = SplitTabs(line);
   int64_t lines = 0;
-  if (parts.size() == 3 && parts[0] == "END" && ParseCount(parts[1], lines) && IsHashText(parts[2]))
+  if (ends && parts.size() == 3 && parts[0] == "END" && ParseCount(parts[1], lines) && IsHashText(parts[2]))
     hash = parts[2];
   return {};
 }
 
 }  // namespace
+
+JournalError LastLineOf(int fd, const std::string& path, int64_t size, size_t within, std::string& line, bool& ends) {
+  line.clear();
+  ends = false;
+  std::string tail(within, '\0');
+  const int64_t from = size > static_cast<int64_t>(within) ? size - static_cast<int64_t>(within) : 0;
+  size_t got = 0;
+  if (auto e = ReadFully(fd, tail.data(), static_cast<size_t>(size - from), from, got, path)) return e;
+  std::string_view text(tail.data(), got);
+  if (text.empty() || text.back() != '\n') return {};
+  text.remove_suffix(1);
+  const size_t lf = text.rfind('\n');
+  if (lf == std::string_view::npos && from != 0) return {};  // longer than within
+  ends = true;
+  line = lf == std::string_view::npos ? text : text.substr(lf + 1);
+  return {};
+}
 
 JournalError PrefixHash(const std::string& path, int64_t size, std::string& hash) {
   if (size == 0) {

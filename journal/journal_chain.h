@@ -19,6 +19,11 @@ JournalError ChainLink(const std::string& path, int64_t size, std::string_view l
 // The hash of the first size bytes of the file at path.
 JournalError PrefixHash(const std::string& path, int64_t size, std::string& hash);
 
+// The last line of the first size bytes of the file open as fd (without its
+// LF) when they end with an LF and the line lies within their last within
+// bytes (ends: true); else ends is false and line empty.
+JournalError LastLineOf(int fd, const std::string& path, int64_t size, size_t within, std::string& line, bool& ends);
+
 // Appends entry to the journal with its chain (the first field), and syncs
 // it, as AppendToJournal does.
 JournalError AppendEntry(const JournalEntry& entry);

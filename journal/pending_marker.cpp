@@ -195,22 +195,9 @@ bool IsEndLine(std::string_view line) {
 }
 
 // The journal's last line (without its LF) when the journal ends with one,
-// found within its last bytes; ends tells whether it ends with an LF at all.
+// found within its last bytes (longer than any END line).
 JournalError LastLine(int fd, int64_t size, std::string& line, bool& ends) {
-  line.clear();
-  ends = false;
-  char tail[512];
-  const int64_t from = size > static_cast<int64_t>(sizeof tail) ? size - static_cast<int64_t>(sizeof tail) : 0;
-  size_t got = 0;
-  if (auto e = ReadAt(fd, tail, static_cast<size_t>(size - from), from, got, JournalPath)) return e;
-  std::string_view text(tail, got);
-  if (text.empty() || text.back() != '\n') return {};
-  text.remove_suffix(1);
-  const size_t lf = text.rfind('\n');
-  if (lf == std::string_view::npos && from != 0) return {};  // longer than any END line
-  ends = true;
-  line = lf == std::string_view::npos ? text : text.substr(lf + 1);
-  return {};
+  return LastLineOf(fd, JournalPath, size, 512, line, ends);
 }
 
 // The entry whose BEGIN line starts at begin, read to its last whole line
