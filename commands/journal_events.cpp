@@ -65,6 +65,16 @@ std::string_view FieldOf(const JournalEntry& entry, std::string_view key) {
   return {};
 }
 
+// The fields an event takes as the entry writes them, by their keys.
+constexpr std::pair<std::string JournalEvent::*, std::string_view> EventFields[] = {
+    {&JournalEvent::pieces, "pieces"},          {&JournalEvent::price, "price"},
+    {&JournalEvent::project, "project"},        {&JournalEvent::paidTotal, "paid-total"},
+    {&JournalEvent::statement, "statement"},    {&JournalEvent::outcome, "outcome"},
+    {&JournalEvent::settledKind, "settled-kind"}, {&JournalEvent::digestAfter, "digest-after"},
+    {&JournalEvent::digestBefore, "digest-before"}, {&JournalEvent::soldBefore, "sold-before"},
+    {&JournalEvent::soldAfter, "sold-after"},   {&JournalEvent::sold, "sold"},
+};
+
 // The fields of an edit's entry that holds only the authors it touches
 // (commands/record_edit.h).
 bool IsShapeField(std::string_view key) {
@@ -114,18 +124,7 @@ bool ToEvent(const JournalEntry& entry, JournalEvent& event) {
   event.time.assign(localTime.substr(11, 8));
   event.record.assign(entry.record);
   event.id.assign(entry.id);
-  event.pieces.assign(FieldOf(entry, "pieces"));
-  event.price.assign(FieldOf(entry, "price"));
-  event.project.assign(FieldOf(entry, "project"));
-  event.paidTotal.assign(FieldOf(entry, "paid-total"));
-  event.statement.assign(FieldOf(entry, "statement"));
-  event.outcome.assign(FieldOf(entry, "outcome"));
-  event.settledKind.assign(FieldOf(entry, "settled-kind"));
-  event.digestAfter.assign(FieldOf(entry, "digest-after"));
-  event.digestBefore.assign(FieldOf(entry, "digest-before"));
-  event.soldBefore.assign(FieldOf(entry, "sold-before"));
-  event.soldAfter.assign(FieldOf(entry, "sold-after"));
-  event.sold.assign(FieldOf(entry, "sold"));
+  for (const auto& [member, key] : EventFields) (event.*member).assign(FieldOf(entry, key));
   event.edit.clear();
   event.fields.clear();
   event.import.clear();
@@ -284,6 +283,16 @@ std::string ChainText(const std::string& path, int64_t line, const ChainFinding&
 
 }  // namespace
 
+// The head the chain's proof found, its lines counted from the journal's
+// start (lineShift: the lines before where the scan began).
+void NoteHead(JournalScan& scan, const ChainProof& proof, int64_t lineShift) {
+  scan.headId = proof.HeadId();
+  scan.headHash = proof.HeadHash();
+  scan.headLine = proof.HeadLine() > 0 ? proof.HeadLine() + lineShift : 0;
+  scan.firstChainedLine = proof.FirstChainedLine() > 0 ? proof.FirstChainedLine() + lineShift : 0;
+  scan.earlierEntries = proof.EarlierEntries();
+}
+
 // A problem: ends the scan (Damage::Stop) or goes to onProblem; true to read on.
 bool TakeProblem(JournalScan& scan, Damage damage, const std::string& path, const JournalProblem& p,
                  const std::function<void(const JournalProblem&)>& onProblem) {
@@ -319,11 +328,7 @@ JournalScan ScanJournal(const std::function<void(const JournalEvent&)>& onEvent,
   std::vector<JournalEvent> changes;
   ChainFinding finding;
   auto finish = [&] {
-    scan.headId = proof.HeadId();
-    scan.headHash = proof.HeadHash();
-    scan.headLine = proof.HeadLine() > 0 ? proof.HeadLine() + lineShift : 0;
-    scan.firstChainedLine = proof.FirstChainedLine() > 0 ? proof.FirstChainedLine() + lineShift : 0;
-    scan.earlierEntries = proof.EarlierEntries();
+    NoteHead(scan, proof, lineShift);
     return scan;
   };
   for (;;) {
@@ -688,11 +693,7 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
   flight.clear();
   (void)CloseFile(fd);
   if (unread) return scan;
-  scan.headId = proof.HeadId();
-  scan.headHash = proof.HeadHash();
-  scan.headLine = proof.HeadLine() > 0 ? proof.HeadLine() + lineShift : 0;
-  scan.firstChainedLine = proof.FirstChainedLine() > 0 ? proof.FirstChainedLine() + lineShift : 0;
-  scan.earlierEntries = proof.EarlierEntries();
+  NoteHead(scan, proof, lineShift);
   return scan;
 }
 

@@ -16,6 +16,7 @@
 #include "journal/recovery.h"
 #include "journal/statement_archive.h"
 #include "support/files.h"
+#include "support/journal_entries.h"
 #include "support/older_journal.h"
 
 namespace {
@@ -175,16 +176,7 @@ class Recovery : public ::testing::Test {
     ASSERT_FALSE(p.Commit(older ? OlderEndLine(lines, end) : end));
   }
 
-  std::vector<JournalEntry> Journal() {
-    std::vector<JournalEntry> entries;
-    JournalReader r;
-    EXPECT_FALSE(r.Open());
-    JournalEntry e;
-    ReadStatus s;
-    while ((s = r.Next(e)) == ReadStatus::Entry) entries.push_back(e);
-    EXPECT_EQ(s, ReadStatus::End);
-    return entries;
-  }
+  std::vector<JournalEntry> Journal() { return JournalEntries(); }
 };
 
 TEST_F(Recovery, NothingPendingIsNothingToDo) {
