@@ -17,23 +17,21 @@
 #include "journal/text_escape.h"
 #include "records/text_stream.h"
 
-namespace {
-
-// The blocks written to the journal.
-constexpr size_t OutBlockSize = 64 * 1024;
-
-}  // namespace
-
 PendingWriter::~PendingWriter() { Abandon(); }
 
+void PendingWriter::EndBlocks() { blocks_.reset(); }
+
 void PendingWriter::Close() {
+  EndBlocks();
   if (markerFd_ >= 0) (void)CloseFile(markerFd_);
   if (journalFd_ >= 0) (void)CloseFile(journalFd_);
   markerFd_ = journalFd_ = -1;
-  out_.clear();
 }
 
 void PendingWriter::Abandon() {
+  // The block being written goes out before the journal is cut back (a
+  // write after the cut would leave its bytes in the journal).
+  EndBlocks();
   const bool marker = markerFd_ >= 0;
   // The marker goes only once the journal is as it was: otherwise it stays
   // for the next recovery, which cuts the journal back by it.
@@ -48,6 +46,7 @@ JournalError PendingWriter::Create(std::string_view statementTemp, MarkerRole ro
   wrote_ = false;
   failure_ = {};
   unstarted_ = 0;
+  blocks_.emplace([this](std::string_view block) { return WriteBlock(block); }, BlockSize);
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
   written_.inJournal = true;
@@ -76,41 +75,48 @@ JournalError PendingWriter::Create(std::string_view statementTemp, MarkerRole ro
   // entry had of the disk but its synced part; a torn tail the marker no
   // longer names is found by recovery in the journal itself
   // (FindUnfinishedEntry).
-  if (auto e = Lead(journalFd_, out_)) return e;
-  if (auto e = ChainLink(JournalPath, written_.journalSize, out_, chain_)) return e;
-  leadInOut_ = out_.size();
-  out_.reserve(OutBlockSize + 64 * 1024);
+  std::string& out = Out();
+  if (auto e = Lead(journalFd_, out)) return e;
+  if (auto e = ChainLink(JournalPath, written_.journalSize, out, chain_)) return e;
+  leadInBlock_ = out.size();
+  out.reserve(BlockSize + 64 * 1024);
   check_.Reset();
-  written_.entryOffset = written_.journalSize + static_cast<int64_t>(out_.size());
+  written_.entryOffset = written_.journalSize + static_cast<int64_t>(out.size());
+  return {};
+}
+
+// On the block writer's thread, or on the caller's for the last block (and
+// for the only one of a small entry). A block is in the check once it is
+// written, as the reader of the journal will find it.
+Failure PendingWriter::WriteBlock(std::string_view block) {
+  if (Failure f = WriteAll(journalFd_, block, JournalPath)) return f;
+  check_.Add(block.substr(leadInBlock_));
+  leadInBlock_ = 0;
+  NoteWritten(journalFd_, static_cast<int64_t>(block.size()), unstarted_);
   return {};
 }
 
 JournalError PendingWriter::WriteOut() {
   if (failure_) return failure_;
-  if (out_.empty()) return {};
-  wrote_ = true;
-  if (Failure f = WriteAll(journalFd_, out_, JournalPath)) {
-    failure_ = f;
-    return f;
-  }
-  check_.Add(std::string_view(out_).substr(leadInOut_));
-  leadInOut_ = 0;
-  NoteWritten(journalFd_, static_cast<int64_t>(out_.size()), unstarted_);
-  out_.clear();
-  return {};
+  if (!Out().empty()) wrote_ = true;
+  failure_ = blocks_->Finish();
+  return failure_;
 }
 
 JournalError PendingWriter::Added(size_t had) {
-  written_.entryLength += static_cast<int64_t>(out_.size() - had);
-  if (out_.size() >= OutBlockSize) return WriteOut();
-  return {};
+  written_.entryLength += static_cast<int64_t>(Out().size() - had);
+  if (!blocks_->Full()) return {};
+  wrote_ = true;  // before the write is made: Abandon cuts back whatever became of it
+  failure_ = blocks_->HandOn();
+  return failure_;
 }
 
 JournalError PendingWriter::Write(std::string_view bytes) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
   if (failure_) return failure_;
-  const size_t had = out_.size();
-  out_ += bytes;
+  std::string& out = Out();
+  const size_t had = out.size();
+  out += bytes;
   return Added(had);
 }
 
@@ -119,8 +125,9 @@ JournalError PendingWriter::AuthorLine(std::string_view name, std::string_view s
                                        std::string_view forfeited) {
   if (markerFd_ < 0) return {103, PendingTempPath, "write"};
   if (failure_) return failure_;
-  const size_t had = out_.size();
-  AppendAuthorLine(out_, name, share, before, after, paid, postage, forfeited);
+  std::string& out = Out();
+  const size_t had = out.size();
+  AppendAuthorLine(out, name, share, before, after, paid, postage, forfeited);
   return Added(had);
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/worker.h"
 #include "journal/entry_hash.h"
 #include "journal/pending_marker.h"
 #include "records/content_digest.h"
@@ -41,7 +43,12 @@ class PendingWriter {
 
   JournalError Create(std::string_view statementTemp, MarkerRole role = MarkerRole::CommitPoint);
   // The entry's text, in order, written to the journal in blocks as it
-  // grows (a failed write shows at once, and at every later call).
+  // grows: each full block goes to a thread of the writer's own, which
+  // writes it and takes it into the entry's check while the caller fills
+  // the next one (at most two blocks held; an entry that fits one block is
+  // written by the caller itself, no thread started). A failed write shows
+  // at the next block handed on or at EntryCheck (one block later at most),
+  // and at every later call; nothing after it is written.
   JournalError Write(std::string_view bytes);
   // An author line (AppendAuthorLine's), made straight into the block.
   JournalError AuthorLine(std::string_view name, std::string_view share, std::string_view before,
@@ -61,21 +68,33 @@ class PendingWriter {
   // marker just committed without reading it back.
   const PendingMarker& Written() const { return written_; }
 
+  // The blocks written to the journal: one write each (a block is handed on
+  // once it holds this many bytes or more).
+  static constexpr size_t BlockSize = 64 * 1024;
+
  private:
   int markerFd_ = -1;
   int journalFd_ = -1;
   MarkerRole role_ = MarkerRole::CommitPoint;
   bool journalCreated_ = false;  // the journal is new: its name is not on the disk yet
   bool wrote_ = false;     // bytes of the entry were given
-  // The entry's text not yet written: written out in blocks.
-  std::string out_;
-  size_t leadInOut_ = 0;   // the bytes before the entry at out_'s start (not in its check)
-  EntryHash check_;        // of the entry's bytes, from BEGIN on, as they leave out_
+  // The entry's text not yet handed on is its Batch(): full blocks are
+  // handed on to its thread, which writes them (WriteBlock). Made anew for
+  // each entry, ended before the journal is cut back or closed.
+  std::optional<Worker> blocks_;
+  // The block writer's from the first block handed on until the wait for
+  // the last (WriteOut), the caller's outside it.
+  size_t leadInBlock_ = 0;  // the bytes before the entry at the next block's start (not in its check)
+  EntryHash check_;         // of the entry's bytes, from BEGIN on, as they are written
+  int64_t unstarted_ = 0;   // bytes written since the disk was last told to start (NoteWritten)
+  // The caller's.
   std::string chain_;
-  Failure failure_;        // the first failed write
-  int64_t unstarted_ = 0;  // bytes written since the disk was last told to start (NoteWritten)
+  Failure failure_;         // the first failed write, once the caller has seen it
   PendingMarker written_;
-  JournalError Added(size_t had);     // counts what was added to out_, writes a full block
-  JournalError WriteOut();            // out_ into the journal
+  std::string& Out() { return blocks_->Batch(); }
+  JournalError Added(size_t had);     // counts what was added to Out(), hands on a full block
+  JournalError WriteOut();            // every byte given written, the writer's thread idle
+  Failure WriteBlock(std::string_view block);  // the block writer's work
+  void EndBlocks();                   // the block in hand written, the writer's thread ended
   void Close();
 };
