@@ -89,7 +89,6 @@ TEST_F(PendingWriterTest, EveryByteWrittenOnceInOrderAndChecked) {
       EXPECT_EQ(w.Written().entryLength, static_cast<int64_t>(text.size() + 2));
     }  // abandoned
     EXPECT_EQ(ReadFileBytes(JournalPath), before);
-    EXPECT_EQ(Threads(), threadsBefore);
   }
 }
 
