@@ -1,18 +1,20 @@
 #include "base/worker.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <utility>
 
-Worker::Worker(Work work, size_t batchSize) : work_(std::move(work)), batchSize_(batchSize) {}
+Worker::Worker(Work work, size_t batchSize, size_t depth)
+    : work_(std::move(work)), batchSize_(batchSize), queue_(std::max<size_t>(depth, 1)) {}
 
 Worker::~Worker() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    WaitIdle(lock);
+    WaitFor(lock, 0);
     stop_ = true;
   }
-  changed_.notify_all();
+  handedOn_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -26,8 +28,11 @@ Failure Worker::Make(std::string_view batch) {
   }
 }
 
-void Worker::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return !busy_; });
+void Worker::WaitFor(std::unique_lock<std::mutex>& lock, size_t queued) {
+  if (queued_ <= queued) return;
+  waitingFor_ = queued;
+  madeOut_.wait(lock, [this, queued] { return queued_ <= queued; });
+  waitingFor_ = NobodyWaits;
 }
 
 Failure Worker::HandOn() {
@@ -44,18 +49,20 @@ Failure Worker::HandOn() {
     batch_.clear();
     return failure_;
   }
+  bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    WaitIdle(lock);
+    if (queued_ == queue_.size()) WaitFor(lock, queue_.size() / 2);
     if (failure_) {
       batch_.clear();  // dropped unmade
       return failure_;
     }
     if (batch_.empty()) return {};
-    std::swap(inHand_, batch_);  // the thread's buffer comes back for the next batch
-    busy_ = true;
+    // The free slot's buffer comes back for the next batch.
+    std::swap(queue_[(head_ + queued_) % queue_.size()], batch_);
+    wake = queued_++ == 0;  // the thread waits only for an empty queue
   }
-  changed_.notify_all();
+  if (wake) handedOn_.notify_one();
   batch_.clear();
   return {};
 }
@@ -69,23 +76,29 @@ Failure Worker::Finish() {
     return failure_;
   }
   if (Failure f = HandOn()) return f;
-  if (noThread_ || !started_) return failure_;
+  if (noThread_) return failure_;
   std::unique_lock<std::mutex> lock(mutex_);
-  WaitIdle(lock);
+  WaitFor(lock, 0);
   return failure_;
 }
 
 void Worker::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return busy_ || stop_; });
-    if (!busy_) return;  // stopped while idle
+    handedOn_.wait(lock, [this] { return queued_ > 0 || stop_; });
+    if (queued_ == 0) return;  // stopped while idle
+    // The caller touches only the slots after the queued ones: this one is
+    // the thread's until it is counted out.
+    std::string& batch = queue_[head_];
+    const bool failed = bool(failure_);
     lock.unlock();
-    Failure f = Make(inHand_);
+    Failure f;
+    if (!failed) f = Make(batch);  // after a failure the rest is dropped unmade
     lock.lock();
     if (f && !failure_) failure_ = std::move(f);
-    inHand_.clear();
-    busy_ = false;
-    changed_.notify_all();
+    batch.clear();
+    head_ = (head_ + 1) % queue_.size();
+    --queued_;
+    if (waitingFor_ != NobodyWaits && queued_ <= waitingFor_) madeOut_.notify_one();
   }
 }

@@ -46,7 +46,7 @@ JournalError PendingWriter::Create(std::string_view statementTemp, MarkerRole ro
   wrote_ = false;
   failure_ = {};
   unstarted_ = 0;
-  blocks_.emplace([this](std::string_view block) { return WriteBlock(block); }, BlockSize);
+  blocks_.emplace([this](std::string_view block) { return WriteBlock(block); }, BlockSize, BlocksQueued);
   written_ = PendingMarker{};
   written_.statementTemp = statementTemp;
   written_.inJournal = true;

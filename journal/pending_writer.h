@@ -44,11 +44,12 @@ class PendingWriter {
   JournalError Create(std::string_view statementTemp, MarkerRole role = MarkerRole::CommitPoint);
   // The entry's text, in order, written to the journal in blocks as it
   // grows: each full block goes to a thread of the writer's own, which
-  // writes it and takes it into the entry's check while the caller fills
-  // the next one (at most two blocks held; an entry that fits one block is
+  // writes it and takes it into the entry's check while the caller goes on
+  // (BlocksQueued blocks wait at most; an entry that fits one block is
   // written by the caller itself, no thread started). A failed write shows
-  // at the next block handed on or at EntryCheck (one block later at most),
-  // and at every later call; nothing after it is written.
+  // at the first block handed on after it or at EntryCheck (BlocksQueued
+  // blocks later at most), and at every later call; nothing after it is
+  // written.
   JournalError Write(std::string_view bytes);
   // An author line (AppendAuthorLine's), made straight into the block.
   JournalError AuthorLine(std::string_view name, std::string_view share, std::string_view before,
@@ -71,6 +72,10 @@ class PendingWriter {
   // The blocks written to the journal: one write each (a block is handed on
   // once it holds this many bytes or more).
   static constexpr size_t BlockSize = 64 * 1024;
+  // The blocks handed on that wait to be written: enough that neither the
+  // caller nor the writing thread waits for the other at every block (a
+  // block is written about as fast as it is made).
+  static constexpr size_t BlocksQueued = 8;
 
  private:
   int markerFd_ = -1;

@@ -97,20 +97,20 @@ TEST_F(PendingWriterTest, EveryByteWrittenOnceInOrderAndChecked) {
 // before it are in the journal and nothing after it; Abandon cuts the
 // journal back.
 TEST_F(PendingWriterTest, AFailedBlockIsNeverLostAndEndsTheWriting) {
-  constexpr int Blocks = 6;
-  for (int failing : {1, 2, 3, Blocks}) {
+  constexpr size_t Blocks = 12;
+  for (size_t failing : {size_t{1}, size_t{2}, size_t{9}, Blocks}) {
     SCOPED_TRACE(failing);
     PendingWriter w;
     ASSERT_FALSE(w.Create(""));
-    FailFileCall(FileCall::Write, failing, ENOSPC);
+    FailFileCall(FileCall::Write, static_cast<int>(failing), ENOSPC);
     Failure f;
     size_t given = 0;
     while (!f && given < Blocks * PendingWriter::BlockSize) {
       f = w.Write(Piece(1024, given));
       given += 1024;
     }
-    // Seen one block later at most.
-    EXPECT_LE(given, static_cast<size_t>(failing + 1) * PendingWriter::BlockSize);
+    // Seen as soon as the blocks queued behind it are handed on.
+    EXPECT_LE(given, (failing + PendingWriter::BlocksQueued) * PendingWriter::BlockSize);
     std::string check;
     if (!f) f = w.EntryCheck(check);
     EXPECT_EQ(f.code, 101);

@@ -1,5 +1,6 @@
-// The one worker thread: every batch made, in order, beside the caller; the
-// first failure, and an exception out of the work, back as values.
+// The one worker thread: every batch made, in order, beside the caller,
+// with one batch in hand or a queue of them; the first failure, and an
+// exception out of the work, back as values.
 #include "base/worker.h"
 
 #include <gtest/gtest.h>
@@ -26,43 +27,49 @@ std::string Numbers(int n) {
   return text;
 }
 
+// With one batch in hand, and with a queue of them.
+constexpr size_t Depths[] = {1, 4};
+
 TEST(Worker, MakesEveryBatchInOrderBesideTheCaller) {
-  for (int n : {0, 1, 1000, 100000}) {
-    std::string made;
-    std::thread::id where;
-    int batches = 0;
-    Worker worker(
-        [&](std::string_view batch) -> Failure {
-          made += batch;
-          where = std::this_thread::get_id();
-          ++batches;
-          return {};
-        },
-        4096);
-    EXPECT_FALSE(HandOnNumbers(worker, n));
-    // After Finish what the work kept is the caller's to read.
-    EXPECT_EQ(made, Numbers(n)) << n;
-    if (n >= 100000) {
-      EXPECT_GT(batches, 1);
-      EXPECT_NE(where, std::this_thread::get_id());
+  for (size_t depth : Depths)
+    for (int n : {0, 1, 1000, 100000}) {
+      std::string made;
+      std::thread::id where;
+      int batches = 0;
+      Worker worker(
+          [&](std::string_view batch) -> Failure {
+            made += batch;
+            where = std::this_thread::get_id();
+            ++batches;
+            return {};
+          },
+          4096, depth);
+      EXPECT_FALSE(HandOnNumbers(worker, n));
+      // After Finish what the work kept is the caller's to read.
+      EXPECT_EQ(made, Numbers(n)) << n << " " << depth;
+      if (n >= 100000) {
+        EXPECT_GT(batches, 1);
+        EXPECT_NE(where, std::this_thread::get_id());
+      }
     }
-  }
 }
 
 TEST(Worker, TheFirstFailureStopsTheWorkAndComesBack) {
-  int made = 0;
-  Worker worker(
-      [&](std::string_view) -> Failure {
-        if (++made == 3) return {101, "DISKY/.tvkplaty/journal", "write"};
-        return {};
-      },
-      100);
-  const Failure f = HandOnNumbers(worker, 10000);
-  EXPECT_EQ(f.code, 101);
-  EXPECT_EQ(f.path, "DISKY/.tvkplaty/journal");
-  EXPECT_EQ(f.item, "write");
-  EXPECT_EQ(worker.Finish().code, 101);  // and at every call after it
-  EXPECT_EQ(made, 3);                    // the later batches dropped unmade
+  for (size_t depth : Depths) {
+    int made = 0;
+    Worker worker(
+        [&](std::string_view) -> Failure {
+          if (++made == 3) return {101, "DISKY/.tvkplaty/journal", "write"};
+          return {};
+        },
+        100, depth);
+    const Failure f = HandOnNumbers(worker, 10000);
+    EXPECT_EQ(f.code, 101);
+    EXPECT_EQ(f.path, "DISKY/.tvkplaty/journal");
+    EXPECT_EQ(f.item, "write");
+    EXPECT_EQ(worker.Finish().code, 101);  // and at every call after it
+    EXPECT_EQ(made, 3) << depth;           // the later batches dropped unmade, queued ones too
+  }
 }
 
 TEST(Worker, AnExceptionOutOfTheWorkIsAFailure) {
@@ -73,17 +80,23 @@ TEST(Worker, AnExceptionOutOfTheWorkIsAFailure) {
 }
 
 TEST(Worker, WhatIsNotHandedOnIsDroppedAtTheEnd) {
-  std::string made;
-  {
-    Worker worker([&](std::string_view batch) -> Failure {
-      made += batch;
-      return {};
-    });
-    worker.Batch() = "first";
-    EXPECT_FALSE(worker.HandOn());
-    worker.Batch() = "never handed on";
-  }  // waits for "first"
-  EXPECT_EQ(made, "first");
+  for (size_t depth : Depths) {
+    std::string made;
+    {
+      Worker worker(
+          [&](std::string_view batch) -> Failure {
+            made += batch;
+            return {};
+          },
+          Worker::DefaultBatch, depth);
+      worker.Batch() = "first";
+      EXPECT_FALSE(worker.HandOn());
+      worker.Batch() = "second";
+      EXPECT_FALSE(worker.HandOn());
+      worker.Batch() = "never handed on";
+    }  // waits for what was handed on
+    EXPECT_EQ(made, "firstsecond");
+  }
 }
 
 }  // namespace
