@@ -52,7 +52,7 @@ class Worker {
   explicit Worker(Work work, size_t batchSize = DefaultBatch, size_t depth = 1);
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
-  ~Worker();  // the batch in hand made, the thread ended; what is not handed on is dropped
+  ~Worker();  // the batches handed on made, the thread ended; what is not handed on is dropped
 
   std::string& Batch() { return batch_; }
   bool Full() const { return batch_.size() >= batchSize_; }
