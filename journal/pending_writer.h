@@ -74,8 +74,11 @@ class PendingWriter {
   static constexpr size_t BlockSize = 64 * 1024;
   // The blocks handed on that wait to be written: enough that neither the
   // caller nor the writing thread waits for the other at every block (a
-  // block is written about as fast as it is made).
-  static constexpr size_t BlocksQueued = 8;
+  // block is written about as fast as it is made), and that a buffer comes
+  // back to the caller only once the writing thread's core has let go of
+  // it: 2 MiB, more than that core keeps near (with 8 the caller, filling
+  // lines the other core had just read, took a third longer).
+  static constexpr size_t BlocksQueued = 32;
 
  private:
   int markerFd_ = -1;

@@ -64,6 +64,7 @@ TEST_F(PendingWriterTest, EveryByteWrittenOnceInOrderAndChecked) {
       {1024, PendingWriter::BlockSize, true},  // one full block is handed on
       {777, 5 * PendingWriter::BlockSize + 3, true},
       {2 * PendingWriter::BlockSize + 5, 7 * PendingWriter::BlockSize, true},
+      {4099, 2 * PendingWriter::BlocksQueued * PendingWriter::BlockSize, true},  // the queue full
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.piece) + " " + std::to_string(c.total));
@@ -97,8 +98,8 @@ TEST_F(PendingWriterTest, EveryByteWrittenOnceInOrderAndChecked) {
 // before it are in the journal and nothing after it; Abandon cuts the
 // journal back.
 TEST_F(PendingWriterTest, AFailedBlockIsNeverLostAndEndsTheWriting) {
-  constexpr size_t Blocks = 12;
-  for (size_t failing : {size_t{1}, size_t{2}, size_t{9}, Blocks}) {
+  constexpr size_t Blocks = PendingWriter::BlocksQueued + 4;
+  for (size_t failing : {size_t{1}, size_t{2}, PendingWriter::BlocksQueued + 1, Blocks}) {
     SCOPED_TRACE(failing);
     PendingWriter w;
     ASSERT_FALSE(w.Create(""));
