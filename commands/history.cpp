@@ -129,6 +129,11 @@ void RightAligned(std::string& line, const std::string& text, size_t width) {
   line += text;
 }
 
+// A part's listing is a little shorter than the part (a sale's lines in the
+// journal are longer than in either form): room for it from the start,
+// rather than its bytes copied as it grows.
+constexpr size_t PartListingRoom = static_cast<size_t>(JournalParts{}.partBytes);
+
 // Column widths of the table for a person.
 constexpr size_t WhenWidth = 19, EventWidth = 8, PiecesWidth = 11, AmountWidth = 15;
 
@@ -143,8 +148,11 @@ class Listing {
         writer_(writer) {}
   // The listing of a part of the journal, kept whole until the listing of
   // the journal takes it (Take); summarised: that listing keeps a summary.
-  Listing(bool csv, bool filtered, bool summarised)
-      : out_(nullptr), csv_(csv), filtered_(filtered), summarised_(summarised), summary_(nullptr) {}
+  // room: the bytes its listing likely takes, kept at once.
+  Listing(bool csv, bool filtered, bool summarised, size_t room)
+      : out_(nullptr), csv_(csv), filtered_(filtered), summarised_(summarised), summary_(nullptr) {
+    text_.reserve(room);
+  }
 
   void Header() {
     if (csv_) {
@@ -680,7 +688,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
   // each part's listing written out in the journal's order.
   struct Part : JournalPart {
     Part(bool csvForm, bool filtered, bool summarised, const std::function<bool(const JournalEvent&)>& shown)
-        : listing(csvForm, filtered, summarised), isShown(shown) {}
+        : listing(csvForm, filtered, summarised, PartListingRoom), isShown(shown) {}
     void Event(const JournalEvent& e) override { listing.Event(e, isShown(e)); }
     void EndOfEntry() override { listing.Mark(); }
     Listing listing;

@@ -102,13 +102,16 @@ constexpr std::string_view BaseLetters =
 
 void AppendUtf8FromCp437(std::string& out, std::string_view bytes) {
   const GlyphTable& g = Glyphs();
-  for (char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 0x20 && b < 0x7F) {
-      out.push_back(c);
-    } else {
-      out.append(&g.bytes[static_cast<size_t>(b) * 4], g.length[b]);
-    }
+  for (size_t i = 0; i < bytes.size();) {
+    // A run of printable ASCII, which stays as it is, at once.
+    size_t end = i;
+    while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 0x20 && static_cast<uint8_t>(bytes[end]) < 0x7F)
+      ++end;
+    out.append(bytes.substr(i, end - i));
+    if (end == bytes.size()) return;
+    const auto b = static_cast<uint8_t>(bytes[end]);
+    out.append(&g.bytes[static_cast<size_t>(b) * 4], g.length[b]);
+    i = end + 1;
   }
 }
 
