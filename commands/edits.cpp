@@ -285,8 +285,8 @@ class EditRun {
 
   // One walk of the record, planning the edit; refused when the record does
   // not read cleanly or the edit cannot be made.
-  Refusal Planned(EditPlan& plan) {
-    EditPlanner planner(edit_);
+  Refusal Planned(EditPlan& plan, EditPlanner::Nearest nearest = EditPlanner::Nearest::Later) {
+    EditPlanner planner(edit_, nearest);
     RecordWalk walk = WalkRecordFile(
         record_, [&](const RecordHeader& h) { planner.Header(h); }, [&](const RecordAuthor& a) { planner.Author(a); });
     return Judged(walk, planner, plan);
@@ -298,6 +298,9 @@ class EditRun {
       return {WalkError(record_, walk) +
               "; the record is not changed while it does not read cleanly (run tvkplaty check)"};
     plan = planner.Plan();
+    // A name that matched no author: the record walked again for the names
+    // nearest to it.
+    if (plan.nearestWanted) return Planned(plan, EditPlanner::Nearest::Listed);
     if (plan.Refused()) return {ShownRecordPath(record_) + ": " + plan.refusal + "; nothing was changed"};
     return {};
   }
@@ -433,7 +436,7 @@ class EditRun {
   // before the author removed, is written as it was and its place kept, to
   // be put right at the end (Patched). A refusal drops the TempFile.
   Refusal Pass(TextStream& temp, ContentDigest& digest, EditPlan& plan, const EditPlan* fixed, Written& written) {
-    EditPlanner planner(edit_);
+    EditPlanner planner(edit_, EditPlanner::Nearest::Later);
     RecordError failure;
     written = {};
     // The blocks are written beside the walk, by a thread of their own that

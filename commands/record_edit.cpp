@@ -33,12 +33,12 @@ std::string AuthorNumber(size_t i) { return "author " + std::to_string(i + 1); }
 
 // --- planning ------------------------------------------------------------------
 
-EditPlanner::EditPlanner(Edit edit) {
+EditPlanner::EditPlanner(Edit edit, Nearest nearest) {
   plan_.edit = std::move(edit);
   const EditKind k = plan_.edit.kind;
   if (k == EditKind::RenameAuthor || k == EditKind::SetShare || k == EditKind::RemoveAuthor)
-    named_.emplace(plan_.edit.name);
-  if (plan_.edit.to) to_.emplace(*plan_.edit.to);
+    named_.emplace(plan_.edit.name, nearest);
+  if (plan_.edit.to) to_.emplace(*plan_.edit.to, nearest);
 }
 
 void EditPlanner::Named::Offer(size_t i, const RecordAuthor& author) {
@@ -51,6 +51,7 @@ bool EditPlanner::Named::Resolve(EditPlan& plan, std::string& name, size_t& inde
                                  const char* what) const {
   const AuthorMatch m = matcher.Result();
   if (m.kind != AuthorMatch::Kind::Found) {
+    plan.nearestWanted = m.kind == AuthorMatch::Kind::None && nearestLater;
     plan.refusal = AuthorMatchRefusal(m, name, "the record", what);
     return false;
   }
