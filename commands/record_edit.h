@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,7 +132,8 @@ class EditPlanner {
   enum class Nearest { Listed, Later };
   explicit EditPlanner(Edit edit, Nearest nearest = Nearest::Listed);
   void Header(const RecordHeader& header);
-  void Author(const RecordAuthor& author);
+  void Author(const RecordAuthor& author) { Author(author.name, author.share, author.balance); }
+  void Author(std::string_view name, const Real6& share, const Real6& balance);
   // After a walk that read the record cleanly.
   EditPlan Plan();
 
@@ -153,7 +155,7 @@ class EditPlanner {
     Named(const std::string& typed, Nearest nearest)
         : matcher(nearest == Nearest::Later ? AuthorMatcher(typed, 0) : AuthorMatcher(typed)),
           nearestLater(nearest == Nearest::Later) {}
-    void Offer(size_t i, const RecordAuthor& author);
+    void Offer(size_t i, std::string_view name, const Real6& share, const Real6& balance);
     // The one author meant, or the refusal in plan.refusal.
     bool Resolve(EditPlan& plan, std::string& name, size_t& index, EditedAuthor& before, const char* what) const;
   };
