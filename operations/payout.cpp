@@ -18,6 +18,7 @@
 // temporary renamed into place (both were synced before).
 #include "operations/payout.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include "console/console.h"
 #include "operations/journalled_commit.h"
+#include "operations/paid_view.h"
 #include "operations/written_beside.h"
 #include "journal/journalled_change.h"
 #include "numbers/exact_decimal.h"
@@ -75,27 +77,61 @@ struct PaidFigures {
   Payout payout;
 };
 
+// The balance's form in the new record: a balance paid starts again from 0;
+// any other is kept.
+std::string_view NewBalanceForm(const Payout& p, std::string_view balance) {
+  return p.payable ? std::string_view("0") : balance;
+}
+
+// The share's and the balance's forms of an author's figures, as read, and
+// the balance's form in the new record.
+struct PaidForms {
+  char shareText[FormBufferSize], balanceText[FormBufferSize];
+  std::string_view share, balance;
+  PaidForms(const PaidFigures& a, ShareMemo& shareForms)
+      : share(shareText, shareForms.ExponentChars(a.share, shareText)),
+        balance(balanceText, ExponentChars(a.balance, balanceText)) {}
+  std::string_view NewBalance(const PaidFigures& a) const { return NewBalanceForm(a.payout, balance); }
+};
+
 // The statement's lines and the journal's lines of a batch of authors,
-// made beside the loop that reads the record (operations/written_beside.h).
-Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, ShareMemo& shareForms,
+// made beside the loop that reads the record (operations/written_beside.h),
+// and the blocks the view after the payout is drawn from.
+Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, ShareMemo& shareForms, PaidView& view,
                          std::string_view batch) {
-  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+  char paidText[FormBufferSize], postageText[FormBufferSize];
   std::string line;
   PaidFigures a;
+  // Where the batch's last authors start in it: the view keeps their blocks
+  // once the batch is made.
+  const std::string_view whole = batch;
+  std::array<size_t, PaidView::LastBlocks> starts;
+  uint64_t count = 0, number = 0;
   while (!batch.empty()) {
+    starts[count++ % starts.size()] = whole.size() - batch.size();
     const std::string_view name = TakeAuthor(batch, a);
     const Payout& p = a.payout;
     statement.Pieces({StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
     if (Failure f = StreamFailureOf(statement.archive)) return f;
 
-    const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
-    const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
+    const PaidForms forms(a, shareForms);
+    const std::string_view share = forms.share, balance = forms.balance;
+    number = view.Count(name);
+    if (PaidView::FirstOne(number)) view.Keep(number, name, share, forms.NewBalance(a));
     const Failure f =
         p.payable ? change.Author(name, share, balance, "0", std::string_view(paidText, IntegerChars(p.paid, paidText)),
                                   std::string_view(postageText, IntegerChars(p.postage, postageText)),
                                   ExactDecimalForm(p.forfeited))
                   : change.Author(name, share, balance, balance, "0", "0", "0");
     if (f) return f;
+  }
+  for (uint64_t k = count > starts.size() ? count - starts.size() : 0; k < count; ++k) {
+    const uint64_t kept = number - (count - 1 - k);
+    if (PaidView::FirstOne(kept)) continue;
+    std::string_view rest = whole.substr(starts[k % starts.size()]);
+    const std::string_view name = TakeAuthor(rest, a);
+    const PaidForms forms(a, shareForms);
+    view.Keep(kept, name, forms.share, forms.NewBalance(a));
   }
   return {};
 }
@@ -117,9 +153,8 @@ int32_t PayAuthor(TextStream& temp, Worker& writer, ShareMemo& shares, ShareMemo
   WriteSeparatorLine(temp);
   WriteNameLine(temp, name);
   WriteFormLine(temp, std::string_view(shareText, shareForms.ExponentChars(a.share, shareText)));
-  // A balance paid starts again from 0; any other is kept.
-  WriteFormLine(temp, p.payable ? std::string_view("0")
-                                : std::string_view(balanceText, ExponentChars(a.balance, balanceText)));
+  WriteFormLine(temp, NewBalanceForm(p, p.payable ? std::string_view()
+                                                  : std::string_view(balanceText, ExponentChars(a.balance, balanceText))));
 
   AddAuthor(writer.Batch(), name, a);
   HandOnWhenFull(writer);
@@ -130,7 +165,7 @@ int32_t PayAuthor(TextStream& temp, Worker& writer, ShareMemo& shares, ShareMemo
 
 bool PayoutAllowed() { return !IsTempFile(State.recordFile.Path()); }
 
-void WritePayoutStatement() {
+void WritePayoutStatement(PaidView& view) {
   if (!PayoutAllowed()) return;
 
   // Nothing is written unless the record can be replaced and the statement
@@ -180,6 +215,8 @@ void WritePayoutStatement() {
   State.currentValue = ReadRealLine(State.recordFile);
   const long double sold = State.currentValue.Value();
   WriteFixedLine(temp, sold, 0);
+  view = PaidView();
+  view.Header(project, FixedForm(price.Value(), 0), FixedForm(sold, 0));
   StopOn(change.Field("project", project));
   StopOn(change.Field("price", FixedForm(price.Value(), 0)));
   StopOn(change.Field("sold", FixedForm(sold, 0)));
@@ -197,7 +234,7 @@ void WritePayoutStatement() {
   // statement and the change are the worker's until the loop has ended.
   ShareMemo journalShares;
   Worker writer([&](std::string_view batch) -> Failure {
-    return WritePaidAuthors(statement, change, journalShares, batch);
+    return WritePaidAuthors(statement, change, journalShares, view, batch);
   });
   ShareMemo shares, shareForms;
   ReadBeside(writer, [&] {
