@@ -77,47 +77,65 @@ struct PaidFigures {
   Payout payout;
 };
 
-// The balance's form in the new record: a balance paid starts again from 0;
-// any other is kept.
-std::string_view NewBalanceForm(const Payout& p, std::string_view balance) {
-  return p.payable ? std::string_view("0") : balance;
-}
-
-// The share's and the balance's forms of an author's figures, as read, and
-// the balance's form in the new record.
-struct PaidForms {
+// An author's block in the new record: the share in exponent form and the
+// new balance. A balance paid starts again from 0; any other is kept.
+struct NewBlock {
   char shareText[FormBufferSize], balanceText[FormBufferSize];
   std::string_view share, balance;
-  PaidForms(const PaidFigures& a, ShareMemo& shareForms)
+  NewBlock(const PaidFigures& a, ShareMemo& shareForms)
       : share(shareText, shareForms.ExponentChars(a.share, shareText)),
-        balance(balanceText, ExponentChars(a.balance, balanceText)) {}
-  std::string_view NewBalance(const PaidFigures& a) const { return NewBalanceForm(a.payout, balance); }
+        balance(a.payout.payable ? std::string_view("0")
+                                 : std::string_view(balanceText, ExponentChars(a.balance, balanceText))) {}
 };
 
-// The statement's lines and the journal's lines of a batch of authors,
-// made beside the loop that reads the record (operations/written_beside.h),
-// and the blocks the view after the payout is drawn from.
-Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, ShareMemo& shareForms, PaidView& view,
-                         std::string_view batch) {
-  char paidText[FormBufferSize], postageText[FormBufferSize];
-  std::string line;
+// The record's new blocks of a batch of authors, written to the TempFile
+// beside the loop that reads the record (operations/written_beside.h), and
+// kept where the view after the payout is drawn from them.
+Failure WriteNewBlocks(TextStream& temp, ShareMemo& shareForms, PaidView& view, std::string_view batch) {
   PaidFigures a;
   // Where the batch's last authors start in it: the view keeps their blocks
-  // once the batch is made.
+  // once the batch is written.
   const std::string_view whole = batch;
   std::array<size_t, PaidView::LastBlocks> starts;
   uint64_t count = 0, number = 0;
   while (!batch.empty()) {
     starts[count++ % starts.size()] = whole.size() - batch.size();
     const std::string_view name = TakeAuthor(batch, a);
+    const NewBlock block(a, shareForms);
+    WriteSeparator(temp);
+    WriteNameText(temp, name);
+    WriteLine(temp, block.share);
+    WriteLine(temp, block.balance);
+    if (Failure f = StreamFailureOf(temp)) return f;
+    number = view.Count(name);
+    if (PaidView::FirstOne(number)) view.Keep(number, name, block.share, block.balance);
+  }
+  for (uint64_t k = count > starts.size() ? count - starts.size() : 0; k < count; ++k) {
+    const uint64_t kept = number - (count - 1 - k);
+    if (PaidView::FirstOne(kept)) continue;
+    std::string_view rest = whole.substr(starts[k % starts.size()]);
+    const std::string_view name = TakeAuthor(rest, a);
+    const NewBlock block(a, shareForms);
+    view.Keep(kept, name, block.share, block.balance);
+  }
+  return {};
+}
+
+// The statement's lines and the journal's lines of a batch of authors,
+// made beside the loop that reads the record.
+Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, ShareMemo& shareForms,
+                         std::string_view batch) {
+  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+  std::string line;
+  PaidFigures a;
+  while (!batch.empty()) {
+    const std::string_view name = TakeAuthor(batch, a);
     const Payout& p = a.payout;
     statement.Pieces({StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
     if (Failure f = StreamFailureOf(statement.archive)) return f;
 
-    const PaidForms forms(a, shareForms);
-    const std::string_view share = forms.share, balance = forms.balance;
-    number = view.Count(name);
-    if (PaidView::FirstOne(number)) view.Keep(number, name, share, forms.NewBalance(a));
+    const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
+    const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
     const Failure f =
         p.payable ? change.Author(name, share, balance, "0", std::string_view(paidText, IntegerChars(p.paid, paidText)),
                                   std::string_view(postageText, IntegerChars(p.postage, postageText)),
@@ -125,40 +143,21 @@ Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, Sh
                   : change.Author(name, share, balance, balance, "0", "0", "0");
     if (f) return f;
   }
-  for (uint64_t k = count > starts.size() ? count - starts.size() : 0; k < count; ++k) {
-    const uint64_t kept = number - (count - 1 - k);
-    if (PaidView::FirstOne(kept)) continue;
-    std::string_view rest = whole.substr(starts[k % starts.size()]);
-    const std::string_view name = TakeAuthor(rest, a);
-    const PaidForms forms(a, shareForms);
-    view.Keep(kept, name, forms.share, forms.NewBalance(a));
-  }
   return {};
 }
 
-// One author read from the record and paid: its block of the new content,
-// and its figures to the worker for the statement's and the journal's
-// lines. Gives the payout.
-int32_t PayAuthor(TextStream& temp, Worker& writer, ShareMemo& shares, ShareMemo& shareForms) {
+// One author read from the record and paid: its figures to the workers for
+// its new block and its statement and journal lines. Gives the payout.
+int32_t PayAuthor(BesideWorkers& beside, ShareMemo& shares) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
   PaidFigures a;
   a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
   a.balance = State.currentValue = ReadRealLine(State.recordFile);
   a.payout = PayoutOf(State.currentValue.Value());
-  const Payout& p = a.payout;
-  const std::string& name = State.lineBuffer;
-
-  char shareText[FormBufferSize], balanceText[FormBufferSize];
-  WriteSeparatorLine(temp);
-  WriteNameLine(temp, name);
-  WriteFormLine(temp, std::string_view(shareText, shareForms.ExponentChars(a.share, shareText)));
-  WriteFormLine(temp, NewBalanceForm(p, p.payable ? std::string_view()
-                                                  : std::string_view(balanceText, ExponentChars(a.balance, balanceText))));
-
-  AddAuthor(writer.Batch(), name, a);
-  HandOnWhenFull(writer);
-  return p.paid;
+  AddAuthor(beside.Batch(), State.lineBuffer, a);
+  beside.HandOnWhenFull();
+  return a.payout.paid;
 }
 
 }  // namespace
@@ -230,16 +229,19 @@ void WritePayoutStatement(PaidView& view) {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  // The statement's and the journal's lines are made beside the loop; the
-  // statement and the change are the worker's until the loop has ended.
-  ShareMemo journalShares;
-  Worker writer([&](std::string_view batch) -> Failure {
-    return WritePaidAuthors(statement, change, journalShares, view, batch);
+  // The record's new blocks, and the statement's and the journal's lines,
+  // are made beside the loop, each on a worker of its own: the TempFile,
+  // the statement and the change are the workers' until the loop has ended.
+  ShareMemo blockShares, journalShares;
+  Worker blocks([&](std::string_view batch) -> Failure { return WriteNewBlocks(temp, blockShares, view, batch); });
+  Worker lines([&](std::string_view batch) -> Failure {
+    return WritePaidAuthors(statement, change, journalShares, batch);
   });
-  ShareMemo shares, shareForms;
-  ReadBeside(writer, [&] {
+  BesideWorkers beside(blocks, lines);
+  ShareMemo shares;
+  ReadBeside(beside, [&] {
     do {
-      paidTotal += PayAuthor(temp, writer, shares, shareForms);
+      paidTotal += PayAuthor(beside, shares);
     } while (!NoMoreBlocks(State.recordFile));
   });
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));
