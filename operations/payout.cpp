@@ -121,19 +121,27 @@ Failure WriteNewBlocks(TextStream& temp, ShareMemo& shareForms, PaidView& view, 
   return {};
 }
 
-// The statement's lines and the journal's lines of a batch of authors,
-// made beside the loop that reads the record.
-Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, ShareMemo& shareForms,
-                         std::string_view batch) {
-  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+// The statement's lines of a batch of authors, made beside the loop that
+// reads the record.
+Failure WriteStatementLines(StatementFiles& statement, std::string_view batch) {
   std::string line;
   PaidFigures a;
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
-    const Payout& p = a.payout;
-    statement.Pieces({StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
+    statement.Pieces({StatementAuthorLine(line, name, a.share, a.payout.paid), "\r\n"});
     if (Failure f = StreamFailureOf(statement.archive)) return f;
+  }
+  return {};
+}
 
+// The journal's lines of a batch of authors, made beside the loop that reads
+// the record.
+Failure WriteJournalLines(JournalledChange& change, ShareMemo& shareForms, std::string_view batch) {
+  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+  PaidFigures a;
+  while (!batch.empty()) {
+    const std::string_view name = TakeAuthor(batch, a);
+    const Payout& p = a.payout;
     const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
     const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
     const Failure f =
@@ -147,7 +155,7 @@ Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, Sh
 }
 
 // One author read from the record and paid: its figures to the workers for
-// its new block and its statement and journal lines. Gives the payout.
+// its new block, its statement line and its journal line. Gives the payout.
 int32_t PayAuthor(BesideWorkers& beside, ShareMemo& shares) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
@@ -229,15 +237,16 @@ void WritePayoutStatement(PaidView& view) {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  // The record's new blocks, and the statement's and the journal's lines,
+  // The record's new blocks, the statement's lines and the journal's lines
   // are made beside the loop, each on a worker of its own: the TempFile,
   // the statement and the change are the workers' until the loop has ended.
   ShareMemo blockShares, journalShares;
   Worker blocks([&](std::string_view batch) -> Failure { return WriteNewBlocks(temp, blockShares, view, batch); });
-  Worker lines([&](std::string_view batch) -> Failure {
-    return WritePaidAuthors(statement, change, journalShares, batch);
+  Worker statementLines([&](std::string_view batch) -> Failure { return WriteStatementLines(statement, batch); });
+  Worker journalLines([&](std::string_view batch) -> Failure {
+    return WriteJournalLines(change, journalShares, batch);
   });
-  BesideWorkers beside(blocks, lines);
+  BesideWorkers beside{&blocks, &statementLines, &journalLines};
   ShareMemo shares;
   ReadBeside(beside, [&] {
     do {
