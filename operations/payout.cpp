@@ -159,10 +159,14 @@ Failure WriteJournalLines(JournalledChange& change, ShareMemo& shareForms, std::
 int32_t PayAuthor(BesideWorkers& beside, ShareMemo& shares) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
+  // Every number read goes through State.currentValue; the figures take
+  // the values themselves, not read back from it.
   PaidFigures a;
-  a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
-  a.balance = State.currentValue = ReadRealLine(State.recordFile);
-  a.payout = PayoutOf(State.currentValue.Value());
+  a.share = ReadShareLine(State.recordFile, shares);
+  State.currentValue = a.share;
+  a.balance = ReadRealLine(State.recordFile);
+  State.currentValue = a.balance;
+  a.payout = PayoutOf(a.balance.Value());
   AddAuthor(beside.Batch(), State.lineBuffer, a);
   beside.HandOnWhenFull();
   return a.payout.paid;
