@@ -30,6 +30,14 @@ void KeyInto(std::string& key, std::string_view cp437) {
   for (size_t i = 0; i < cp437.size(); ++i) key[i] = keys[static_cast<uint8_t>(cp437[i])];
 }
 
+// Whether a name of the key's length has that key.
+bool KeyEquals(std::string_view cp437, std::string_view key) {
+  const std::array<char, 256>& keys = KeyBytes();
+  for (size_t i = 0; i < cp437.size(); ++i)
+    if (keys[static_cast<uint8_t>(cp437[i])] != key[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string AuthorKey(std::string_view cp437) {
@@ -84,8 +92,9 @@ int AuthorMatcher::Offer(std::string_view name) {
       ++matches_[i].count;
       return static_cast<int>(i);
     }
-  KeyInto(scratchKey_, name);
-  if (scratchKey_ == key_) {
+  // A key has as many bytes as its name: a name of another length cannot
+  // match, and one of the same length is folded only as far as it agrees.
+  if (name.size() == key_.size() && KeyEquals(name, key_)) {
     if (matches_.size() == MaxListed) {
       ++moreMatches_;
       return -1;
@@ -97,10 +106,10 @@ int AuthorMatcher::Offer(std::string_view name) {
   if (nearest_ == 0 || !matches_.empty()) return -1;
   // A name further off than every one kept is not measured.
   const bool full = near_.size() == nearest_;
-  const size_t lengths = scratchKey_.size() > key_.size() ? scratchKey_.size() - key_.size()
-                                                          : key_.size() - scratchKey_.size();
+  const size_t lengths = name.size() > key_.size() ? name.size() - key_.size() : key_.size() - name.size();
   if (full && lengths >= near_.back().distance) return -1;
-  if (full && LettersApart(scratchKey_) >= near_.back().distance) return -1;
+  if (full && LettersApart(name) >= near_.back().distance) return -1;
+  KeyInto(scratchKey_, name);
   // Measured only as far as it can still be one of the nearest.
   const size_t bound = full ? near_.back().distance : SIZE_MAX;
   const size_t plain = Distance(key_, scratchKey_, bound);
@@ -121,10 +130,12 @@ int AuthorMatcher::Offer(std::string_view name) {
 // word order: each change makes at most one letter other and takes one
 // away, so half the letters (blanks aside) that one has and the other has
 // not is never more than the letters to change.
-size_t AuthorMatcher::LettersApart(std::string_view other) {
+size_t AuthorMatcher::LettersApart(std::string_view name) {
+  const std::array<char, 256>& keys = KeyBytes();
   // The letters both have, each as often as the one that has it less often.
   size_t letters = 0, common = 0;
-  for (const char c : other) {
+  for (const char n : name) {
+    const char c = keys[static_cast<uint8_t>(n)];
     if (c == ' ') continue;
     ++letters;
     const auto b = static_cast<uint8_t>(c);
@@ -133,7 +144,7 @@ size_t AuthorMatcher::LettersApart(std::string_view other) {
       ++common;
     }
   }
-  for (const char c : other) used_[static_cast<uint8_t>(c)] = 0;
+  for (const char n : name) used_[static_cast<uint8_t>(keys[static_cast<uint8_t>(n)])] = 0;
   return (letters + keyLetters_ - 2 * common + 1) / 2;
 }
 

@@ -65,7 +65,7 @@ class AuthorMatcher {
   // The letters to change to make one key of the other, or bound when
   // there are at least as many.
   size_t Distance(std::string_view a, std::string_view b, size_t bound);
-  size_t LettersApart(std::string_view other);
+  size_t LettersApart(std::string_view name);  // of a name, as its key
 
   std::string typed_, key_, sortedKey_;
   size_t nearest_;

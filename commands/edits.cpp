@@ -285,8 +285,8 @@ class EditRun {
 
   // One walk of the record, planning the edit; refused when the record does
   // not read cleanly or the edit cannot be made.
-  Refusal Planned(EditPlan& plan) {
-    EditPlanner planner(edit_);
+  Refusal Planned(EditPlan& plan, EditPlanner::Nearest nearest = EditPlanner::Nearest::Later) {
+    EditPlanner planner(edit_, nearest);
     RecordWalk walk = WalkRecordFile(
         record_, [&](const RecordHeader& h) { planner.Header(h); }, [&](const RecordAuthor& a) { planner.Author(a); });
     return Judged(walk, planner, plan);
@@ -298,6 +298,9 @@ class EditRun {
       return {WalkError(record_, walk) +
               "; the record is not changed while it does not read cleanly (run tvkplaty check)"};
     plan = planner.Plan();
+    // A name that matched no author: the record walked again for the names
+    // nearest to it.
+    if (plan.nearestWanted) return Planned(plan, EditPlanner::Nearest::Listed);
     if (plan.Refused()) return {ShownRecordPath(record_) + ": " + plan.refusal + "; nothing was changed"};
     return {};
   }
@@ -426,26 +429,58 @@ class EditRun {
     int64_t patchAt = -1;  // else where the receiver's balance line begins in the TempFile
   };
 
-  // One walk of the record: planned into plan, and its new content written
-  // to temp (the added author aside), author by author. The authors the edit
-  // touches are those the planner has found so far, or with fixed those of
-  // a plan made before. The balance of an author who receives one, met
-  // before the author removed, is written as it was and its place kept, to
-  // be put right at the end (Patched). A refusal drops the TempFile.
-  Refusal Pass(TextStream& temp, ContentDigest& digest, EditPlan& plan, const EditPlan* fixed, Written& written) {
-    EditPlanner planner(edit_);
-    RecordError failure;
-    written = {};
-    // The blocks are written beside the walk, by a thread of their own that
-    // has temp (and written's patchAt) from the first batch handed on.
-    Worker writer([&](std::string_view batch) { return WriteBlocks(temp, batch, written.patchAt); });
-    auto handOn = [&] {
-      if (!failure && writer.Full()) failure = writer.HandOn();
-    };
+  // An author as the walk hands it on (the name before it in the batch,
+  // records/author_batch.h).
+  struct Figures {
+    Real6 share, balance;
+  };
+  static constexpr size_t GatheredBytes = 8 * 1024;
+
+  // The authors planned and written on the writer's thread, as the walk
+  // hands them on: what the planner has found so far decides which authors
+  // the edit touches (with fixed, those of a plan made before). A failure to
+  // write stops the writing, not the planning, so that a refusal the whole
+  // record shows is still told first.
+  struct Placing {
+    EditPlanner& planner;
+    const EditPlan* fixed;
+    Written& written;
     EditPlan sofar;  // the authors touched as known so far
     Real6 moved;     // the balance of the author removed, once met
     bool removedMet = false;
-    size_t i = 0;
+    size_t next = 0;
+    RecordError failure;  // the first failure to write
+  };
+
+  // One walk of the record: planned into plan, and its new content written
+  // to temp (the added author aside), author by author. The balance of an
+  // author who receives one, met before the author removed, is written as
+  // it was and its place kept, to be put right at the end (Patched). A
+  // refusal drops the TempFile.
+  Refusal Pass(TextStream& temp, ContentDigest& digest, EditPlan& plan, const EditPlan* fixed, Written& written) {
+    EditPlanner planner(edit_, EditPlanner::Nearest::Later);
+    written = {};
+    Placing placing{planner, fixed, written, {}, {}, false, 0, {}};
+    // The planner, placing and temp are the writer's thread's from the first
+    // batch handed on to Finish; the walk only reads and hands on.
+    Worker writer([&](std::string_view batch) -> Failure {
+      Place(temp, batch, placing);
+      return {};
+    });
+    Failure handedOn;  // the thread's own failure (WorkerException)
+    // The authors are gathered a few kilobytes at a time before they go into
+    // the batch: the batch's room is what the thread has just read, and
+    // written an author at a time each of its cache lines would first be
+    // taken back from the other processor, one small store after another
+    // (as much time as the rest of the walk when the two are far apart); a
+    // block copied at once is not held up so.
+    std::string gathered;
+    gathered.reserve(GatheredBytes + 512);
+    auto handOn = [&] {
+      writer.Batch().append(gathered);
+      gathered.clear();
+      if (writer.Full()) handedOn = writer.HandOn();
+    };
     RecordWalk walk = WalkRecordFile(
         record_,
         [&](const RecordHeader& h) {
@@ -454,85 +489,97 @@ class EditRun {
           WriteNameText(temp, p.productAfter);
           WriteWholeText(temp, p.priceAfter);
           WriteNameText(temp, SoldText(p.sold));
-          if (ErrorPending()) failure = {TakeError(), TempFilePath, 0, "write"};
-          sofar = p;
+          if (ErrorPending()) placing.failure = {TakeError(), TempFilePath, 0, "write"};
+          placing.sofar = p;
         },
         [&](const RecordAuthor& a) {
-          planner.Author(a);
-          if (failure) return;
-          const size_t at = i++;
-          if (fixed == nullptr) {
-            if (sofar.target == EditPlan::None) sofar.target = planner.FirstNamed();
-            if (sofar.receiver == EditPlan::None) sofar.receiver = planner.FirstTo();
-          }
-          if (at == sofar.target) {
-            written.target = at;
-            moved = a.balance;
-            removedMet = true;
-          }
-          if (at != sofar.target && at != sofar.receiver) {
-            // An author the edit does not touch is written as it is.
-            AddAuthor(writer.Batch(), a.name, Block{a.share, a.balance, false});
-            handOn();
-            return;
-          }
-          std::optional<EditedAuthor> edited = sofar.Author(at, a);
-          if (!edited) return;
-          Block block{edited->share, edited->balance, false};
-          if (at == sofar.receiver) {
-            written.receiver = at;
-            if (fixed != nullptr) {
-              written.receiverAfter = block.balance;
-            } else if (removedMet) {
-              block.balance = TryToReal6(a.balance.Value() + moved.Value()).value_or(a.balance);
-              written.receiverAfter = block.balance;
-            } else {
-              block.placeKept = true;  // its balance put right at the end
-            }
-          }
-          AddAuthor(writer.Batch(), edited->name, block);
-          handOn();
+          if (handedOn) return;
+          AddAuthor(gathered, a.name, Figures{a.share, a.balance});
+          if (gathered.size() >= GatheredBytes) handOn();
         },
         DigestKind::Xxh3x128, &digest);
-    const RecordError wrote = writer.Finish();
-    if (!failure) failure = wrote;
+    if (!handedOn) handOn();
+    if (!handedOn) handedOn = writer.Finish();
     auto dropped = [&](const std::string& message) {
       temp.Reset();
       return Abandoned(message);
     };
+    // The planner missed the authors of the batches the thread did not make.
+    if (handedOn) {
+      temp.Reset();
+      return Before(handedOn);
+    }
     if (Refusal r = Judged(walk, planner, plan)) return dropped(r.message);
     if (walk.digest.empty())
       return dropped(ShownRecordPath(record_) + ": cannot be read to its end; nothing was changed");
     if (fixed != nullptr && (plan.target != fixed->target || plan.receiver != fixed->receiver))
       return dropped(ShownRecordPath(record_) + ": the record changed while it was being edited; nothing was changed");
-    if (failure) {
+    if (placing.failure) {
       temp.Reset();
-      return Before(failure);
+      return Before(placing.failure);
     }
     return {};
   }
 
-  // An author's block as the walk hands it on to be written (the name before
-  // it in the batch, records/author_batch.h).
-  struct Block {
-    Real6 share, balance;
-    bool placeKept;  // where the balance stands is kept (PlaceOfNext)
-  };
-
-  // The blocks of a batch written to temp, on the writer's thread.
-  RecordError WriteBlocks(TextStream& temp, std::string_view batch, int64_t& patchAt) {
-    Block block;
-    char share[FormBufferSize], balance[FormBufferSize];
+  // The authors of a batch planned and written to temp, on the writer's
+  // thread.
+  void Place(TextStream& temp, std::string_view batch, Placing& p) {
+    const EditPlan* fixed = p.fixed;
+    EditPlan& sofar = p.sofar;
+    Written& written = p.written;
+    Figures f;
     while (!batch.empty()) {
-      const std::string_view name = TakeAuthor(batch, block);
-      WriteSeparator(temp);
-      WriteNameText(temp, name);
-      WriteLine(temp, std::string_view(share, shareForms_.ExponentChars(block.share, share)));
-      if (block.placeKept)
-        if (RecordError e = PlaceOfNext(temp, patchAt)) return e;
-      WriteLine(temp, std::string_view(balance, ExponentChars(block.balance, balance)));
+      const std::string_view name = TakeAuthor(batch, f);
+      p.planner.Author(name, f.share, f.balance);
+      const size_t at = p.next++;
+      if (fixed == nullptr) {
+        if (sofar.target == EditPlan::None) sofar.target = p.planner.FirstNamed();
+        if (sofar.receiver == EditPlan::None) sofar.receiver = p.planner.FirstTo();
+      }
+      if (at == sofar.target) {
+        written.target = at;
+        p.moved = f.balance;
+        p.removedMet = true;
+      }
+      if (p.failure) continue;
+      if (at != sofar.target && at != sofar.receiver) {
+        // An author the edit does not touch is written as it is.
+        WriteBlock(temp, name, f.share, f.balance);
+        continue;
+      }
+      std::optional<EditedAuthor> edited =
+          sofar.Author(at, RecordAuthor{std::string(name), name.size(), f.share, f.balance});
+      if (!edited) continue;
+      Real6 balance = edited->balance;
+      bool placeKept = false;
+      if (at == sofar.receiver) {
+        written.receiver = at;
+        if (fixed != nullptr) {
+          written.receiverAfter = balance;
+        } else if (p.removedMet) {
+          balance = TryToReal6(f.balance.Value() + p.moved.Value()).value_or(f.balance);
+          written.receiverAfter = balance;
+        } else {
+          placeKept = true;  // its balance put right at the end
+        }
+      }
+      if (RecordError e = WriteBlock(temp, edited->name, edited->share, balance, placeKept ? &written.patchAt : nullptr))
+        p.failure = e;
     }
-    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    if (!p.failure && ErrorPending()) p.failure = {TakeError(), TempFilePath, 0, "write"};
+  }
+
+  // An author's block written to temp; with patchAt, where its balance
+  // stands is kept there (PlaceOfNext).
+  RecordError WriteBlock(TextStream& temp, std::string_view name, const Real6& share, const Real6& balance,
+                         int64_t* patchAt = nullptr) {
+    char shareText[FormBufferSize], balanceText[FormBufferSize];
+    WriteSeparator(temp);
+    WriteNameText(temp, name);
+    WriteLine(temp, std::string_view(shareText, shareForms_.ExponentChars(share, shareText)));
+    if (patchAt != nullptr)
+      if (RecordError e = PlaceOfNext(temp, *patchAt)) return e;
+    WriteLine(temp, std::string_view(balanceText, ExponentChars(balance, balanceText)));
     return {};
   }
 
@@ -591,12 +638,11 @@ class EditRun {
     return {};
   }
 
-  // An author's block, written after the walk (the author added).
+  // The author added, written after the walk.
   RecordError WriteAuthor(TextStream& temp, const EditedAuthor& a) {
-    std::string batch;
-    AddAuthor(batch, a.name, Block{a.share, a.balance, false});
-    int64_t none = -1;
-    return WriteBlocks(temp, batch, none);
+    WriteBlock(temp, a.name, a.share, a.balance);
+    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    return {};
   }
   ShareMemo shareForms_;  // the shares' forms made once (a record holds few shares)
 };

@@ -28,6 +28,7 @@
 #include "commands/edit_events.h"
 #include "commands/haler.h"
 #include "commands/history_summary.h"
+#include "commands/history_writer.h"
 #include "commands/journal_events.h"
 #include "commands/journal_names.h"
 #include "commands/output.h"
@@ -128,6 +129,11 @@ void RightAligned(std::string& line, const std::string& text, size_t width) {
   line += text;
 }
 
+// A part's listing is a little shorter than the part (a sale's lines in the
+// journal are longer than in either form): room for it from the start,
+// rather than its bytes copied as it grows.
+constexpr size_t PartListingRoom = static_cast<size_t>(JournalParts{}.partBytes);
+
 // Column widths of the table for a person.
 constexpr size_t WhenWidth = 19, EventWidth = 8, PiecesWidth = 11, AmountWidth = 15;
 
@@ -135,12 +141,18 @@ constexpr size_t WhenWidth = 19, EventWidth = 8, PiecesWidth = 11, AmountWidth =
 class Listing {
  public:
   // With filtered, only the events shown go to out (the header always does).
-  Listing(Output& out, bool csv, bool filtered, ListingSummary* summary)
-      : out_(&out), csv_(csv), filtered_(filtered), summarised_(summary != nullptr), summary_(summary) {}
+  // With writer, what is listed is written out by it (which writes the
+  // summary too) on its own thread.
+  Listing(Output& out, bool csv, bool filtered, ListingSummary* summary, ListingWriter* writer = nullptr)
+      : out_(&out), csv_(csv), filtered_(filtered), summarised_(summary != nullptr), summary_(summary),
+        writer_(writer) {}
   // The listing of a part of the journal, kept whole until the listing of
   // the journal takes it (Take); summarised: that listing keeps a summary.
-  Listing(bool csv, bool filtered, bool summarised)
-      : out_(nullptr), csv_(csv), filtered_(filtered), summarised_(summarised), summary_(nullptr) {}
+  // room: the bytes its listing likely takes, kept at once.
+  Listing(bool csv, bool filtered, bool summarised, size_t room)
+      : out_(nullptr), csv_(csv), filtered_(filtered), summarised_(summarised), summary_(nullptr) {
+    text_.reserve(room);
+  }
 
   void Header() {
     if (csv_) {
@@ -204,73 +216,93 @@ class Listing {
     // The journal's texts as a person reads them: a statement's name as the
     // statements list shows it, every other text with its control characters
     // as escapes.
-    const std::string when = EscapedText(e.date + " " + e.time);
-    pieces_ = EscapedText(e.pieces);
-    paid_ = EscapedText(e.paidTotal);
-    std::string note;
-    if (e.kind == JournalEvent::Kind::Payout) note = e.statement.empty() ? "" : "statement " + ShownFileName(e.statement);
-    if (e.kind == JournalEvent::Kind::Recovery) note = RecoveryNote(e);
-    if (edit) note = EditInWords(e);
+    scratch_.assign(e.date).append(" ").append(e.time);
+    when_.clear();
+    AppendShownText(when_, scratch_);
+    pieces_.clear();
+    AppendShownText(pieces_, e.pieces);
+    paid_.clear();
+    AppendShownText(paid_, e.paidTotal);
+    note_.clear();
+    if (e.kind == JournalEvent::Kind::Payout && !e.statement.empty()) note_ = "statement " + ShownFileName(e.statement);
+    if (e.kind == JournalEvent::Kind::Recovery) note_ = RecoveryNote(e);
+    if (edit) note_ = EditInWords(e);
     record_.clear();
     AppendUtf8FromCp437(record_, e.record);
     if (csv_)
-      Csv(e, when, note);
+      Csv(e);
     else
-      Person(e, when, note, total);
+      Person(e, total);
     if (filtered_ && shown) shown_.append(text_, mark, std::string::npos);
     Drain();
   }
 
  private:
-  void Csv(const JournalEvent& e, const std::string& when, const std::string& note) {
-    auto common = [&] {
-      row_.Field(when).Field(record_).Field(EventWord(e.kind));
-      row_.Field(e.kind == JournalEvent::Kind::Sale ? pieces_ : "");
-      row_.Field(e.kind == JournalEvent::Kind::Payout ? paid_ : "");
-    };
+  // The rows go straight into text_, each cell appended where it stands.
+  void Csv(const JournalEvent& e) {
+    // The cells every row of the event begins with.
+    row_.Field(when_).Field(record_).Field(EventWord(e.kind));
+    row_.Field(e.kind == JournalEvent::Kind::Sale ? pieces_ : "");
+    row_.Field(e.kind == JournalEvent::Kind::Payout ? paid_ : "");
+    common_.clear();
+    row_.AppendTo(common_);
+    common_.resize(common_.size() - 2);  // without its CR LF
     if (e.authors.empty()) {
-      common();
-      row_.Field("").Field("").Field("").Field(note);
-      text_ += row_.Take();
+      text_ += common_;
+      text_ += ",,,,";
+      AppendCsvCell(text_, note_);
+      text_ += "\r\n";
     }
     for (size_t i = 0; i < e.authors.size(); ++i) {
       const JournalEventAuthor& a = e.authors[i];
-      common();
+      text_ += common_;
+      text_ += ',';
       name_.clear();
       AppendUtf8FromCp437(name_, a.name);
-      row_.Field(name_);
-      row_.Field(e.kind == JournalEvent::Kind::Sale || e.kind == JournalEvent::Kind::Edit ? credits_[i].Text() : "");
-      row_.Field(e.kind == JournalEvent::Kind::Payout ? std::to_string(a.paid) : "");
-      row_.Field(note);
-      text_ += row_.Take();
+      AppendCsvCell(text_, name_);
+      text_ += ',';
+      if (e.kind == JournalEvent::Kind::Sale || e.kind == JournalEvent::Kind::Edit) AppendCsvCell(text_, credits_[i].Text());
+      text_ += ',';
+      if (e.kind == JournalEvent::Kind::Payout) AppendCsvCell(text_, std::to_string(a.paid));
+      text_ += ',';
+      AppendCsvCell(text_, note_);
+      text_ += "\r\n";
     }
   }
 
-  void Person(const JournalEvent& e, const std::string& when, const std::string& note, const Haler& total) {
-    std::string line = when;
-    Pad(line, WhenWidth + 2);
-    line += EventWord(e.kind);
-    Pad(line, WhenWidth + 2 + EventWidth);
-    RightAligned(line, e.kind == JournalEvent::Kind::Sale ? pieces_ : "", PiecesWidth);
-    std::string amount;
-    if (e.kind == JournalEvent::Kind::Sale) amount = total.Text();
-    if (e.kind == JournalEvent::Kind::Payout) amount = paid_ + ".00";
-    RightAligned(line, amount, AmountWidth + 1);
-    line += "  DISKY/";
-    line += record_;
-    if (!note.empty()) line += " (" + note + ")";
-    text_ += line;
+  // The columns are padded in text_ itself, from where the line begins.
+  void PadFrom(size_t lineStart, size_t width) {
+    if (text_.size() < lineStart + width) text_.append(lineStart + width - text_.size(), ' ');
+  }
+  void RightAlignedIn(std::string_view text, size_t width) {
+    if (text.size() < width) text_.append(width - text.size(), ' ');
+    text_ += text;
+  }
+
+  void Person(const JournalEvent& e, const Haler& total) {
+    const size_t lineStart = text_.size();
+    text_ += when_;
+    PadFrom(lineStart, WhenWidth + 2);
+    text_ += EventWord(e.kind);
+    PadFrom(lineStart, WhenWidth + 2 + EventWidth);
+    RightAlignedIn(e.kind == JournalEvent::Kind::Sale ? std::string_view(pieces_) : std::string_view(), PiecesWidth);
+    amount_.clear();
+    if (e.kind == JournalEvent::Kind::Sale) amount_ = total.Text();
+    if (e.kind == JournalEvent::Kind::Payout) amount_.append(paid_).append(".00");
+    RightAlignedIn(amount_, AmountWidth + 1);
+    text_ += "  DISKY/";
+    text_ += record_;
+    if (!note_.empty()) text_.append(" (").append(note_).append(")");
     text_ += '\n';
     for (size_t i = 0; i < e.authors.size(); ++i) {
       const JournalEventAuthor& a = e.authors[i];
-      line.assign(WhenWidth + 2 + EventWidth + PiecesWidth, ' ');
-      amount.clear();
-      if (e.kind == JournalEvent::Kind::Sale || e.kind == JournalEvent::Kind::Edit) amount = credits_[i].Text();
-      if (e.kind == JournalEvent::Kind::Payout) amount = std::to_string(a.paid) + ".00";
-      RightAligned(line, amount, AmountWidth + 1);
-      line += "    ";
-      AppendUtf8FromCp437(line, a.name);
-      text_ += line;
+      text_.append(WhenWidth + 2 + EventWidth + PiecesWidth, ' ');
+      amount_.clear();
+      if (e.kind == JournalEvent::Kind::Sale || e.kind == JournalEvent::Kind::Edit) amount_ = credits_[i].Text();
+      if (e.kind == JournalEvent::Kind::Payout) amount_.append(std::to_string(a.paid)).append(".00");
+      RightAlignedIn(amount_, AmountWidth + 1);
+      text_ += "    ";
+      AppendUtf8FromCp437(text_, a.name);
       text_ += '\n';
     }
   }
@@ -376,6 +408,13 @@ class Listing {
   void Send() { Send(*this); }
   // What listing holds, written out and summarised; listing is left empty.
   void Send(Listing& listing) {
+    if (writer_ != nullptr) {
+      if (listing.text_.empty()) return;
+      writer_->Hand(std::move(listing.text_), std::move(listing.shown_), filtered_);
+      listing.text_.clear();
+      listing.shown_.clear();
+      return;
+    }
     out_->Write(filtered_ ? listing.shown_ : listing.text_);
     if (summary_ != nullptr) summary_->Add(listing.text_);
     listing.text_.clear();
@@ -416,9 +455,10 @@ class Listing {
   Output* out_;  // none for a part's listing
   bool csv_, filtered_, summarised_;
   ListingSummary* summary_;
+  ListingWriter* writer_ = nullptr;
   bool unfit_ = false;
   CsvRow row_;
-  std::string text_, shown_, record_, name_, pieces_, paid_;
+  std::string text_, shown_, record_, name_, pieces_, paid_, when_, note_, amount_, common_, scratch_;
   std::vector<Haler> credits_;
   JournalEvent moved_;
   std::vector<std::pair<size_t, size_t>> marks_;  // a part's: the ends of its entries' rows
@@ -637,7 +677,8 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
     if (!copied) start = 0, startLine = 1;
   }
   const bool writing = summary.BeginWriting();
-  Listing listing(context.out, csv, !whole, writing ? &summary : nullptr);
+  ListingWriter writer(context.out, writing ? &summary : nullptr);
+  Listing listing(context.out, csv, !whole, writing ? &summary : nullptr, &writer);
   if (!copied) listing.Header();
   const std::function<bool(const JournalEvent&)> shownEvent = [&](const JournalEvent& e) {
     return (from.empty() || e.date >= from) && (to.empty() || e.date <= to) &&
@@ -647,7 +688,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
   // each part's listing written out in the journal's order.
   struct Part : JournalPart {
     Part(bool csvForm, bool filtered, bool summarised, const std::function<bool(const JournalEvent&)>& shown)
-        : listing(csvForm, filtered, summarised), isShown(shown) {}
+        : listing(csvForm, filtered, summarised, PartListingRoom), isShown(shown) {}
     void Event(const JournalEvent& e) override { listing.Event(e, isShown(e)); }
     void EndOfEntry() override { listing.Mark(); }
     Listing listing;
@@ -659,6 +700,7 @@ int History(CommandContext& context, const ParsedArguments& args, const DateRang
       [&](const JournalProblem& problem) { CommandWarning(context, problem.text); }, JournalPath, start,
       startLine, args.Has("damaged-ok") ? Damage::ReadOn : Damage::Stop);
   listing.Finish();
+  writer.Finish();
   // A summary only of a journal read without a problem: the warnings of a
   // damaged entry come again at every listing.
   if (writing && !scan.failed && scan.problems == 0 && !listing.Unfit())

@@ -24,6 +24,7 @@ constexpr int64_t TailBytes = 4096;
 // held (4 KiB of bytes, so its speed does not matter).
 constexpr DigestKind SummaryDigest = DigestKind::Fnv1a64;
 constexpr size_t CopyChunk = 1 << 20;
+constexpr int64_t WriteBackBytes = 8 << 20;
 
 int OpenRead(const std::string& path) {
   int fd = -1;
@@ -177,7 +178,7 @@ bool ListingSummary::BeginWriting() {
       Abandon();
       return false;
     }
-    written_ = listingBytes_;
+    written_ = writeBack_ = listingBytes_;
     newListing_ = false;
   } else {
     // A new listing under a temporary name; a reader of the old one keeps it.
@@ -186,7 +187,7 @@ bool ListingSummary::BeginWriting() {
       Abandon();
       return false;
     }
-    written_ = 0;
+    written_ = writeBack_ = 0;
     newListing_ = true;
   }
   return true;
@@ -194,10 +195,17 @@ bool ListingSummary::BeginWriting() {
 
 void ListingSummary::Add(std::string_view text) {
   if (fd_ < 0 || failed_) return;
-  if (!WriteAllTo(fd_, text))
+  if (!WriteAllTo(fd_, text)) {
     failed_ = true;
-  else
-    written_ += static_cast<int64_t>(text.size());
+    return;
+  }
+  written_ += static_cast<int64_t>(text.size());
+  // The disk is set to writing what came so far, so that the sync of Commit
+  // finds little left to wait for (a hint: whatever it says, Commit syncs).
+  if (written_ - writeBack_ >= WriteBackBytes) {
+    (void)::sync_file_range(fd_, writeBack_, written_ - writeBack_, SYNC_FILE_RANGE_WRITE);
+    writeBack_ = written_;
+  }
 }
 
 void ListingSummary::Commit(int64_t covered, int64_t coveredLine) {

@@ -75,4 +75,5 @@ class ListingSummary {
   int lockFd_ = -1;    // the journal's directory, locked
   bool failed_ = false;
   int64_t written_ = 0;
+  int64_t writeBack_ = 0;  // the bytes the disk was set to write (Add)
 };

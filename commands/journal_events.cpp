@@ -441,6 +441,7 @@ struct PartStep {
   bool readable = true;
   int64_t events = 0;
   bool checkIsHash = false;
+  uint64_t idHash = 0;  // ChainProof::IdHash of its id, worked out on the part's thread
   // The entry's check, chain field, id and kind, in the part's notes.
   struct Piece {
     size_t at = 0, size = 0;
@@ -538,6 +539,7 @@ struct PartInFlight {
       step.checkIsHash = reader.Check().size() == 64;
       step.chain = Note(FieldOf(entry, "chain"));
       step.id = Note(entry.id);
+      step.idHash = ChainProof::IdHash(entry.id);
       step.kind = Note(entry.kind);
       int64_t events = 0;
       step.readable = EntryEvents(entry, reader.Check(), step.line, changes, event, [&](const JournalEvent& e) {
@@ -602,11 +604,11 @@ JournalScan ScanJournalInParts(const std::function<std::unique_ptr<JournalPart>(
     constexpr size_t Ahead = 8;  // entries whose ids are looked up ahead
     for (size_t i = 0; i < part.steps.size(); ++i) {
       const PartStep& s = part.steps[i];
-      if (i + Ahead < part.steps.size()) proof.Expect(part.Text(part.steps[i + Ahead].id));
+      if (i + Ahead < part.steps.size()) proof.Expect(part.steps[i + Ahead].idHash);
       const int64_t readerLine = s.line + partLine - 1;
       ChainFinding finding;
       if (JournalError e = proof.Take({s.status, s.start, s.end, readerLine, part.Text(s.check), s.checkIsHash,
-                                       part.Text(s.chain), part.Text(s.id), part.Text(s.kind)},
+                                       part.Text(s.chain), part.Text(s.id), part.Text(s.kind), s.idHash},
                                       finding)) {
         handOn(entry);
         fail(e.code);

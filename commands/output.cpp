@@ -102,13 +102,16 @@ constexpr std::string_view BaseLetters =
 
 void AppendUtf8FromCp437(std::string& out, std::string_view bytes) {
   const GlyphTable& g = Glyphs();
-  for (char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 0x20 && b < 0x7F) {
-      out.push_back(c);
-    } else {
-      out.append(&g.bytes[static_cast<size_t>(b) * 4], g.length[b]);
-    }
+  for (size_t i = 0; i < bytes.size();) {
+    // A run of printable ASCII, which stays as it is, at once.
+    size_t end = i;
+    while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 0x20 && static_cast<uint8_t>(bytes[end]) < 0x7F)
+      ++end;
+    out.append(bytes.substr(i, end - i));
+    if (end == bytes.size()) return;
+    const auto b = static_cast<uint8_t>(bytes[end]);
+    out.append(&g.bytes[static_cast<size_t>(b) * 4], g.length[b]);
+    i = end + 1;
   }
 }
 
@@ -171,6 +174,11 @@ constexpr size_t OutputChunk = 64 * 1024;
 
 void Output::Write(std::string_view text) {
   if (error_ != 0) return;
+  if (fd_ >= 0 && text.size() >= OutputChunk) {
+    // A long text goes out as it is, after what is buffered.
+    if (Flush()) WriteOut(text);
+    return;
+  }
   buffer_.append(text);
   if (fd_ >= 0 && buffer_.size() >= OutputChunk) Flush();
 }
@@ -182,9 +190,15 @@ void Output::Line(std::string_view text) {
 
 bool Output::Flush() {
   if (fd_ < 0 || error_ != 0) return error_ == 0;
+  WriteOut(buffer_);
+  buffer_.clear();
+  return error_ == 0;
+}
+
+void Output::WriteOut(std::string_view text) {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < text.size()) {
+    ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error_ = n < 0 ? errno : ENOSPC;
@@ -192,13 +206,23 @@ bool Output::Flush() {
     }
     done += static_cast<size_t>(n);
   }
-  buffer_.clear();
-  return error_ == 0;
 }
 
 std::string EscapedText(std::string_view text) {
   std::string shown;
-  shown.reserve(text.size());
+  AppendShownText(shown, text);
+  return shown;
+}
+
+void AppendShownText(std::string& shown, std::string_view text) {
+  // Most texts are printable ASCII, which stays as it is.
+  bool plain = true;
+  for (const char c : text) plain &= static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
+  if (plain) {
+    shown.append(text);
+    return;
+  }
+  shown.reserve(shown.size() + text.size());
   auto hex = [&](std::string_view bytes) {
     static constexpr char Hex[] = "0123456789abcdef";
     for (const char c : bytes) {
@@ -229,7 +253,6 @@ std::string EscapedText(std::string_view text) {
       default: hex(text.substr(start, 1));
     }
   }
-  return shown;
 }
 
 bool ColourWanted(int fd) {
@@ -257,27 +280,41 @@ bool CsvNumber(std::string_view text) {
   return digits > 0;
 }
 
+namespace {
+
+// Whether a cell gets the guard's leading '.
+bool NeedsGuard(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos && !CsvNumber(text);
+}
+
+}  // namespace
+
 std::string CsvGuarded(std::string_view text) {
-  if (text.empty() || std::string_view("=+-@\t\r").find(text[0]) == std::string_view::npos || CsvNumber(text))
-    return std::string(text);
+  if (!NeedsGuard(text)) return std::string(text);
   return "'" + std::string(text);
+}
+
+void AppendCsvCell(std::string& out, std::string_view text) {
+  // The guard's ' is neither a comma, a quote nor a line break: whether the
+  // cell is quoted is up to the text alone.
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) out.push_back('"');
+  if (NeedsGuard(text)) out.push_back('\'');
+  if (!quoted) {
+    out.append(text);
+    return;
+  }
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
 }
 
 CsvRow& CsvRow::Field(std::string_view cell) {
   if (!first_) text_.push_back(',');
   first_ = false;
-  const std::string guarded = CsvGuarded(cell);
-  const std::string_view text = guarded;
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    text_.append(text);
-    return *this;
-  }
-  text_.push_back('"');
-  for (char c : text) {
-    if (c == '"') text_.push_back('"');
-    text_.push_back(c);
-  }
-  text_.push_back('"');
+  AppendCsvCell(text_, cell);
   return *this;
 }
 
@@ -287,6 +324,13 @@ std::string CsvRow::Take() {
   text_.clear();
   first_ = true;
   return row;
+}
+
+void CsvRow::AppendTo(std::string& out) {
+  out.append(text_);
+  out.append("\r\n");
+  text_.clear();
+  first_ = true;
 }
 
 void CsvRow::WriteTo(Output& out) { out.Write(Take()); }

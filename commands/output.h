@@ -40,6 +40,8 @@ std::string ShownFileName(std::string_view name);
 // bytes \xc2\x9b), and so is a byte that is not UTF-8, so that nothing
 // echoed acts on the terminal; a backslash stays as it is.
 std::string EscapedText(std::string_view text);
+// Appends the same to out.
+void AppendShownText(std::string& out, std::string_view text);
 
 // The number of characters (code points) of UTF-8 text: the columns it takes
 // on a terminal, since every code page glyph takes one.
@@ -68,6 +70,8 @@ class Output {
   int Descriptor() const { return fd_; }
 
  private:
+  void WriteOut(std::string_view text);  // to fd_, error_ set when it fails
+
   int fd_;
   int error_ = 0;
   std::string buffer_;
@@ -110,6 +114,8 @@ bool CsvNumber(std::string_view text);
 // @, TAB or CR gets a leading ' (a spreadsheet would take it for a formula);
 // a number is never touched.
 std::string CsvGuarded(std::string_view text);
+// Appends one cell to out as a row holds it: guarded, and quoted when it must be.
+void AppendCsvCell(std::string& out, std::string_view cell);
 
 // One CSV row: each field guarded (CsvGuarded), quoted when it holds a comma,
 // a quote, CR or LF (a quote doubled inside), fields joined by commas, the row
@@ -119,6 +125,8 @@ class CsvRow {
   CsvRow& Field(std::string_view text);
   // The row's text with its CR LF; the row is empty again afterwards.
   std::string Take();
+  // The same appended to out; the row keeps its room for the next.
+  void AppendTo(std::string& out);
   void WriteTo(Output& out);
 
  private:

@@ -33,24 +33,25 @@ std::string AuthorNumber(size_t i) { return "author " + std::to_string(i + 1); }
 
 // --- planning ------------------------------------------------------------------
 
-EditPlanner::EditPlanner(Edit edit) {
+EditPlanner::EditPlanner(Edit edit, Nearest nearest) {
   plan_.edit = std::move(edit);
   const EditKind k = plan_.edit.kind;
   if (k == EditKind::RenameAuthor || k == EditKind::SetShare || k == EditKind::RemoveAuthor)
-    named_.emplace(plan_.edit.name);
-  if (plan_.edit.to) to_.emplace(*plan_.edit.to);
+    named_.emplace(plan_.edit.name, nearest);
+  if (plan_.edit.to) to_.emplace(*plan_.edit.to, nearest);
 }
 
-void EditPlanner::Named::Offer(size_t i, const RecordAuthor& author) {
-  const int slot = matcher.Offer(author.name);
+void EditPlanner::Named::Offer(size_t i, std::string_view name, const Real6& share, const Real6& balance) {
+  const int slot = matcher.Offer(name);
   if (slot >= 0 && static_cast<size_t>(slot) == slots.size())
-    slots.emplace_back(i, EditedAuthor{author.name, author.share, author.balance});
+    slots.emplace_back(i, EditedAuthor{std::string(name), share, balance});
 }
 
 bool EditPlanner::Named::Resolve(EditPlan& plan, std::string& name, size_t& index, EditedAuthor& before,
                                  const char* what) const {
   const AuthorMatch m = matcher.Result();
   if (m.kind != AuthorMatch::Kind::Found) {
+    plan.nearestWanted = m.kind == AuthorMatch::Kind::None && nearestLater;
     plan.refusal = AuthorMatchRefusal(m, name, "the record", what);
     return false;
   }
@@ -76,16 +77,16 @@ void EditPlanner::Header(const RecordHeader& header) {
   if (plan_.edit.kind == EditKind::SetPrice) plan_.priceAfter = plan_.edit.price;
 }
 
-void EditPlanner::Author(const RecordAuthor& author) {
+void EditPlanner::Author(std::string_view name, const Real6& share, const Real6& balance) {
   const Edit& e = plan_.edit;
   const size_t i = index_++;
-  plan_.shareSumBefore += author.share.Value();
+  plan_.shareSumBefore += share.Value();
   // Rename and set-price name no author; add-author a new one, so only its
   // very name is taken.
-  if (named_) named_->Offer(i, author);
-  if (to_) to_->Offer(i, author);
-  if (e.kind == EditKind::AddAuthor && author.name == e.name) ++nameMatches_;
-  if (e.kind == EditKind::RenameAuthor && author.name == e.newName) ++newNameMatches_;
+  if (named_) named_->Offer(i, name, share, balance);
+  if (to_) to_->Offer(i, name, share, balance);
+  if (e.kind == EditKind::AddAuthor && name == e.name) ++nameMatches_;
+  if (e.kind == EditKind::RenameAuthor && name == e.newName) ++newNameMatches_;
 }
 
 EditPlan EditPlanner::Plan() {

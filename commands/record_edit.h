@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,7 @@ struct EditedAuthor {
 
 struct EditPlan {
   std::string refusal;         // why the edit is refused; empty when it is not
+  bool nearestWanted = false;  // refused for a name that matched none, its nearest left out (Nearest::Later)
   bool unchanged = false;      // the record already holds what the edit asks
   // The header before and after.
   std::string productBefore, productAfter;
@@ -123,9 +125,15 @@ struct EditPlan {
 // (commands/author_match.h); the plan then holds the name as the record has it.
 class EditPlanner {
  public:
-  explicit EditPlanner(Edit edit);
+  // How a name that matches no author is refused: with the record's names
+  // nearest to it, or (Later) without them and with plan.nearestWanted set,
+  // for a walk that finds them. Measuring every name's distance costs as
+  // much as the rest of the matching, and only a refusal needs it.
+  enum class Nearest { Listed, Later };
+  explicit EditPlanner(Edit edit, Nearest nearest = Nearest::Listed);
   void Header(const RecordHeader& header);
-  void Author(const RecordAuthor& author);
+  void Author(const RecordAuthor& author) { Author(author.name, author.share, author.balance); }
+  void Author(std::string_view name, const Real6& share, const Real6& balance);
   // After a walk that read the record cleanly.
   EditPlan Plan();
 
@@ -143,8 +151,11 @@ class EditPlanner {
   struct Named {
     AuthorMatcher matcher;
     std::vector<std::pair<size_t, EditedAuthor>> slots;
-    explicit Named(const std::string& typed) : matcher(typed) {}
-    void Offer(size_t i, const RecordAuthor& author);
+    bool nearestLater;
+    Named(const std::string& typed, Nearest nearest)
+        : matcher(nearest == Nearest::Later ? AuthorMatcher(typed, 0) : AuthorMatcher(typed)),
+          nearestLater(nearest == Nearest::Later) {}
+    void Offer(size_t i, std::string_view name, const Real6& share, const Real6& balance);
     // The one author meant, or the refusal in plan.refusal.
     bool Resolve(EditPlan& plan, std::string& name, size_t& index, EditedAuthor& before, const char* what) const;
   };

@@ -58,7 +58,8 @@ JournalError ChainProof::Take(const ChainStep& step, ChainFinding& finding) {
                      ", what comes before it hashes to " + ShortHash(expected) +
                      "): an entry before it was removed, put in, moved or changed"};
   }
-  if (const int64_t seen = ids_.Note(step.id, line); seen > 0)
+  const uint64_t idHash = step.idHash != 0 ? step.idHash : IdHash(step.id);
+  if (const int64_t seen = ids_.Note(step.id, idHash, line); seen > 0)
     finding = {line, true,
                "a second copy of the entry at line " + std::to_string(seen) + " (" + std::string(step.kind) + " " +
                    std::string(step.id) + "): every command leaves it out"};
@@ -74,25 +75,30 @@ JournalError ChainProof::Take(const ChainStep& step, ChainFinding& finding) {
   return {};
 }
 
-int64_t ChainProof::SeenIds::Note(std::string_view id, int64_t line) {
-  if (2 * (used_ + 1) > slots_.size()) Grow();
-  const uint64_t hash = std::hash<std::string_view>()(id);
+uint64_t ChainProof::IdHash(std::string_view id) { return std::hash<std::string_view>()(id); }
+
+int64_t ChainProof::SeenIds::Note(std::string_view id, uint64_t hash, int64_t line) {
+  if (2 * (lines_.size() + 1) > slots_.size()) Grow();
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
-    if (slot.line == 0) {
-      slot = {hash, text_.size(), id.size(), line};
+    if (slot.number == 0) {
       text_.append(id);
-      ++used_;
+      ends_.push_back(text_.size());
+      lines_.push_back(line);
+      slot = {hash, lines_.size()};
       return 0;
     }
-    if (slot.hash == hash && std::string_view(text_).substr(slot.at, slot.size) == id) return slot.line;
+    if (slot.hash != hash) continue;
+    const size_t k = slot.number - 1;
+    const size_t at = k == 0 ? 0 : ends_[k - 1];
+    if (std::string_view(text_).substr(at, ends_[k] - at) == id) return lines_[k];
   }
 }
 
-void ChainProof::SeenIds::Prefetch(std::string_view id) const {
+void ChainProof::SeenIds::Prefetch(uint64_t hash) const {
   if (slots_.empty()) return;
-  __builtin_prefetch(&slots_[std::hash<std::string_view>()(id) & (slots_.size() - 1)]);
+  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
 void ChainProof::SeenIds::Grow() {
@@ -100,9 +106,9 @@ void ChainProof::SeenIds::Grow() {
   slots_.assign(std::max<size_t>(1024, 2 * old.size()), Slot{});
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.line == 0) continue;
+    if (slot.number == 0) continue;
     size_t i = slot.hash & mask;
-    while (slots_[i].line != 0) i = (i + 1) & mask;
+    while (slots_[i].number != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }

@@ -29,6 +29,7 @@ struct ChainStep {
   std::string_view check;      // its Check
   bool checkIsHash = false;    // IsHashText(check)
   std::string_view chain, id, kind;  // the entry's chain field, id and kind
+  uint64_t idHash = 0;         // ChainProof::IdHash(id) when the caller has it; 0: worked out here
 };
 
 class ChainProof {
@@ -46,7 +47,11 @@ class ChainProof {
   JournalError Take(const ChainStep& step, ChainFinding& finding);
   // For a caller with the entries to come at hand: the id of one a few
   // entries on, so that what Take looks up for it is fetched meanwhile.
-  void Expect(std::string_view id) const { ids_.Prefetch(id); }
+  void Expect(std::string_view id) const { ids_.Prefetch(IdHash(id)); }
+  void Expect(uint64_t idHash) const { ids_.Prefetch(idHash); }
+  // The hash of an entry's id the proof looks it up by: for a caller that
+  // works it out beforehand, on another thread.
+  static uint64_t IdHash(std::string_view id);
 
   // The head: the last whole entry's id, hash (empty for format 1) and line.
   const std::string& HeadId() const { return headId_; }
@@ -66,22 +71,25 @@ class ChainProof {
   std::string headId_, headHash_;
   int64_t headLine_ = 0, firstChained_ = 0, earlier_ = 0;
   // The ids of the entries proved, each with its line: a table open to
-  // probing over one text, cheap to fill with a million and to let go.
+  // probing over one text, cheap to fill with a million and to let go. Its
+  // slots are small, so that more of them stay in the processor's caches;
+  // what is known of each id stands in order beside them.
   class SeenIds {
    public:
-    // The line of id noted before; else 0, and id is noted at line (> 0).
-    int64_t Note(std::string_view id, int64_t line);
-    void Prefetch(std::string_view id) const;
+    // The line of id (whose IdHash is hash) noted before; else 0, and id is
+    // noted at line (> 0).
+    int64_t Note(std::string_view id, uint64_t hash, int64_t line);
+    void Prefetch(uint64_t hash) const;
 
    private:
     struct Slot {
       uint64_t hash = 0;
-      size_t at = 0, size = 0;  // in text_
-      int64_t line = 0;         // 0: empty
+      uint64_t number = 0;  // the id's place in ends_ and lines_, from 1; 0: empty
     };
-    std::string text_;
+    std::string text_;            // the ids, one after another
+    std::vector<size_t> ends_;    // where each ends in text_
+    std::vector<int64_t> lines_;  // and its line
     std::vector<Slot> slots_;
-    size_t used_ = 0;
     void Grow();
   };
   SeenIds ids_;

@@ -31,6 +31,11 @@ struct CheckOfEntry {
     hashing = digesting = true;
     digested = false;
   }
+  // Before BEGIN, what the size of the check of the entry before tells at
+  // once: after an entry with a hash, so has this one (as Guess finds).
+  void Foresee(size_t before) {
+    if (before == 64) digesting = false;
+  }
   // After BEGIN, from the entry's first line after it and the size of the
   // check of the entry before (0: none).
   void Guess(std::string_view line, size_t before) {
@@ -309,6 +314,7 @@ ReadStatus JournalReader::Next(JournalEntry& entry, const std::function<void(con
   if (!checkState_) checkState_ = std::make_unique<CheckState>();
   CheckOfEntry& check = *checkState_;
   check.Reset();
+  check.Foresee(lastCheck_);
   check.Add(line);
   int64_t count = 1;
   for (;;) {

@@ -100,4 +100,58 @@ TEST_F(EditsTest, AnInterruptedOperationIsSettledBeforeTheEdit) {
   EXPECT_EQ(ReadFileBytes("DISKY/ATLAS").substr(0, 12), "Atlas\r\n180\r\n");
 }
 
+// A record of many authors is planned and written on the writer's thread in
+// many batches. The new record is the old one with only the authors the
+// edit touches changed, and its digests are journalled, also where the
+// author meant comes after the first name that matched (the record is
+// written again) and where the receiver of a balance comes before the
+// author removed (its balance put right at the end).
+TEST_F(EditsTest, ARecordOfManyAuthorsIsWrittenInBatches) {
+  constexpr int Authors = 20000;
+  auto name = [](int i) {
+    if (i == 1) return std::string("jan novak");
+    if (i == Authors - 2) return std::string("Jan Novak");
+    return "Autor " + std::to_string(i);
+  };
+  // Every author with a share of 0.5 % and 1 Kc, author 100 with 2.5 Kc;
+  // after the edit author shared with 0.25 %, the receiver with 3.5 Kc, the
+  // author removed gone.
+  auto record = [&](int shared, int receiver, int removed) {
+    std::string text = "Velky\r\n150\r\n2\r\n";
+    for (int i = 0; i < Authors; ++i) {
+      if (i == removed) continue;
+      text += "\r\n" + name(i) + "\r\n" + (i == shared ? " 2.50000000000000E-0001" : " 5.00000000000000E-0001") +
+              "\r\n" +
+              (i == receiver ? " 3.50000000000000E+0000"
+                             : i == 100 ? " 2.50000000000000E+0000" : " 1.00000000000000E+0000") +
+              "\r\n";
+    }
+    return text;
+  };
+  const std::string old = record(-1, -1, -1);
+  struct Case {
+    CommandFunction command;
+    std::vector<std::string> words;
+    std::string after;
+    size_t lines;  // the entry's author lines
+  };
+  const Case cases[] = {
+      {SetShareCommand, {"ATLAS", "Jan Novak", "0.25"}, record(Authors - 2, -1, -1), 1},
+      {RemoveAuthorCommand, {"ATLAS", "Autor 100", "--to=Autor 5"}, record(-1, 5, 100), 2},
+      {RemoveAuthorCommand, {"ATLAS", "Autor 100", "--to=Autor 19990"}, record(-1, 19990, 100), 2},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes("DISKY/ATLAS", old);
+    Ran r = RunCommand(c.command, c.words);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string after = ReadFileBytes("DISKY/ATLAS");
+    EXPECT_TRUE(after == c.after) << c.words.back();
+    const JournalEntry e = JournalEntries().back();
+    EXPECT_EQ(e.Field("digest-before"), Digest(old)) << c.words.back();
+    EXPECT_EQ(e.Field("digest-after"), Digest(after)) << c.words.back();
+    EXPECT_EQ(e.authors.size(), c.lines) << c.words.back();
+    EXPECT_FALSE(FileExists(TempFilePath));
+  }
+}
+
 }  // namespace

@@ -281,3 +281,39 @@ TEST_F(SummaryTest, ALongJournalIsListedInItsOrder) {
     EXPECT_EQ(History(words).out, expected);
   }
 }
+
+// A long journal without damage: its first listing, written out while the
+// parts are still read, is the entries' listings in their order, and the
+// summary it leaves holds those very bytes for the next listing.
+TEST_F(SummaryTest, ALongJournalIsSummarisedInItsOrder) {
+  for (const std::vector<std::string>& words : {std::vector<std::string>{}, std::vector<std::string>{"--csv"}}) {
+    // The listing of each of a few kinds of entry alone, without the header.
+    auto entry = [](int n) {
+      const std::string k = std::to_string(n % 7 + 1);
+      return EntryText({"sale", "20260301T0Z-8-" + std::to_string(n), "2026-03-0" + k + " 10:00:00 +0100",
+                        "R" + k, {{"pieces", k}, {"price", "150"}},
+                        {{"Jan", " 1.00000000000000E+0002", " 0.00000000000000E+0000", " 1.30000000000000E+000" + k,
+                          "", "", ""}}});
+    };
+    std::vector<std::string> alone;
+    std::string header;
+    for (int k = 0; k < 7; ++k) {
+      WriteFileBytes(JournalPath, "# journal\n" + entry(k));
+      const std::string out = Fresh(words).out;
+      header = out.substr(0, out.find('\n') + 1);
+      alone.push_back(out.substr(header.size()));
+    }
+    std::string longJournal = "# journal\n", expected = header;
+    for (int n = 0; longJournal.size() < (5u << 20); ++n) {
+      longJournal += entry(n);
+      expected += alone[static_cast<size_t>(n % 7)];
+    }
+    WriteFileBytes(JournalPath, longJournal);
+    const Listed fresh = Fresh(words);
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.out, expected);
+    EXPECT_EQ(fresh.err, "");
+    EXPECT_EQ(ReadFileBytes(std::string(JournalDirectory) + (words.empty() ? "/history.table" : "/history.csv")), expected);
+    EXPECT_EQ(History(words).out, expected);
+  }
+}

@@ -28,8 +28,9 @@ struct Walked {
   std::vector<RecordAuthor> authors;
 };
 
-Walked PlanOn(const std::string& record, const Edit& edit) {
-  EditPlanner planner(edit);
+Walked PlanOn(const std::string& record, const Edit& edit,
+              EditPlanner::Nearest nearest = EditPlanner::Nearest::Listed) {
+  EditPlanner planner(edit, nearest);
   Walked w;
   RecordBytes bytes = RecordBytes::FromString(record);
   RecordWalk walk = WalkRecord(
@@ -224,6 +225,43 @@ TEST(RecordEdit, NamesAsTyped) {
   EXPECT_EQ(w.plan.target, 1u);
   w = PlanOn(Atlas, MakeEdit(EditKind::SetShare, "Autor Tri"));
   EXPECT_EQ(w.plan.refusal, "the record has no author \"Autor Tri\" (the nearest: \"Autor Dva\", \"Autor Jedna\", \"Eva\")");
+}
+
+// A planner that leaves the nearest names to a walk of their own decides as
+// one that lists them; only a name that matched no author is refused
+// without them, and says so.
+TEST(RecordEdit, NearestNamesLeftForLater) {
+  struct Case {
+    const char* name;
+    const char* to;  // remove-author --to, or null for set-share
+    const char* later;  // the refusal without the nearest names, or empty
+  };
+  const std::string twins = CrLfLines({"T", "150", "0", "", "Jan Nov\xA0k", "50", "0", "", "jan novak", "50", "5",
+                                       "", "Eva", "0", "7"});
+  const Case cases[] = {
+      {"eva", nullptr, ""},
+      {"Jan Novak", nullptr, ""},
+      {"Jan", nullptr, "the record has no author \"Jan\""},
+      {"jan novak", "EVA", ""},
+      {"jan novak", "Eve", "the record has no author \"Eve\" to receive the balance"},
+      {"Evu", "eva", "the record has no author \"Evu\""},
+  };
+  for (const Case& c : cases) {
+    Edit e = MakeEdit(c.to != nullptr ? EditKind::RemoveAuthor : EditKind::SetShare, c.name);
+    if (c.to != nullptr) e.to = c.to;
+    const Walked listed = PlanOn(twins, e), later = PlanOn(twins, e, EditPlanner::Nearest::Later);
+    EXPECT_FALSE(listed.plan.nearestWanted) << c.name;
+    EXPECT_EQ(later.plan.nearestWanted, c.later[0] != '\0') << c.name;
+    if (c.later[0] == '\0') {
+      EXPECT_EQ(later.plan.refusal, listed.plan.refusal) << c.name;
+      EXPECT_EQ(later.plan.target, listed.plan.target) << c.name;
+      EXPECT_EQ(later.plan.receiver, listed.plan.receiver) << c.name;
+    } else {
+      EXPECT_EQ(later.plan.refusal, c.later) << c.name;
+      EXPECT_EQ(listed.plan.refusal.substr(0, later.plan.refusal.size() + 14), later.plan.refusal + " (the nearest:")
+          << c.name;
+    }
+  }
 }
 
 TEST(RecordEdit, ShareSums) {
