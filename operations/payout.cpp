@@ -18,6 +18,7 @@
 // temporary renamed into place (both were synced before).
 #include "operations/payout.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include "console/console.h"
 #include "operations/journalled_commit.h"
+#include "operations/paid_view.h"
 #include "operations/written_beside.h"
 #include "journal/journalled_change.h"
 #include "numbers/exact_decimal.h"
@@ -75,19 +77,71 @@ struct PaidFigures {
   Payout payout;
 };
 
-// The statement's lines and the journal's lines of a batch of authors,
-// made beside the loop that reads the record (operations/written_beside.h).
-Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, ShareMemo& shareForms,
-                         std::string_view batch) {
-  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+// An author's block in the new record: the share in exponent form and the
+// new balance. A balance paid starts again from 0; any other is kept.
+struct NewBlock {
+  char shareText[FormBufferSize], balanceText[FormBufferSize];
+  std::string_view share, balance;
+  NewBlock(const PaidFigures& a, ShareMemo& shareForms)
+      : share(shareText, shareForms.ExponentChars(a.share, shareText)),
+        balance(a.payout.payable ? std::string_view("0")
+                                 : std::string_view(balanceText, ExponentChars(a.balance, balanceText))) {}
+};
+
+// The record's new blocks of a batch of authors, written to the TempFile
+// beside the loop that reads the record (operations/written_beside.h), and
+// kept where the view after the payout is drawn from them.
+Failure WriteNewBlocks(TextStream& temp, ShareMemo& shareForms, PaidView& view, std::string_view batch) {
+  PaidFigures a;
+  // Where the batch's last authors start in it: the view keeps their blocks
+  // once the batch is written.
+  const std::string_view whole = batch;
+  std::array<size_t, PaidView::LastBlocks> starts;
+  uint64_t count = 0, number = 0;
+  while (!batch.empty()) {
+    starts[count++ % starts.size()] = whole.size() - batch.size();
+    const std::string_view name = TakeAuthor(batch, a);
+    const NewBlock block(a, shareForms);
+    WriteSeparator(temp);
+    WriteNameText(temp, name);
+    WriteLine(temp, block.share);
+    WriteLine(temp, block.balance);
+    if (Failure f = StreamFailureOf(temp)) return f;
+    number = view.Count(name);
+    if (PaidView::FirstOne(number)) view.Keep(number, name, block.share, block.balance);
+  }
+  for (uint64_t k = count > starts.size() ? count - starts.size() : 0; k < count; ++k) {
+    const uint64_t kept = number - (count - 1 - k);
+    if (PaidView::FirstOne(kept)) continue;
+    std::string_view rest = whole.substr(starts[k % starts.size()]);
+    const std::string_view name = TakeAuthor(rest, a);
+    const NewBlock block(a, shareForms);
+    view.Keep(kept, name, block.share, block.balance);
+  }
+  return {};
+}
+
+// The statement's lines of a batch of authors, made beside the loop that
+// reads the record.
+Failure WriteStatementLines(StatementFiles& statement, std::string_view batch) {
   std::string line;
   PaidFigures a;
   while (!batch.empty()) {
     const std::string_view name = TakeAuthor(batch, a);
-    const Payout& p = a.payout;
-    statement.Pieces({StatementAuthorLine(line, name, a.share, p.paid), "\r\n"});
+    statement.Pieces({StatementAuthorLine(line, name, a.share, a.payout.paid), "\r\n"});
     if (Failure f = StreamFailureOf(statement.archive)) return f;
+  }
+  return {};
+}
 
+// The journal's lines of a batch of authors, made beside the loop that reads
+// the record.
+Failure WriteJournalLines(JournalledChange& change, ShareMemo& shareForms, std::string_view batch) {
+  char shareText[FormBufferSize], balanceText[FormBufferSize], paidText[FormBufferSize], postageText[FormBufferSize];
+  PaidFigures a;
+  while (!batch.empty()) {
+    const std::string_view name = TakeAuthor(batch, a);
+    const Payout& p = a.payout;
     const std::string_view share(shareText, shareForms.ExponentChars(a.share, shareText));
     const std::string_view balance(balanceText, ExponentChars(a.balance, balanceText));
     const Failure f =
@@ -100,37 +154,29 @@ Failure WritePaidAuthors(StatementFiles& statement, JournalledChange& change, Sh
   return {};
 }
 
-// One author read from the record and paid: its block of the new content,
-// and its figures to the worker for the statement's and the journal's
-// lines. Gives the payout.
-int32_t PayAuthor(TextStream& temp, Worker& writer, ShareMemo& shares, ShareMemo& shareForms) {
+// One author read from the record and paid: its figures to the workers for
+// its new block, its statement line and its journal line. Gives the payout.
+int32_t PayAuthor(BesideWorkers& beside, ShareMemo& shares) {
   SkipSeparatorLine(State.recordFile);
   ReadNameLine(State.recordFile, State.lineBuffer);
+  // Every number read goes through State.currentValue; the figures take
+  // the values themselves, not read back from it.
   PaidFigures a;
-  a.share = State.currentValue = ReadShareLine(State.recordFile, shares);
-  a.balance = State.currentValue = ReadRealLine(State.recordFile);
-  a.payout = PayoutOf(State.currentValue.Value());
-  const Payout& p = a.payout;
-  const std::string& name = State.lineBuffer;
-
-  char shareText[FormBufferSize], balanceText[FormBufferSize];
-  WriteSeparatorLine(temp);
-  WriteNameLine(temp, name);
-  WriteFormLine(temp, std::string_view(shareText, shareForms.ExponentChars(a.share, shareText)));
-  // A balance paid starts again from 0; any other is kept.
-  WriteFormLine(temp, p.payable ? std::string_view("0")
-                                : std::string_view(balanceText, ExponentChars(a.balance, balanceText)));
-
-  AddAuthor(writer.Batch(), name, a);
-  HandOnWhenFull(writer);
-  return p.paid;
+  a.share = ReadShareLine(State.recordFile, shares);
+  State.currentValue = a.share;
+  a.balance = ReadRealLine(State.recordFile);
+  State.currentValue = a.balance;
+  a.payout = PayoutOf(a.balance.Value());
+  AddAuthor(beside.Batch(), State.lineBuffer, a);
+  beside.HandOnWhenFull();
+  return a.payout.paid;
 }
 
 }  // namespace
 
 bool PayoutAllowed() { return !IsTempFile(State.recordFile.Path()); }
 
-void WritePayoutStatement() {
+void WritePayoutStatement(PaidView& view) {
   if (!PayoutAllowed()) return;
 
   // Nothing is written unless the record can be replaced and the statement
@@ -180,6 +226,8 @@ void WritePayoutStatement() {
   State.currentValue = ReadRealLine(State.recordFile);
   const long double sold = State.currentValue.Value();
   WriteFixedLine(temp, sold, 0);
+  view = PaidView();
+  view.Header(project, FixedForm(price.Value(), 0), FixedForm(sold, 0));
   StopOn(change.Field("project", project));
   StopOn(change.Field("price", FixedForm(price.Value(), 0)));
   StopOn(change.Field("sold", FixedForm(sold, 0)));
@@ -193,16 +241,20 @@ void WritePayoutStatement() {
   // The sum of the payouts written: wider than one payout, so that the sum of
   // many large payouts can never wrap into a wrong total.
   int64_t paidTotal = 0;
-  // The statement's and the journal's lines are made beside the loop; the
-  // statement and the change are the worker's until the loop has ended.
-  ShareMemo journalShares;
-  Worker writer([&](std::string_view batch) -> Failure {
-    return WritePaidAuthors(statement, change, journalShares, batch);
+  // The record's new blocks, the statement's lines and the journal's lines
+  // are made beside the loop, each on a worker of its own: the TempFile,
+  // the statement and the change are the workers' until the loop has ended.
+  ShareMemo blockShares, journalShares;
+  Worker blocks([&](std::string_view batch) -> Failure { return WriteNewBlocks(temp, blockShares, view, batch); });
+  Worker statementLines([&](std::string_view batch) -> Failure { return WriteStatementLines(statement, batch); });
+  Worker journalLines([&](std::string_view batch) -> Failure {
+    return WriteJournalLines(change, journalShares, batch);
   });
-  ShareMemo shares, shareForms;
-  ReadBeside(writer, [&] {
+  BesideWorkers beside{&blocks, &statementLines, &journalLines};
+  ShareMemo shares;
+  ReadBeside(beside, [&] {
     do {
-      paidTotal += PayAuthor(temp, writer, shares, shareForms);
+      paidTotal += PayAuthor(beside, shares);
     } while (!NoMoreBlocks(State.recordFile));
   });
   StopOn(change.Field("paid-total", IntegerForm(paidTotal)));

@@ -1,5 +1,6 @@
 // F3: one record on the screen, with its gross profit, shares and balances,
-// until ENTER; F7 pays the authors out and shows the rewritten record.
+// until ENTER; F7 pays the authors out and shows the rewritten record, drawn
+// from what the payout kept of it (operations/paid_view.h).
 #include "operations/record_view.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "console/console.h"
 #include "shell/runtime_error.h"
 
+#include "operations/paid_view.h"
 #include "operations/payout.h"
 #include "numbers/number_forms.h"
 #include "records/record_layout.h"
@@ -65,10 +67,16 @@ void BalanceText(const Real6& balance) {
 // leave, cells, cursor and bells alike.
 class AuthorList {
  public:
+  explicit AuthorList(TextStream& record) : record_(record) {}
   // Reads one block and shows or keeps its line.
   void ReadBlock();
   // True when the record has no further block.
   bool AtEnd();
+  // Passes over blocks that are kept and then dropped from the ring, as
+  // reading them would (at least LastBlocks of those the list reads after
+  // them): the bells in their names, and the break asked for once when a
+  // check would have fallen among them, showing the lines before them.
+  void PassDropped(uint64_t blocks, uint64_t bells);
   // Draws the kept lines: the window is then as if every line had been drawn.
   void Show();
 
@@ -91,6 +99,7 @@ class AuthorList {
   static constexpr uint64_t BreakCheckBlocks = 256;
   bool keeping_ = false;
   ShareMemo shares_;
+  TextStream& record_;
 };
 
 // The line a block is read into: the kept ring's next place, or while the
@@ -124,6 +133,17 @@ void AuthorList::TooLarge(const Where& where) {
   StopTooLargeWord(where);
 }
 
+void AuthorList::PassDropped(uint64_t blocks, uint64_t bells) {
+  if (blocks == 0) return;
+  const uint64_t checksBefore = blocksKept_ / BreakCheckBlocks;
+  blocksKept_ += blocks;
+  if (blocksKept_ / BreakCheckBlocks != checksBefore && BreakKeyPressed()) {
+    Show();
+    EndWithBreak();
+  }
+  droppedBells_ += bells;
+}
+
 void AuthorList::ReadBlock() {
   // Asked as a write would ask it, but only every so many blocks: asking
   // costs more than reading a block, and a break still ends the list at once.
@@ -132,18 +152,18 @@ void AuthorList::ReadBlock() {
     EndWithBreak();
   }
   Line& line = Start();
-  SkipSeparator(State.recordFile);
+  SkipSeparator(record_);
   Check();
-  ReadNameText(State.recordFile, line.name);
+  ReadNameText(record_, line.name);
   Check();
   line.parts = 1;
   if (!keeping_) PutText(line.name);
-  bool fits = ReadReal6Text(State.recordFile, line.share, &shares_);
+  bool fits = ReadReal6Text(record_, line.share, &shares_);
   Check();
   if (!fits) TooLarge();
   line.parts = 2;
   if (!keeping_) ShareText(line.share);
-  fits = ReadReal6Text(State.recordFile, line.balance);
+  fits = ReadReal6Text(record_, line.balance);
   Check();
   if (!fits) TooLarge();
   line.parts = 3;
@@ -151,7 +171,7 @@ void AuthorList::ReadBlock() {
 }
 
 bool AuthorList::AtEnd() {
-  const bool end = AtRecordEnd(State.recordFile);
+  const bool end = AtRecordEnd(record_);
   Check();
   return end;
 }
@@ -166,8 +186,10 @@ void AuthorList::Show() {
   }
 }
 
-// The whole view, drawn anew from the record file.
-void DrawRecordView() {
+// The whole view, drawn anew: from the record file, or after a payout from
+// the bytes it kept of the record's new content, read the same way (the
+// blocks it left out passed over as the list would drop them).
+void DrawRecordView(const PaidView* paid) {
   FrameBox(2, 3, 79, 23);  // leaves white on light grey
   MoveCursor(2, 5);
   PutChar(204);
@@ -176,11 +198,25 @@ void DrawRecordView() {
   MoveCursor(3, 5);
   PutText(std::string(76, static_cast<char>(205)));
 
-  State.recordFile.OpenRead();
-  CheckError();
-  State.lineBuffer = ReadNameLine(State.recordFile);
+  TextStream kept;
+  PaidView::Reading reading;
+  if (paid != nullptr) {
+    reading = paid->Bytes();
+    kept.Bind(State.recordFile.Path());
+    kept.OpenSource([&reading, given = false](std::string& bytes) mutable {
+      if (given) return false;
+      bytes.swap(reading.bytes);
+      given = true;
+      return true;
+    });
+  } else {
+    State.recordFile.OpenRead();
+    CheckError();
+  }
+  TextStream& record = paid != nullptr ? kept : State.recordFile;
+  State.lineBuffer = ReadNameLine(record);
   SetTextColor(Palette::ViewProject);
-  State.currentValue = ReadRealLine(State.recordFile);
+  State.currentValue = ReadRealLine(record);
 
   // The header: one row of 74 columns, which wraps (and so clears itself)
   // whenever a character reaches its last column.
@@ -191,7 +227,7 @@ void DrawRecordView() {
   PutText(",- Kc/kus) ");
   const Real6 price = State.currentValue;
   SetTextColor(Palette::ViewSales);
-  State.currentValue = ReadRealLine(State.recordFile);
+  State.currentValue = ReadRealLine(record);
   WriteFixed(ConsoleOutput, State.currentValue.Value(), 0);
   PutText("ks -> ZISK: ");
   // The gross profit, in extended precision, never stored.
@@ -209,12 +245,15 @@ void DrawRecordView() {
 
   SetWindow(ListLeft, ListTop, ListRight, ListBottom);
   SetTextColor(Palette::ViewAuthors);
-  AuthorList list;
-  do list.ReadBlock();
-  while (!list.AtEnd());
+  AuthorList list(record);
+  uint64_t blocks = 0;
+  do {
+    if (blocks++ == reading.firstKept) list.PassDropped(reading.leftOut, reading.leftOutBells);
+    list.ReadBlock();
+  } while (!list.AtEnd());
   list.Show();
   SetWindow(1, 1, 80, 25);
-  State.recordFile.Close();
+  record.Close();
   CheckError();
 }
 
@@ -222,8 +261,12 @@ void DrawRecordView() {
 
 void RecordView() {
   if (!ChooseRecord(Hint::RecordView)) return;
+  // What the last payout kept of the record, for the view drawn after it.
+  PaidView paid;
+  bool afterPayout = false;
   for (;;) {
-    DrawRecordView();
+    DrawRecordView(afterPayout ? &paid : nullptr);
+    afterPayout = false;
     WaitKeyWithClock();
     if (State.lastKey == Key::Extended) {
       State.lastKey = GetKey();
@@ -234,7 +277,8 @@ void RecordView() {
           ErrorBox("CHYBA! Soubor nelze otevrit !");
           break;
         }
-        WritePayoutStatement();
+        WritePayoutStatement(paid);
+        afterPayout = true;
       }
     }
     if (State.lastKey == Key::Enter) break;  // every other key draws the view anew

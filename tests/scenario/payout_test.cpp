@@ -159,6 +159,46 @@ TEST_F(PayoutTest, ManyAuthorsArePaidInOrderBesideTheReading) {
   for (int i = 0; i < Authors; ++i) ASSERT_EQ(record[static_cast<size_t>(6 + 4 * i)], "0") << i;
 }
 
+// The view after F7 of a record of several batches, whose new blocks the
+// workers beside the reading write and keep for it: the view that reading
+// the new record gives (drawn by the key after). With names of 11
+// characters a batch holds about 4300 authors, so that the last one holds
+// fewer than the 17 lines the window shows from at 4310 and 8601 authors.
+TEST_F(PayoutTest, TheViewAfterManyAuthorsIsTheOneTheNewRecordGives) {
+  for (int authors : {4310, 8601, 20000}) {
+    SCOPED_TRACE(authors);
+    std::string text = "Velky\r\n100\r\n5\r\n";
+    for (int i = 0; i < authors; ++i) {
+      std::string name = std::to_string(100000 + i);
+      name = (i % 97 == 5 ? "Auto\ar " : "Autor ") + name.substr(1);
+      text += "\r\n" + name + "\r\n" + ExponentForm(static_cast<long double>(i % 300) / 7) + "\r\n" +
+              (i % 3 == 0 ? "-1.25" : i % 3 == 1 ? "7.5" : "21") + "\r\n";
+    }
+    WriteFileBytes("DISKY/VELKY", text);
+    std::string paid, read;
+    uint64_t bellsBefore = 0, bellsPaid = 0, bellsRead = 0;
+    auto view = [&] {
+      std::string cells;
+      for (Layer layer : {Layer::Text, Layer::Fg, Layer::Bg}) cells += PictureText(Screen(), layer, Area::Rows(3, 23));
+      return cells + std::to_string(Screen().CursorScreenColumn()) + "," + std::to_string(Screen().CursorScreenRow());
+    };
+    console = ScriptedConsole();
+    console.F(3).Enter().Then([&] { bellsBefore = Screen().Bells(); }).F(7).Then([&] {
+      paid = view();
+      bellsPaid = Screen().Bells();
+    });
+    console.Space().Then([&] {
+      read = view();
+      bellsRead = Screen().Bells();
+    });
+    console.Enter();
+    RunToIdle();
+    EXPECT_EQ(paid, read);
+    EXPECT_EQ(bellsPaid - bellsBefore, bellsRead - bellsPaid);
+    EXPECT_NE(paid.find("0 Kc"), std::string::npos);
+  }
+}
+
 TEST_F(PayoutTest, FeeTiersAndTheBalanceRule) {
   struct Case {
     const char* balance;  // the record's balance line

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -322,11 +323,15 @@ class LongListTest : public RecordViewTest {
     return screen;
   }
 
-  static ::testing::AssertionResult SameView(const CellScreen& shown, const CellScreen& drawn) {
+  static ::testing::AssertionResult SameCells(const CellScreen& shown, const CellScreen& drawn) {
     for (Layer layer : {Layer::Text, Layer::Fg, Layer::Bg}) {
       const std::string a = PictureText(shown, layer, Area::Rows(3, 23)), b = PictureText(drawn, layer, Area::Rows(3, 23));
       if (a != b) return ::testing::AssertionFailure() << "shown:\n" << a << "\nevery line drawn:\n" << b;
     }
+    return ::testing::AssertionSuccess();
+  }
+  static ::testing::AssertionResult SameView(const CellScreen& shown, const CellScreen& drawn) {
+    if (::testing::AssertionResult cells = SameCells(shown, drawn); !cells) return cells;
     if (shown.Bells() != drawn.Bells())
       return ::testing::AssertionFailure() << shown.Bells() << " bells rung, " << drawn.Bells() << " when every line is drawn";
     return ::testing::AssertionSuccess();
@@ -366,6 +371,60 @@ TEST_F(LongListTest, AFailureFarDownTheListStopsOnTheScreenDrawnSoFar) {
     EXPECT_EQ(end.code, c.code);
     EXPECT_TRUE(IsErrorLine(end.output, c.code)) << end.output;
     EXPECT_TRUE(SameView(Screen(), drawn));
+  }
+}
+
+// After F7 the view is drawn without reading the record again: it must be the
+// view that reading the new record gives, which any other key then draws.
+// Lists of every length around the window's edges and far past them, names
+// wrapping and holding bell, backspace and line feed codes, balances paid
+// and kept, a record whose lines end with LF alone; the screen, the bells
+// each drawing rings, the cursor and the program's state compared.
+TEST_F(LongListTest, AfterAPayoutTheViewIsTheOneTheNewRecordGives) {
+  struct Case {
+    int authors;
+    const char* project;
+    const char* end;  // what follows the last block
+    bool lfAlone = false;
+  } cases[] = {{1, "Atlas", ""},   {3, "Atlas", ""},  {15, "Atlas", ""}, {16, "Atlas", ""},
+               {17, "Atlas", ""},  {33, "Atlas", ""}, {34, "Atlas", ""}, {35, "Atlas", "\r\n"},
+               {700, "Atlas", ""}, {0, "Atlas", ""},  {40, "Atlas", "", true},
+               {20, "Projekt o sedmdesati ctyrech znacich v jedne radce hlavicky, az k jejimu konci", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.authors);
+    const std::vector<Author> authors = SeededAuthors(c.authors, static_cast<uint64_t>(c.authors) + 7, c.lfAlone);
+    std::string record = RecordText(c.project, "150", "2.5", authors) + c.end;
+    if (c.lfAlone) record = std::regex_replace(record, std::regex("\r\n"), "\n");
+    OpenView(record);
+    struct Drawn {
+      CellScreen screen;
+      uint64_t bells = 0;
+      std::string lineBuffer;
+      Real6 currentValue;
+    };
+    Drawn before, paid, read;
+    auto take = [&](Drawn& d) {
+      d.screen = Screen();
+      d.bells = Screen().Bells();
+      d.lineBuffer = State.lineBuffer;
+      d.currentValue = State.currentValue;
+    };
+    console.Then([&] { take(before); }).F(7).Then([&] { take(paid); }).Space().Then([&] { take(read); }).Enter();
+    RunToIdle();
+    EXPECT_TRUE(SameCells(paid.screen, read.screen));
+    EXPECT_EQ(paid.bells - before.bells, read.bells - paid.bells);
+    EXPECT_EQ(paid.screen.CursorScreenColumn(), read.screen.CursorScreenColumn());
+    EXPECT_EQ(paid.screen.CursorScreenRow(), read.screen.CursorScreenRow());
+    EXPECT_EQ(paid.screen.Attribute(), read.screen.Attribute());
+    EXPECT_EQ(paid.lineBuffer, read.lineBuffer);
+    EXPECT_EQ(paid.currentValue, read.currentValue);
+    // The new content is shown, not the old: the first balance of 10 Kc or
+    // more is shown as 0 Kc.
+    for (size_t i = 0; i < authors.size() && i < Shown; ++i) {
+      if (ValueOf(authors[i].balance).Value() < 10) continue;
+      EXPECT_NE(PictureText(paid.screen, Layer::Text, Area::Rows(7, 22)).find(" 0 Kc"), std::string::npos);
+      break;
+    }
   }
 }
 
