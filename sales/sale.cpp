@@ -1,7 +1,10 @@
 #include "sales/sale.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "base/pending_error.h"
@@ -42,38 +45,116 @@ Real6 SoldAsWritten(const Real6& sold) {
   return read;
 }
 
-// An author handed on to the worker that tells the listener beside the loop
-// that reads the record (records/author_batch.h): the share and the count
-// of the balances that follow it in the batch.
-struct ToldHead {
+// An author handed on to the workers beside the loop that reads the record
+// (records/author_batch.h): the share and the count of the balances that
+// follow it in the batch.
+struct SoldHead {
   Real6 share;
   uint16_t balances = 0;
 };
 
-// The worker's work: the listener told of the authors of a batch.
-Failure TellAuthors(SaleListener& listener, std::vector<Real6>& balances, std::string_view batch) {
-  ToldHead head;
-  while (!batch.empty()) {
-    const std::string_view name = TakeAuthor(batch, head);
-    balances.resize(head.balances);
-    std::memcpy(static_cast<void*>(balances.data()), batch.data(), head.balances * sizeof(Real6));
-    batch.remove_prefix(head.balances * sizeof(Real6));
-    if (Failure f = listener.Author(name, head.share, balances)) return f;
-  }
-  return {};
+// The first author of a batch, taken off it: the name (in the batch), the
+// share and the balances.
+std::string_view TakeSold(std::string_view& batch, Real6& share, std::vector<Real6>& balances) {
+  SoldHead head;
+  const std::string_view name = TakeAuthor(batch, head);
+  share = head.share;
+  balances.resize(head.balances);
+  std::memcpy(static_cast<void*>(balances.data()), batch.data(), head.balances * sizeof(Real6));
+  batch.remove_prefix(head.balances * sizeof(Real6));
+  return name;
 }
 
-// The authors: read, credited, their blocks written to the new content
-// (when there is one), and the listener told, beside the loop by the teller
-// (when there is one). The first failure ends the loop.
-Failure SellToAuthors(TextStream& record, TextStream* newContent, Worker* teller, std::span<const int64_t> nets,
-                      SaleListener& listener) {
+// A worker's part of the sale: what it makes of each author of a batch, and
+// the author (counted from the record's first, over all its batches) its
+// failure came at, if it failed.
+class SalePart {
+ public:
+  static constexpr size_t NoAuthor = SIZE_MAX;
+  size_t failedAt = NoAuthor;
+
+ protected:
+  template <typename Each>
+  Failure EachAuthor(std::string_view batch, Each each) {
+    Real6 share;
+    while (!batch.empty()) {
+      const std::string_view name = TakeSold(batch, share, balances_);
+      if (Failure f = each(name, share, balances_)) {
+        failedAt = next_;
+        return f;
+      }
+      ++next_;
+    }
+    return {};
+  }
+
+ private:
+  size_t next_ = 0;
+  std::vector<Real6> balances_;
+};
+
+// The record's new blocks: the name, the share and the last balance.
+class BlockWriter : public SalePart {
+ public:
+  explicit BlockWriter(TextStream& content) : content_(content) {}
+  Failure operator()(std::string_view batch) {
+    return EachAuthor(batch, [&](std::string_view name, const Real6& share, std::span<const Real6> balances) {
+      WriteSeparator(content_);
+      WriteNameText(content_, name);
+      WriteLine(content_, std::string_view(shareText_, forms_.ExponentChars(share, shareText_)));
+      WriteLine(content_, std::string_view(afterText_, ExponentChars(balances.back(), afterText_)));
+      Failure f;
+      TakeLineFailure(f);
+      return f;
+    });
+  }
+
+ private:
+  TextStream& content_;
+  ShareMemo forms_;
+  char shareText_[FormBufferSize], afterText_[FormBufferSize];
+};
+
+// The listener told of every author.
+class Teller : public SalePart {
+ public:
+  explicit Teller(SaleListener& listener) : listener_(listener) {}
+  Failure operator()(std::string_view batch) {
+    return EachAuthor(batch, [&](std::string_view name, const Real6& share, std::span<const Real6> balances) {
+      return listener_.Author(name, share, balances);
+    });
+  }
+
+ private:
+  SaleListener& listener_;
+};
+
+// The two workers given the same batches: the reading fills the writer's,
+// which is copied to the teller's when it is handed on.
+struct SaleWorkers {
+  Worker& writer;
+  Worker& teller;
+  std::string& Batch() { return writer.Batch(); }
+  // Both given the batch; the first failure either has met, if any.
+  Failure HandOn() {
+    teller.Batch() = writer.Batch();
+    const Failure w = writer.HandOn();
+    const Failure t = teller.HandOn();
+    return w ? w : t;
+  }
+};
+
+// The authors: read and credited, then handed on to the workers (when there
+// are any) or told to the listener here. The first failure ends the loop;
+// read counts the authors handed on before it.
+Failure SellToAuthors(TextStream& record, SaleWorkers* workers, std::span<const int64_t> nets,
+                      SaleListener& listener, size_t& read) {
   Failure f;
   std::vector<Real6> balances(nets.size() + 1);
-  ShareMemo shares, forms;
-  char shareText[FormBufferSize], afterText[FormBufferSize];
+  ShareMemo shares;
   std::string name;
   bool end = false;
+  read = 0;
   do {
     SkipSeparator(record);
     if (TakeLineFailure(f)) return f;
@@ -91,18 +172,13 @@ Failure SellToAuthors(TextStream& record, TextStream* newContent, Worker* teller
       if (!after) return TooLargeResult();
       balances[i + 1] = *after;
     }
-    if (newContent != nullptr) {
-      WriteSeparator(*newContent);
-      WriteNameText(*newContent, name);
-      WriteLine(*newContent, std::string_view(shareText, forms.ExponentChars(share, shareText)));
-      WriteLine(*newContent, std::string_view(afterText, ExponentChars(balances.back(), afterText)));
-      if (TakeLineFailure(f)) return f;
-    }
-    if (teller != nullptr) {
-      AddAuthor(teller->Batch(), name, ToldHead{share, static_cast<uint16_t>(balances.size())});
-      teller->Batch().append(reinterpret_cast<const char*>(balances.data()), balances.size() * sizeof(Real6));
-      if (teller->Full())
-        if ((f = teller->HandOn())) return f;  // the listener's failure
+    if (workers != nullptr) {
+      std::string& batch = workers->Batch();
+      AddAuthor(batch, name, SoldHead{share, static_cast<uint16_t>(balances.size())});
+      batch.append(reinterpret_cast<const char*>(balances.data()), balances.size() * sizeof(Real6));
+      ++read;
+      if (workers->writer.Full())
+        if (workers->HandOn()) return {};  // a worker's failure, which Finish gives
     } else if ((f = listener.Author(name, share, balances))) {
       return f;
     }
@@ -148,14 +224,29 @@ Failure MakeSales(TextStream& record, TextStream* newContent, std::span<const in
   }
   if ((f = listener.Header({product, price, sold}))) return f;
 
-  if (newContent == nullptr) return SellToAuthors(record, nullptr, nullptr, nets, listener);
-  // A sale that writes the record tells the listener (its journal lines)
-  // beside the loop: the listener is the worker's until it has finished.
-  std::vector<Real6> told;
-  Worker teller([&](std::string_view batch) { return TellAuthors(listener, told, batch); });
-  f = SellToAuthors(record, newContent, &teller, nets, listener);
-  // The authors handed on before a failure of the loop are told first; the
-  // listener's own failure comes before the loop's.
-  if (Failure w = teller.Finish()) return w;
+  size_t read = 0;
+  if (newContent == nullptr) return SellToAuthors(record, nullptr, nets, listener, read);
+  // A sale that writes the record reads it on this thread and hands each
+  // author on to two workers beside it (base/worker.h; a record of one batch
+  // is made on this thread, after its reading): one writes the new content,
+  // the other tells the listener (its journal lines). The new content and
+  // the listener are theirs until they have finished.
+  BlockWriter blocks(*newContent);
+  Teller told(listener);
+  Worker writer([&](std::string_view batch) { return blocks(batch); });
+  Worker teller([&](std::string_view batch) { return told(batch); });
+  SaleWorkers workers{writer, teller};
+  f = SellToAuthors(record, &workers, nets, listener, read);
+  teller.Batch() = writer.Batch();
+  const Failure write = writer.Finish();
+  const Failure tell = teller.Finish();
+  // The failure is the one of the first author that met one, as a single
+  // loop that reads, writes and then tells each author would stop at: the
+  // listener's if it came before the block of the same author failed to be
+  // written, then the write's, then the listener's again; every author a
+  // worker was given was read before the reading failed, if it did.
+  if (tell && told.failedAt < blocks.failedAt) return tell;
+  if (write) return write;
+  if (tell) return tell;
   return f;
 }
