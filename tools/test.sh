@@ -112,7 +112,7 @@ echo "== the tests of work on several threads under ThreadSanitizer =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVK_TSAN=ON -DTVK_TESTS=ON -DTVK_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target unit_worker_test unit_sales_report_test scenario_sales_entry_test scenario_payout_test \
   unit_journal_parts_test unit_history_summary_test unit_work_threads_test unit_author_reading_test \
-  scenario_edits_test scenario_edit_entries_test unit_pending_writer_test
+  scenario_edits_test scenario_edit_entries_test unit_pending_writer_test unit_sale_fanout_test
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
