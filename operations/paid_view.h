@@ -20,7 +20,9 @@
 //   PaidView view;
 //   view.Header(project, priceForm, soldForm);
 //   ... for every block, in order, on one thread:
-//   view.Block(name, shareForm, balanceForm)   (or, cheaper, Count + Keep)
+//   const uint64_t n = view.Count(name);
+//   if (PaidView::FirstOne(n)) view.Keep(n, name, shareForm, balanceForm);
+//   ... and any later block that may be among the last ones: view.Keep(n, ...)
 //   ... after the payout: DrawRecordView(&view), which reads Bytes().
 #pragma once
 
@@ -43,10 +45,6 @@ class PaidView {
   static bool FirstOne(uint64_t number) { return number < FirstBlocks; }
   // The block of this number (counted already), its lines as the new record holds them.
   void Keep(uint64_t number, std::string_view name, std::string_view share, std::string_view balance);
-  // Count and Keep in one.
-  void Block(std::string_view name, std::string_view share, std::string_view balance) {
-    Keep(Count(name), name, share, balance);
-  }
 
   // The bytes the view reads: the header lines, the first blocks, then the
   // last ones; the blocks left out lie after the first `firstKept` blocks.

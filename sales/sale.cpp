@@ -145,16 +145,14 @@ struct SaleWorkers {
 };
 
 // The authors: read and credited, then handed on to the workers (when there
-// are any) or told to the listener here. The first failure ends the loop;
-// read counts the authors handed on before it.
+// are any) or told to the listener here. The first failure ends the loop.
 Failure SellToAuthors(TextStream& record, SaleWorkers* workers, std::span<const int64_t> nets,
-                      SaleListener& listener, size_t& read) {
+                      SaleListener& listener) {
   Failure f;
   std::vector<Real6> balances(nets.size() + 1);
   ShareMemo shares;
   std::string name;
   bool end = false;
-  read = 0;
   do {
     SkipSeparator(record);
     if (TakeLineFailure(f)) return f;
@@ -176,7 +174,6 @@ Failure SellToAuthors(TextStream& record, SaleWorkers* workers, std::span<const 
       std::string& batch = workers->Batch();
       AddAuthor(batch, name, SoldHead{share, static_cast<uint16_t>(balances.size())});
       batch.append(reinterpret_cast<const char*>(balances.data()), balances.size() * sizeof(Real6));
-      ++read;
       if (workers->writer.Full())
         if (workers->HandOn()) return {};  // a worker's failure, which Finish gives
     } else if ((f = listener.Author(name, share, balances))) {
@@ -224,8 +221,7 @@ Failure MakeSales(TextStream& record, TextStream* newContent, std::span<const in
   }
   if ((f = listener.Header({product, price, sold}))) return f;
 
-  size_t read = 0;
-  if (newContent == nullptr) return SellToAuthors(record, nullptr, nets, listener, read);
+  if (newContent == nullptr) return SellToAuthors(record, nullptr, nets, listener);
   // A sale that writes the record reads it on this thread and hands each
   // author on to two workers beside it (base/worker.h; a record of one batch
   // is made on this thread, after its reading): one writes the new content,
@@ -236,7 +232,7 @@ Failure MakeSales(TextStream& record, TextStream* newContent, std::span<const in
   Worker writer([&](std::string_view batch) { return blocks(batch); });
   Worker teller([&](std::string_view batch) { return told(batch); });
   SaleWorkers workers{writer, teller};
-  f = SellToAuthors(record, &workers, nets, listener, read);
+  f = SellToAuthors(record, &workers, nets, listener);
   teller.Batch() = writer.Batch();
   const Failure write = writer.Finish();
   const Failure tell = teller.Finish();
