@@ -138,6 +138,8 @@ const char* const SetShareHelp =
 
 namespace {
 
+// The error the writes to the TempFile left pending, as the edit's failure.
+RecordError TempWriteFailure() { return {TakeError(), TempFilePath, 0, "write"}; }
 
 // A typed text shown back in a message: quoted, and without control
 // characters (ShownFileName shows them as the screen's glyphs).
@@ -489,7 +491,7 @@ class EditRun {
           WriteNameText(temp, p.productAfter);
           WriteWholeText(temp, p.priceAfter);
           WriteNameText(temp, SoldText(p.sold));
-          if (ErrorPending()) placing.failure = {TakeError(), TempFilePath, 0, "write"};
+          if (ErrorPending()) placing.failure = TempWriteFailure();
           placing.sofar = p;
         },
         [&](const RecordAuthor& a) {
@@ -566,7 +568,7 @@ class EditRun {
       if (RecordError e = WriteBlock(temp, edited->name, edited->share, balance, placeKept ? &written.patchAt : nullptr))
         p.failure = e;
     }
-    if (!p.failure && ErrorPending()) p.failure = {TakeError(), TempFilePath, 0, "write"};
+    if (!p.failure && ErrorPending()) p.failure = TempWriteFailure();
   }
 
   // An author's block written to temp; with patchAt, where its balance
@@ -588,7 +590,7 @@ class EditRun {
   // them is Patched's to take.
   static RecordError PlaceOfNext(TextStream& temp, int64_t& at) {
     temp.Flush();
-    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    if (ErrorPending()) return TempWriteFailure();
     struct stat st;
     if (Failure e = StatOpenFile(temp.Descriptor(), st, TempFilePath, "write")) return e;
     at = st.st_size;
@@ -608,7 +610,7 @@ class EditRun {
   // the digest.
   static RecordError Patched(TextStream& temp, int64_t at, const Real6& balance, ContentDigest& digest) {
     temp.Flush();
-    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    if (ErrorPending()) return TempWriteFailure();
     const int fd = temp.Descriptor();
     char text[FormBufferSize];
     const size_t n = ExponentChars(balance, text);
@@ -641,7 +643,7 @@ class EditRun {
   // The author added, written after the walk.
   RecordError WriteAuthor(TextStream& temp, const EditedAuthor& a) {
     WriteBlock(temp, a.name, a.share, a.balance);
-    if (ErrorPending()) return {TakeError(), TempFilePath, 0, "write"};
+    if (ErrorPending()) return TempWriteFailure();
     return {};
   }
   ShareMemo shareForms_;  // the shares' forms made once (a record holds few shares)
